@@ -4,7 +4,7 @@
 #include <span>
 
 #include "thermal/chi_square_scan.h"
-#include "thermal/scan_kernel.h"
+#include "thermal/engine/scan_kernel.h"
 #include "thermal/thermal_model.h"
 #include "thermal/vector_unit.h"
 
