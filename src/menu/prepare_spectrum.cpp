@@ -1,4 +1,4 @@
-#include "spectrum/prepare_spectrum.h"
+#include "menu/prepare_spectrum.h"
 
 #include "spectrum/spectrum_preparation.h"
 #include "workspace/number_format.h"
