@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <limits>
 #include <span>
-#include <sstream>
 #include <vector>
 
 #include "fit/svg_plot.h"
@@ -20,7 +19,6 @@
 #include "thermal/scan_engine.h"
 #include "thermal/scan_findings_text.h"
 #include "thermal/thermal_model.h"
-#include "workspace/console.h"
 #include "workspace/data_files.h"
 #include "workspace/number_format.h"
 #include "workspace/workspace.h"
@@ -51,17 +49,12 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
 
 // Closes a table file; the message of a failure (naming the path) or "".
 std::string closeTable(DataFileWriter& file) {
-  std::istringstream noAnswers;
-  std::ostringstream message;
-  std::ostringstream noErrors;
-  Console console(noAnswers, message, noErrors);
-  if (file.close(console)) {
+  const FileWriteStatus status = file.close();
+  if (status == FileWriteStatus::Written) {
     return {};
   }
-  // The dialogue's message, without the line ends that frame it there.
-  std::string text = message.str();
-  text.erase(0, text.find_first_not_of('\n'));
-  text.erase(text.find_last_not_of('\n') + 1);
+  std::string text(fileWriteProblem(status));
+  text.replace(text.find("{}"), 2, file.path());
   return text;
 }
 
