@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include "thermal/model_formula.h"
+#include "workspace/parallel_for.h"
 
 namespace {
 
@@ -145,50 +143,36 @@ ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
   // to be paged in anew every time.
   const auto scratch = std::make_unique_for_overwrite<float[]>(threads * scratchFloats);
   std::vector<KernelTally> tallies(threads);
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
 
-  // From here on nothing allocates but the threads themselves.
-  std::atomic<std::size_t> nextBlock{0};
-  auto scanBlocks = [&](float* valueScratch, KernelTally& threadTally) {
-    for (std::size_t block = nextBlock++; block < blocks; block = nextBlock++) {
-      const std::size_t begin = block * width;
-      const std::size_t used = std::min(width, laneSteps.size() - begin);
-      // Lanes beyond the used ones repeat the last temperature; their results are dropped.
-      std::array<double, kMaxWidth> thermalEnergy{};
-      double highest = 0.0;
-      for (std::size_t lane = 0; lane < width; ++lane) {
-        const std::int32_t k = laneSteps[begin + std::min(lane, used - 1)];
-        thermalEnergy[lane] = modelThermalEnergy(gridTemperature(grid, k));
-        highest = std::max(highest, thermalEnergy[lane]);
-      }
-      const std::int32_t first =
-          firstChannelAboveCutoff(numerator, highest, instrument.dwellTime, fitEndChannel);
-      std::array<double, kMaxWidth> modelSum{};
-      std::array<double, kMaxWidth> laneChiSquare{};
-      kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
-                                  modelSum.data(), laneChiSquare.data(), threadTally);
-      const auto computed = last + 1 - static_cast<std::size_t>(first);
-      threadTally.laneValues += static_cast<std::int64_t>(computed * width);
-      threadTally.skippedValues += static_cast<std::int64_t>((last - computed) * width);
-      for (std::size_t lane = 0; lane < used; ++lane) {
-        const auto k = static_cast<std::size_t>(laneSteps[begin + lane]);
-        statuses[k] = modelSumStatus(modelSum[lane]);
-        chiSquare[k] = chiSquareCurveValue(statuses[k], laneChiSquare[lane]);
-      }
+  // From here on nothing allocates but parallelFor, before it starts a block.
+  parallelFor(blocks, threads, [&](std::size_t block, unsigned worker) {
+    float* valueScratch = scratch.get() + worker * scratchFloats;
+    KernelTally& threadTally = tallies[worker];
+    const std::size_t begin = block * width;
+    const std::size_t used = std::min(width, laneSteps.size() - begin);
+    // Lanes beyond the used ones repeat the last temperature; their results are dropped.
+    std::array<double, kMaxWidth> thermalEnergy{};
+    double highest = 0.0;
+    for (std::size_t lane = 0; lane < width; ++lane) {
+      const std::int32_t k = laneSteps[begin + std::min(lane, used - 1)];
+      thermalEnergy[lane] = modelThermalEnergy(gridTemperature(grid, k));
+      highest = std::max(highest, thermalEnergy[lane]);
     }
-  };
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(scanBlocks, scratch.get() + t * scratchFloats, std::ref(tallies[t]));
-    } catch (const std::exception&) {
-      break;  // no thread to be had: the ones that did start share all blocks
+    const std::int32_t first =
+        firstChannelAboveCutoff(numerator, highest, instrument.dwellTime, fitEndChannel);
+    std::array<double, kMaxWidth> modelSum{};
+    std::array<double, kMaxWidth> laneChiSquare{};
+    kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
+                                modelSum.data(), laneChiSquare.data(), threadTally);
+    const auto computed = last + 1 - static_cast<std::size_t>(first);
+    threadTally.laneValues += static_cast<std::int64_t>(computed * width);
+    threadTally.skippedValues += static_cast<std::int64_t>((last - computed) * width);
+    for (std::size_t lane = 0; lane < used; ++lane) {
+      const auto k = static_cast<std::size_t>(laneSteps[begin + lane]);
+      statuses[k] = modelSumStatus(modelSum[lane]);
+      chiSquare[k] = chiSquareCurveValue(statuses[k], laneChiSquare[lane]);
     }
-  }
-  scanBlocks(scratch.get(), tallies[0]);
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
+  });
   for (const KernelTally& threadTally : tallies) {
     tally.add(threadTally);
   }
