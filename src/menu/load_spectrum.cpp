@@ -57,8 +57,9 @@ void loadSpectrum(Workspace& workspace, Console& console) {
     return;
   }
   if (reading.end != SpectrumReadingEnd::Complete) {
-    console.show("\n" + readingEndText(reading, channelCount, MessageForm::Sentence) +
-                 ". Es wurde nichts geladen.\n");
+    console.show("\n");
+    console.show(readingEndText(reading, channelCount, MessageForm::Sentence));
+    console.show(". Es wurde nichts geladen.\n");
     return;
   }
   workspace.counts = std::move(reading.counts);

@@ -33,9 +33,10 @@ void prepareSpectrum(Workspace& workspace, Console& console) {
                     workspace.spectrumPrepared, range, workspace.chopperFrequency,
                     workspace.dwellTime);
   if (outcome.refusal != PreparationRefusal::None) {
-    console.show("\n" + preparationRefusalText(outcome, range, workspace.channelCount,
-                                               heldChannels(workspace), MessageForm::Sentence) +
-                 "\n");
+    console.show("\n");
+    console.show(preparationRefusalText(outcome, range, workspace.channelCount,
+                                        heldChannels(workspace), MessageForm::Sentence));
+    console.show("\n");
     console.show(kSpectrumUnchanged);
     return;
   }

@@ -8,6 +8,7 @@ std::string readingEndText(const SpectrumReading& reading,
                            std::optional<std::int32_t> channelCount, MessageForm form) {
   const bool sentence = form == MessageForm::Sentence;
   const std::string read = formatInteger(static_cast<std::int64_t>(reading.counts.size()));
+  std::string text;
   std::string expectation;
   if (channelCount) {
     expectation = ", erwartet: " + formatInteger(std::int64_t{*channelCount} + 1) +
@@ -20,12 +21,12 @@ std::string readingEndText(const SpectrumReading& reading,
       if (!channelCount) {
         break;  // read to the end, as asked
       }
-      return (sentence ? "Die Datei enthält zu wenige Zahlen" : "zu wenige Zahlen") +
-             std::string(" (gelesen: ") + read + expectation + ")";
+      text = sentence ? "Die Datei enthält zu wenige Zahlen" : "zu wenige Zahlen";
+      return text + " (gelesen: " + read + expectation + ")";
     case SpectrumReadingEnd::NotANumber:
-      return (sentence ? "Die Datei enthält einen Eintrag, der keine Zahl ist"
-                       : "ein Eintrag ist keine Zahl") +
-             std::string(" (gültige Zahlen davor: ") + read + expectation + ")";
+      text = sentence ? "Die Datei enthält einen Eintrag, der keine Zahl ist"
+                      : "ein Eintrag ist keine Zahl";
+      return text + " (gültige Zahlen davor: " + read + expectation + ")";
   }
   return {};
 }

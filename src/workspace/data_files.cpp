@@ -185,7 +185,10 @@ FileWriteStatus DataFileWriter::close() {
 bool DataFileWriter::close(Console& console) {
   const FileWriteStatus status = close();
   if (status != FileWriteStatus::Written) {
-    console.show("\n" + std::string(fileWriteProblem(status)) + "\n", {path_});
+    std::string message = "\n";
+    message += fileWriteProblem(status);
+    message += "\n";
+    console.show(message, {path_});
   }
   return status == FileWriteStatus::Written;
 }
