@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -156,12 +157,14 @@ ScanTables scanTables(std::span<const float> counts, std::span<const float> erro
 
 // Scans the temperatures of grid points blockSteps (at most kernel.width) in
 // one call of the kernel and stores their statuses and chi-square values.
-void scanBlock(const ScanKernel& kernel, const ScanChannels& channels,
+void scanBlock(const ScanKernel& kernel, const ScanTables& tables,
                const TemperatureGrid& grid, std::span<const std::int32_t> blockSteps,
                float* valueScratch, KernelTally& tally, std::span<ModelStatus> statuses,
                std::span<float> chiSquare) {
+  const ScanChannels& channels = tables.channels;
   const std::size_t width = kernel.width;
   const std::size_t used = blockSteps.size();
+  assert(used >= 1 && used <= width && width <= kMaxWidth);
   // Lanes beyond the used ones repeat the last temperature; their results are dropped.
   std::array<double, kMaxWidth> thermalEnergy{};
   double highest = 0.0;
@@ -172,6 +175,12 @@ void scanBlock(const ScanKernel& kernel, const ScanChannels& channels,
   }
   const std::int32_t first = firstChannelAboveCutoff(channels.exponentNumerator, highest,
                                                      channels.dwellTime, channels.channels);
+  // The kernel's preconditions: lane temperatures positive and finite, and
+  // the skipped channels within the zero-model table, which the lowest
+  // temperature of the scan sized.
+  assert(std::all_of(thermalEnergy.begin(), thermalEnergy.begin() + width,
+                     [](double energy) { return energy > 0.0 && std::isfinite(energy); }));
+  assert(first >= 1 && static_cast<std::size_t>(first) <= tables.zeroModelChiSquare.size());
   std::array<double, kMaxWidth> modelSum{};
   std::array<double, kMaxWidth> laneChiSquare{};
   kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
@@ -212,7 +221,7 @@ void scanLaneBlocks(const ScanEngine& engine, const ScanKernel& kernel, const Sc
     const std::size_t begin = block * width;
     const std::span<const std::int32_t> blockSteps =
         std::span(lanes.steps).subspan(begin, std::min(width, lanes.steps.size() - begin));
-    scanBlock(kernel, tables.channels, grid, blockSteps, scratch.get() + worker * scratchFloats,
+    scanBlock(kernel, tables, grid, blockSteps, scratch.get() + worker * scratchFloats,
               tallies[worker], statuses, chiSquare);
   });
   for (const KernelTally& threadTally : tallies) {
