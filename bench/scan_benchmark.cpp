@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "support/synthetic_spectrum.h"
 #include "thermal/chi_square_scan.h"
 #include "thermal/scan_engine.h"
 #include "thermal/thermal_model.h"
@@ -19,41 +20,6 @@
 namespace {
 
 constexpr InstrumentSettings kInstrument{.flightPath = 0.3F, .dwellTime = 2.5e-6F};
-
-// A prepared spectrum as the preparation leaves it: the model of 300 K scaled
-// to two million neutrons over a flat background, with Poisson-like scatter
-// from a fixed sequence, background subtracted and normalised to 1.
-struct Spectrum {
-  std::vector<float> counts;
-  std::vector<float> errors;
-};
-
-Spectrum measuredSpectrum(std::int32_t channels) {
-  std::vector<float> model(static_cast<std::size_t>(channels) + 1);
-  computeThermalModelReference(model, channels, 300.0F, kInstrument);
-  constexpr double kNeutrons = 2e6;
-  constexpr double kBackground = 40.0;
-  std::uint32_t state = 12345;
-  auto uniform = [&state] {
-    state = state * 1664525U + 1013904223U;
-    return (static_cast<double>(state >> 8) + 0.5) / 16777216.0;
-  };
-  std::vector<double> raw(model.size());
-  double total = 0.0;
-  for (std::size_t i = 1; i < raw.size(); ++i) {
-    const double expected = kNeutrons * model[i] + kBackground;
-    const double normal =
-        std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
-    raw[i] = std::max(0.0, std::round(expected + std::sqrt(expected) * normal));
-    total += raw[i] - kBackground;
-  }
-  Spectrum s{std::vector<float>(raw.size()), std::vector<float>(raw.size())};
-  for (std::size_t i = 1; i < raw.size(); ++i) {
-    s.counts[i] = static_cast<float>((raw[i] - kBackground) / total);
-    s.errors[i] = static_cast<float>(std::sqrt(raw[i] + kBackground) / total);
-  }
-  return s;
-}
 
 bool sameFindings(const ScanFindings& a, const ScanFindings& b) {
   return a.unsoundTemperatures == b.unsoundTemperatures &&
@@ -65,7 +31,7 @@ bool sameFindings(const ScanFindings& a, const ScanFindings& b) {
 std::string count(std::int64_t n) { return formatInteger(n); }
 
 // Times one scan size; false when any fast result differs from the reference.
-bool benchmarkScan(const Spectrum& spectrum, std::int32_t channels, const TemperatureGrid& grid,
+bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, const TemperatureGrid& grid,
                    int referenceRuns, int fastRuns, double target) {
   std::vector<float> model(static_cast<std::size_t>(channels) + 1);
   const std::size_t points = static_cast<std::size_t>(grid.steps) + 1;
@@ -139,7 +105,9 @@ int main() {
   report("vector unit: " + std::string(vectorUnitName(widestVectorUnit())) +
          ", hardware threads: " + count(std::thread::hardware_concurrency()));
   constexpr std::int32_t kChannels = 8000;
-  const Spectrum spectrum = measuredSpectrum(kChannels);
+  // The model of 300 K scaled to two million neutrons over a background of 40.
+  const SyntheticSpectrum spectrum =
+      preparedSyntheticSpectrum(300.0F, kChannels, kInstrument, 2e6, 40.0);
   bool same = benchmarkScan(spectrum, kChannels, {.start = 100.0F, .step = 0.1F, .steps = 4000},
                             2, 10, 25);
   same = benchmarkScan(spectrum, kChannels, {.start = 250.0F, .step = 5.0F, .steps = 200}, 5, 40,

@@ -5,20 +5,20 @@
 #include <filesystem>
 #include <limits>
 #include <span>
-#include <sstream>
 #include <vector>
 
 #include "fit/svg_plot.h"
 #include "fit/text_file.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_reading.h"
+#include "spectrum/spectrum_status_text.h"
 #include "spectrum/spectrum_table.h"
 #include "thermal/chi_square_curve.h"
 #include "thermal/chi_square_scan.h"
 #include "thermal/model_status_text.h"
 #include "thermal/scan_engine.h"
+#include "thermal/scan_findings_text.h"
 #include "thermal/thermal_model.h"
-#include "workspace/console.h"
 #include "workspace/data_files.h"
 #include "workspace/number_format.h"
 #include "workspace/workspace.h"
@@ -30,27 +30,14 @@ constexpr std::int32_t kBackgroundShareDivisor = 10;
 
 // Why the loaded numbers cannot be a spectrum, or "" when they can.
 std::string readingProblem(const SpectrumReading& reading, const FitOptions& options) {
-  const std::string read = formatInteger(static_cast<std::int64_t>(reading.counts.size()));
-  if (options.channelCount) {
-    const std::string expected = formatInteger(std::int64_t{*options.channelCount} + 1);
-    const std::string lastChannel = formatInteger(*options.channelCount);
-    if (reading.end == SpectrumReadingEnd::TooFewNumbers) {
-      return "zu wenige Zahlen (gelesen: " + read + ", erwartet: " + expected +
-             " für die Kanäle 0 bis " + lastChannel + ")";
-    }
-    if (reading.end == SpectrumReadingEnd::NotANumber) {
-      return "ein Eintrag ist keine Zahl (gültige Zahlen davor: " + read +
-             ", erwartet: " + expected + " für die Kanäle 0 bis " + lastChannel + ")";
-    }
-  } else {
-    // Without a channel count the data simply end; only a word in between is wrong.
-    if (reading.end == SpectrumReadingEnd::NotANumber) {
-      return "ein Eintrag ist keine Zahl (gültige Zahlen davor: " + read + ")";
-    }
-    if (reading.counts.size() < 2) {
-      return "zu wenige Zahlen (gelesen: " + read +
-             ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
-    }
+  if (std::string problem = readingEndText(reading, options.channelCount, MessageForm::Clause);
+      !problem.empty()) {
+    return problem;
+  }
+  if (!options.channelCount && reading.counts.size() < 2) {
+    return "zu wenige Zahlen (gelesen: " +
+           formatInteger(static_cast<std::int64_t>(reading.counts.size())) +
+           ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
   }
   if (reading.negativeNumbers > 0) {
     return "negative Zählwerte (Anzahl: " +
@@ -60,57 +47,14 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
   return {};
 }
 
-std::string preparationProblem(const PreparationOutcome& outcome, BackgroundRange range,
-                               std::int32_t channelCount) {
-  switch (outcome.refusal) {
-    case PreparationRefusal::None:
-      return {};
-    case PreparationRefusal::RangeOutsideChannels:
-      return "der Untergrundbereich " + formatInteger(range.lo) + ":" + formatInteger(range.hi) +
-             " liegt nicht innerhalb der Kanäle 0 bis " + formatInteger(channelCount);
-    case PreparationRefusal::ChannelZeroBeyondLastChannel:
-      return "der Kanal 0 (" + formatInteger(outcome.spectrum.channelZero) +
-             ") liegt hinter dem letzten Kanal (" + formatInteger(channelCount) + ")";
-    case PreparationRefusal::ChannelZeroBeyondIntegerRange:
-      return "der Kanal 0 liegt jenseits von 2147483647: Chopperfrequenz und dwelltime sind zu "
-             "klein";
-    case PreparationRefusal::ZeroSum:
-      return "die Kanäle nach dem Kanal 0 ergeben ohne Untergrund die Summe 0 und lassen sich "
-             "nicht normieren";
-    default:
-      // The options exclude the other refusals (empty ranges, a frequency or
-      // dwell time of 0 or of opposite signs).
-      return "das Spektrum lässt sich nicht aufbereiten";
-  }
-}
-
-// Why the curve has no finite value at all.
-std::string curveProblem(const ScanFindings& findings, std::int32_t gridSteps) {
-  if (findings.firstZeroErrorChannel != 0) {
-    return "Kanal " + formatInteger(findings.firstZeroErrorChannel) +
-           " hat den Fehler 0, chi² ist bei keiner Temperatur endlich";
-  }
-  if (findings.unsoundTemperatures == gridSteps) {
-    return "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei " +
-           formatFixed(findings.firstUnsoundTemperature, 3) +
-           " K: " + std::string(modelStatusReason(findings.firstUnsoundStatus));
-  }
-  return "chi² ist bei keiner Temperatur des Gitters endlich";
-}
-
 // Closes a table file; the message of a failure (naming the path) or "".
 std::string closeTable(DataFileWriter& file) {
-  std::istringstream noAnswers;
-  std::ostringstream message;
-  std::ostringstream noErrors;
-  Console console(noAnswers, message, noErrors);
-  if (file.close(console)) {
+  const FileWriteStatus status = file.close();
+  if (status == FileWriteStatus::Written) {
     return {};
   }
-  // The dialogue's message, without the line ends that frame it there.
-  std::string text = message.str();
-  text.erase(0, text.find_first_not_of('\n'));
-  text.erase(text.find_last_not_of('\n') + 1);
+  std::string text(fileWriteProblem(status));
+  text.replace(text.find("{}"), 2, file.path());
   return text;
 }
 
@@ -226,7 +170,8 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
   PreparationOutcome preparation =
       prepareCounts(reading.counts, reading.errors, channelCount, false, background,
                     options.chopperFrequency, options.dwellTime);
-  if (std::string problem = preparationProblem(preparation, background, channelCount);
+  if (std::string problem = preparationRefusalText(preparation, background, channelCount,
+                                                   channelCount, MessageForm::Clause);
       !problem.empty()) {
     outcome.error = std::move(problem);
     return outcome;
@@ -272,7 +217,7 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
   fit.undefinedGridPoints = findings.unsoundTemperatures;
   fit.minimum = findChiSquareMinimum(fit.temperatures, fit.chiSquare);
   if (fit.minimum.place == MinimumPlace::None) {
-    outcome.error = curveProblem(findings, grid.steps);
+    outcome.error = scanFindingsText(findings, grid.steps, MessageForm::Clause);
     return outcome;
   }
   fit.degreesOfFreedom = degreesOfFreedom(fitEndChannel);

@@ -2,14 +2,14 @@
 
 #include <span>
 
+#include "menu/load_spectrum.h"
 #include "menu/parameter_display.h"
 #include "menu/parameter_editor.h"
-#include "spectrum/load_spectrum.h"
-#include "spectrum/prepare_spectrum.h"
-#include "spectrum/spectrum_output.h"
-#include "thermal/chi_square_curve.h"
-#include "thermal/temperature_scan.h"
-#include "thermal/theoretical_spectrum.h"
+#include "menu/prepare_spectrum.h"
+#include "menu/save_chi_square_curve.h"
+#include "menu/spectrum_output.h"
+#include "menu/temperature_scan.h"
+#include "menu/theoretical_spectrum.h"
 
 namespace {
 

@@ -3,12 +3,8 @@
 #include <span>
 
 #include "thermal/chi_square_scan.h"
-#include "workspace/console.h"
 #include "workspace/data_files.h"
 #include "workspace/workspace.h"
-
-// Main entry 7: writes the last scan as temperature against chi-square.
-void saveChiSquareCurve(const Workspace& workspace, Console& console);
 
 // Writes one line "T_k   chiSquare[k]" for k = 1 .. chiSquare.size() - 1, the
 // temperature from gridTemperature(grid, k); chiSquare[0] is not written.

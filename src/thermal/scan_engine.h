@@ -4,7 +4,7 @@
 #include <span>
 
 #include "thermal/chi_square_scan.h"
-#include "thermal/scan_kernel.h"
+#include "thermal/engine/scan_kernel.h"
 #include "thermal/thermal_model.h"
 #include "thermal/vector_unit.h"
 
@@ -18,8 +18,9 @@
 // computed once per scan. Temperatures share vector lanes, and the lanes run
 // on several threads. The exponential is a polynomial with a known error
 // bound instead of the C library's exp; a model value whose bound reaches a
-// rounding boundary of single precision (about one in a million, plus values
-// in the subnormal single range) is recomputed with exp itself.
+// rounding boundary of single precision (about 6 in 100 000 values in the
+// scan benchmark, plus values in the subnormal single range, about 3 in
+// 100 000 there) is recomputed with exp itself.
 //
 // What the fast evaluation leaves to the reference as a whole: temperatures
 // that are not positive and finite, instruments without a positive finite

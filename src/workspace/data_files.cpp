@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "workspace/console.h"
 #include "workspace/number_format.h"
@@ -63,6 +64,27 @@ std::size_t dropCarriageReturns(char* text, std::size_t length) {
     next += c != '\r' ? 1 : 0;
   }
   return next;
+}
+
+FileWriteStatus closeWrittenFile(std::FILE* file, bool writeFailed) {
+  if (file == nullptr) {
+    return FileWriteStatus::NotCreated;
+  }
+  // A full disk often shows only when the last block is handed over at close.
+  const bool closed = std::fclose(file) == 0;
+  return writeFailed || !closed ? FileWriteStatus::NotFullyWritten : FileWriteStatus::Written;
+}
+
+std::string_view fileWriteProblem(FileWriteStatus status) {
+  switch (status) {
+    case FileWriteStatus::Written:
+      break;
+    case FileWriteStatus::NotCreated:
+      return "Die Datei {} konnte nicht angelegt werden!";
+    case FileWriteStatus::NotFullyWritten:
+      return "Die Datei {} konnte nicht vollständig geschrieben werden!";
+  }
+  return "";
 }
 
 TextModeFile::~TextModeFile() {
@@ -155,18 +177,18 @@ void DataFileWriter::endLine() {
   used_ += 2;
 }
 
-bool DataFileWriter::close(Console& console) {
-  if (file_ == nullptr) {
-    console.show("\nDie Datei {} konnte nicht angelegt werden!\n", {path_});
-    return false;
-  }
+FileWriteStatus DataFileWriter::close() {
   flushBuffer();
-  // A full disk often shows only when the last block is handed over at close.
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) {
-    console.show("\nDie Datei {} konnte nicht vollständig geschrieben werden!\n", {path_});
-    return false;
+  return closeWrittenFile(std::exchange(file_, nullptr), failed_);
+}
+
+bool DataFileWriter::close(Console& console) {
+  const FileWriteStatus status = close();
+  if (status != FileWriteStatus::Written) {
+    std::string message = "\n";
+    message += fileWriteProblem(status);
+    message += "\n";
+    console.show(message, {path_});
   }
-  return true;
+  return status == FileWriteStatus::Written;
 }

@@ -49,6 +49,23 @@ class TextModeFile : public std::streambuf {
   std::array<char, 1 << 16> buffer_{};
 };
 
+// How writing a file ended.
+enum class FileWriteStatus {
+  Written,          // created, written and closed
+  NotCreated,       // could not be created (or emptied)
+  NotFullyWritten,  // created, but a write or the close failed
+};
+
+// Closes file, into which everything was handed over unless writeFailed, and
+// tells how the writing ended; a null file is one that was not created. Every
+// writer of the program ends its file here.
+FileWriteStatus closeWrittenFile(std::FILE* file, bool writeFailed);
+
+// Why a file was not written, as a sentence with "{}" where its path goes
+// ("Die Datei {} konnte nicht angelegt werden!"); "" for Written. The path
+// stays apart from the text because the dialogue writes it as typed.
+std::string_view fileWriteProblem(FileWriteStatus status);
+
 // Writes one data table: numbers in the program's formats, columns three
 // blanks apart, lines ending in CR LF. Every writer of the program goes
 // through here, so that a file that cannot be created or fully written is
@@ -66,9 +83,13 @@ class DataFileWriter {
   void writeColumnGap();         // the three blanks between columns
   void endLine();                // CR LF
 
-  // Writes what is buffered and closes the file. On any failure (not created,
-  // not written, not closed) tells the user, naming the path, and returns false.
+  // Writes what is buffered and closes the file; how the writing ended.
+  FileWriteStatus close();
+  // close(), and on any failure tells the user, naming the path, and returns
+  // false.
   bool close(Console& console);
+
+  const std::string& path() const { return path_; }
 
  private:
   void reserve(std::size_t length);

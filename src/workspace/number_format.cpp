@@ -1,6 +1,7 @@
 #include "workspace/number_format.h"
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -34,6 +35,7 @@ using FixedBuffer = std::array<char, 400>;
 // magnitude * 10^k in at most three exact-power steps, each rounding once:
 // within 3 * 2^-53 relative of the exact product.
 double scaleByPowerOfTen(double magnitude, int k) {
+  assert(std::abs(k) <= 3 * kLargestExactPowerOfTen);
   while (k > kLargestExactPowerOfTen) {
     magnitude *= kExactPowersOfTen[kLargestExactPowerOfTen];
     k -= kLargestExactPowerOfTen;
@@ -81,6 +83,9 @@ char* formatDataRealFast(char* out, double magnitude) {
     ++decimalExponent;
     scaled = scaleByPowerOfTen(magnitude, 8 - decimalExponent);
   }
+  // Nine digits before the point now, as far as the three roundings allow:
+  // the estimate was neither too high nor two or more too low.
+  assert(scaled > 0.99e8 && scaled < 1e9);
   // Away from 10^8 and from carrying into 10^9, and away from a tie.
   const double fraction = scaled - std::floor(scaled);
   if (scaled < 1e8 + kScaledTolerance || scaled >= 1e9 - 0.5 - kScaledTolerance ||

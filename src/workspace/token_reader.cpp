@@ -59,20 +59,12 @@ struct BufferedCharacters : std::streambuf {
 
 // Digits of a decimal whose value a 64-bit integer holds whatever they are.
 constexpr int kPlainDigits = 19;
-// Digits of an exponent that the in-place path takes; longer ones are
-// clamped by the character-wise path, whose result it need not repeat.
+// Digits of an exponent that may be converted as they stand; a longer one is
+// clamped first, because the conversion's overflow test reads the exponent
+// as a 64-bit integer.
 constexpr int kPlainExponentDigits = 9;
-
-// The end of the run of digits that starts at p; each digit is counted, and
-// the first kPlainDigits of them all are appended to value.
-const char* scanDigits(const char* p, const char* end, std::uint64_t& value, int& count) {
-  for (; p != end && isDigit(*p); ++p) {
-    if (count++ < kPlainDigits) {
-      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-  }
-  return p;
-}
+// Clamped: any exponent of ten digits is already far beyond every range.
+constexpr long long kExponentClamp = 1'000'000'000;
 
 // The single nearest to digits * 10^exponent, when one rounding in double
 // settles it: digits below 2^53 and a power of ten that a double holds
@@ -98,6 +90,183 @@ bool nearestSingleOfPlainDecimal(std::uint64_t digits, int exponent, float& sing
   }
   single = static_cast<float>(rounded);
   return true;
+}
+
+
+// The text convertUnsignedReal takes for a mantissa and an exponent read
+// digit by digit: the exponent written anew, clamped.
+std::string canonicalNumber(std::string_view mantissa, bool exponentNegative, long long exponent,
+                            int exponentDigits) {
+  std::string number(mantissa);
+  if (exponentDigits > 0) {
+    number += exponentNegative ? "e-" : "e";
+    number += std::to_string(exponent);
+  }
+  return number;
+}
+
+// The characters of a number that lie in the source's buffer already, read
+// where they lie: nothing is consumed until commit. Only as many characters
+// as the longest token are looked at; a look beyond them, or beyond the
+// buffer's end, where the number may go on, cuts the reading short, and the
+// reader starts again from the source itself.
+class BufferCursor {
+ public:
+  explicit BufferCursor(std::streambuf& source)
+      : begin_(BufferedCharacters::next(source)),
+        next_(begin_),
+        end_(begin_ + std::min(static_cast<std::size_t>(BufferedCharacters::end(source) - begin_),
+                               kMaxNumberTokenLength + 1)) {}
+
+  int peek() {
+    if (next_ == end_) {
+      cut_ = true;
+      return kEnd;
+    }
+    return static_cast<unsigned char>(*next_);
+  }
+  void advance() { ++next_; }
+  void takeMantissa(int /*c*/) {
+    if (mantissaBegin_ == nullptr) {
+      mantissaBegin_ = next_;
+    }
+    ++next_;
+    mantissaEnd_ = next_;
+  }
+  void markNumberEnd() { numberEnd_ = next_; }
+  bool overlong() const { return false; }  // cut short instead
+  float convert(bool exponentNegative, long long exponent, int exponentDigits) const {
+    if (exponentDigits <= kPlainExponentDigits) {
+      return convertUnsignedReal(mantissaBegin_, numberEnd_);
+    }
+    const std::string number =
+        canonicalNumber({mantissaBegin_, static_cast<std::size_t>(mantissaEnd_ - mantissaBegin_)},
+                        exponentNegative, exponent, exponentDigits);
+    return convertUnsignedReal(number.data(), number.data() + number.size());
+  }
+
+  bool cut() const { return cut_; }
+  void commit(std::streambuf& source) const {
+    BufferedCharacters::consume(source, static_cast<std::size_t>(next_ - begin_));
+  }
+
+ private:
+  const char* begin_;
+  const char* next_;
+  const char* end_;
+  const char* mantissaBegin_ = nullptr;
+  const char* mantissaEnd_ = nullptr;
+  const char* numberEnd_ = nullptr;
+  bool cut_ = false;
+};
+
+// The characters of a number taken one by one from the source; the mantissa
+// is kept (up to the longest token) for the conversion.
+class StreamCursor {
+ public:
+  explicit StreamCursor(std::streambuf& source) : source_(&source) {}
+
+  int peek() { return source_->sgetc(); }
+  void advance() { source_->sbumpc(); }
+  void takeMantissa(int c) {
+    advance();
+    if (mantissa_.size() < kMaxNumberTokenLength) {
+      mantissa_.push_back(static_cast<char>(c));
+    } else {
+      overlong_ = true;
+    }
+  }
+  void markNumberEnd() {}
+  bool overlong() const { return overlong_; }
+  float convert(bool exponentNegative, long long exponent, int exponentDigits) const {
+    const std::string number =
+        canonicalNumber(mantissa_, exponentNegative, exponent, exponentDigits);
+    return convertUnsignedReal(number.data(), number.data() + number.size());
+  }
+
+ private:
+  std::streambuf* source_;
+  std::string mantissa_;
+  bool overlong_ = false;
+};
+
+// The one scanner of the real grammar (see TokenReader::readReal), over
+// either cursor. On Ok value holds the number; the characters taken are
+// those the grammar consumes, also on NotANumber.
+template <typename Cursor>
+TokenReader::Result scanReal(Cursor& in, float& value) {
+  bool negative = false;
+  bool hasSign = false;
+  if (in.peek() == '+' || in.peek() == '-') {
+    negative = in.peek() == '-';
+    hasSign = true;
+    in.advance();
+  }
+  if (hasSign && (in.peek() == 'I' || in.peek() == 'N')) {
+    const char* word = in.peek() == 'I' ? "INF" : "NAN";
+    for (const char* w = word; *w != '\0'; ++w) {
+      if (in.peek() != *w) {
+        return TokenReader::Result::NotANumber;
+      }
+      in.advance();
+    }
+    const float magnitude = word[0] == 'I' ? std::numeric_limits<float>::infinity()
+                                           : std::numeric_limits<float>::quiet_NaN();
+    value = negative ? -magnitude : magnitude;
+    return TokenReader::Result::Ok;
+  }
+
+  // The first kPlainDigits digits as an integer; every digit is counted.
+  std::uint64_t digits = 0;
+  int digitCount = 0;
+  const auto takeDigits = [&] {
+    for (int c = in.peek(); isDigit(c); c = in.peek()) {
+      in.takeMantissa(c);
+      if (digitCount++ < kPlainDigits) {
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+    }
+  };
+  takeDigits();
+  const int integerDigits = digitCount;
+  if (in.peek() == '.') {
+    in.takeMantissa('.');
+    takeDigits();
+  }
+  if (digitCount == 0) {
+    return TokenReader::Result::NotANumber;
+  }
+  in.markNumberEnd();
+  bool exponentNegative = false;
+  long long exponent = 0;
+  int exponentDigits = 0;
+  if (in.peek() == 'e' || in.peek() == 'E') {
+    in.advance();
+    if (in.peek() == '+' || in.peek() == '-') {
+      exponentNegative = in.peek() == '-';
+      in.advance();
+    }
+    for (int c = in.peek(); isDigit(c); c = in.peek()) {
+      in.advance();
+      ++exponentDigits;
+      exponent = std::min(exponent * 10 + (c - '0'), kExponentClamp);
+    }
+    // An exponent mark without digits is consumed and ignored.
+    if (exponentDigits > 0) {
+      in.markNumberEnd();
+    }
+  }
+  if (in.overlong()) {
+    return TokenReader::Result::NotANumber;
+  }
+  const int decimalExponent =
+      static_cast<int>(exponentNegative ? -exponent : exponent) - (digitCount - integerDigits);
+  float magnitude = 0.0F;
+  if (digitCount > kPlainDigits || !nearestSingleOfPlainDecimal(digits, decimalExponent, magnitude)) {
+    magnitude = in.convert(exponentNegative, exponent, exponentDigits);
+  }
+  value = negative ? -magnitude : magnitude;
+  return TokenReader::Result::Ok;
 }
 
 }  // namespace
@@ -157,145 +326,23 @@ TokenReader::Result TokenReader::readInteger(std::int32_t& target) {
   return Result::Ok;
 }
 
-bool TokenReader::readBufferedReal(float& target) {
-  const char* const begin = BufferedCharacters::next(*source_);
-  // Nothing longer than the longest token is looked at: an overlong one
-  // reaches this end and is left to the character-wise path.
-  const auto buffered = static_cast<std::size_t>(BufferedCharacters::end(*source_) - begin);
-  const char* const end = begin + std::min(buffered, kMaxNumberTokenLength + 1);
-  if (begin == end) {
-    return false;
-  }
-  const char* number = begin;
-  const bool negative = *number == '-';
-  if (*number == '+' || *number == '-') {
-    ++number;
-  }
-  std::uint64_t digits = 0;
-  int digitCount = 0;
-  const char* p = scanDigits(number, end, digits, digitCount);
-  const int integerDigits = digitCount;
-  if (p != end && *p == '.') {
-    p = scanDigits(p + 1, end, digits, digitCount);
-  }
-  if (digitCount == 0) {
-    return false;
-  }
-  const char* numberEnd = p;
-  int exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool exponentNegative = p != end && *p == '-';
-    if (p != end && (*p == '+' || *p == '-')) {
-      ++p;
-    }
-    std::uint64_t exponentValue = 0;
-    int exponentDigits = 0;
-    p = scanDigits(p, end, exponentValue, exponentDigits);
-    if (exponentDigits > kPlainExponentDigits) {
-      return false;
-    }
-    // An exponent mark without digits is consumed and ignored.
-    if (exponentDigits > 0) {
-      numberEnd = p;
-      exponent = static_cast<int>(exponentValue);
-      exponent = exponentNegative ? -exponent : exponent;
-    }
-  }
-  // At the buffer's end the number may go on in the source's next characters.
-  if (p == end) {
-    return false;
-  }
-  float magnitude = 0.0F;
-  if (digitCount > kPlainDigits ||
-      !nearestSingleOfPlainDecimal(digits, exponent - (digitCount - integerDigits), magnitude)) {
-    magnitude = convertUnsignedReal(number, numberEnd);
-  }
-  target = negative ? -magnitude : magnitude;
-  BufferedCharacters::consume(*source_, static_cast<std::size_t>(p - begin));
-  return true;
-}
-
 TokenReader::Result TokenReader::readReal(float& target) {
   if (!skipWhitespace()) {
     return Result::End;
   }
-  if (readBufferedReal(target)) {
-    return Result::Ok;
+  float value = 0.0F;
+  BufferCursor buffered(*source_);
+  Result result = scanReal(buffered, value);
+  if (buffered.cut()) {
+    StreamCursor stream(*source_);
+    result = scanReal(stream, value);
+  } else {
+    buffered.commit(*source_);
   }
-  bool negative = false;
-  bool hasSign = false;
-  if (peek() == '+' || peek() == '-') {
-    negative = peek() == '-';
-    hasSign = true;
-    advance();
+  if (result == Result::Ok) {
+    target = value;
   }
-  if (hasSign && (peek() == 'I' || peek() == 'N')) {
-    const char* word = peek() == 'I' ? "INF" : "NAN";
-    for (const char* w = word; *w != '\0'; ++w) {
-      if (peek() != *w) {
-        return Result::NotANumber;
-      }
-      advance();
-    }
-    const float magnitude = word[0] == 'I' ? std::numeric_limits<float>::infinity()
-                                           : std::numeric_limits<float>::quiet_NaN();
-    target = negative ? -magnitude : magnitude;
-    return Result::Ok;
-  }
-
-  std::string token;
-  bool overlong = false;
-  auto take = [&](int c) {
-    advance();
-    if (token.size() < kMaxNumberTokenLength) {
-      token.push_back(static_cast<char>(c));
-    } else {
-      overlong = true;
-    }
-  };
-  bool mantissaDigits = false;
-  for (int c = peek(); isDigit(c); c = peek()) {
-    take(c);
-    mantissaDigits = true;
-  }
-  if (peek() == '.') {
-    take('.');
-    for (int c = peek(); isDigit(c); c = peek()) {
-      take(c);
-      mantissaDigits = true;
-    }
-  }
-  if (!mantissaDigits) {
-    return Result::NotANumber;
-  }
-  if (peek() == 'e' || peek() == 'E') {
-    advance();
-    bool exponentNegative = false;
-    if (peek() == '+' || peek() == '-') {
-      exponentNegative = peek() == '-';
-      advance();
-    }
-    // Clamped: any exponent of ten digits is already far beyond every range.
-    constexpr long long kExponentClamp = 1'000'000'000;
-    long long exponent = 0;
-    bool exponentDigits = false;
-    for (int c = peek(); isDigit(c); c = peek()) {
-      advance();
-      exponentDigits = true;
-      exponent = std::min(exponent * 10 + (c - '0'), kExponentClamp);
-    }
-    if (exponentDigits) {
-      token += exponentNegative ? "e-" : "e";
-      token += std::to_string(exponent);
-    }
-  }
-  if (overlong) {
-    return Result::NotANumber;
-  }
-  const float magnitude = convertUnsignedReal(token.data(), token.data() + token.size());
-  target = negative ? -magnitude : magnitude;
-  return Result::Ok;
+  return result;
 }
 
 TokenReader::Result TokenReader::readWord(std::size_t maxLength, std::string& target) {

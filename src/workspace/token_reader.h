@@ -47,12 +47,6 @@ class TokenReader {
  private:
   // Skips whitespace; false when the source has ended.
   bool skipWhitespace();
-  // readReal for a number whose characters, and the one after it, lie in the
-  // source's buffer: converted in place. False, with nothing consumed, for
-  // anything else (no digits, a word, the buffer's end within reach, an
-  // exponent of ten or more digits, an overlong token), which readReal then
-  // reads character by character with the same result.
-  bool readBufferedReal(float& target);
   int peek() { return source_->sgetc(); }
   void advance() { source_->sbumpc(); }
 

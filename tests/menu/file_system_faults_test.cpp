@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "spectrum/load_spectrum.h"
-#include "spectrum/spectrum_output.h"
+#include "menu/load_spectrum.h"
+#include "menu/save_chi_square_curve.h"
+#include "menu/spectrum_output.h"
+#include "menu/theoretical_spectrum.h"
 #include "support/dialogue.h"
-#include "thermal/chi_square_curve.h"
-#include "thermal/theoretical_spectrum.h"
 
 namespace {
 

@@ -3,24 +3,8 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <unistd.h>
-
-#include "menu/main_menu.h"
-
-DialogueResult runDialogue(std::string_view input, Workspace workspace) {
-  std::istringstream in{std::string(input)};
-  std::ostringstream out;
-  std::ostringstream err;
-  Console console(in, out, err);
-  DialogueResult result;
-  result.status = runMainMenu(workspace, console);
-  result.out = out.str();
-  result.err = err.str();
-  result.workspace = std::move(workspace);
-  return result;
-}
 
 TemporaryDirectory::TemporaryDirectory() {
   static std::atomic<int> serial{0};

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
+
+#include "support/synthetic_spectrum.h"
 
 namespace {
 
@@ -173,34 +176,16 @@ TEST(ScanChiSquare, AnErrorOfZeroIsFoundOnceAndGivesIeeeValues) {
   EXPECT_EQ(0, findings.firstZeroErrorChannel);
 }
 
-// A measured-like spectrum of a known temperature: the model scaled to a
-// number of neutrons, a flat background, Poisson-like scatter from a fixed
-// sequence, then the background subtracted and the sum normalised to 1 as the
-// preparation does.
+// A measured-like spectrum of a known temperature, prepared; the model
+// array is the scan's scratch.
 Spectrum measuredOfTemperature(float temperature, std::int32_t channels, double neutrons,
                                double background) {
-  Spectrum s = spectrumOfTemperature(temperature, channels);
-  std::uint32_t state = 12345;
-  auto uniform = [&state] {
-    state = state * 1664525U + 1013904223U;
-    return (static_cast<double>(state >> 8) + 0.5) / 16777216.0;
-  };
-  std::vector<double> raw(s.counts.size(), 0.0);
-  for (std::size_t i = 1; i < raw.size(); ++i) {
-    const double expected = neutrons * s.model[i] + background;
-    // Box-Muller: a normal deviate with the Poisson spread of the channel.
-    const double normal =
-        std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
-    raw[i] = std::max(0.0, std::round(expected + std::sqrt(expected) * normal));
-  }
-  double total = 0.0;
-  for (std::size_t i = 1; i < raw.size(); ++i) {
-    total += raw[i] - background;
-  }
-  for (std::size_t i = 1; i < raw.size(); ++i) {
-    s.counts[i] = static_cast<float>((raw[i] - background) / total);
-    s.errors[i] = static_cast<float>(std::sqrt(raw[i] + background) / total);
-  }
+  SyntheticSpectrum synthetic =
+      preparedSyntheticSpectrum(temperature, channels, kDefaults, neutrons, background);
+  Spectrum s;
+  s.counts = std::move(synthetic.counts);
+  s.errors = std::move(synthetic.errors);
+  s.model.assign(s.counts.size(), 0.0F);
   return s;
 }
 

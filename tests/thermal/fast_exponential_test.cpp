@@ -1,7 +1,7 @@
 // The building blocks of the fast model on the portable lane type; the vector
 // units run the same templates and are compared value by value with the
 // reference in scan_engine_test.cpp.
-#include "thermal/fast_exponential.h"
+#include "thermal/engine/fast_exponential.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <limits>
 #include <random>
 
-#include "thermal/lanes_portable.h"
-#include "thermal/single_rounding.h"
+#include "thermal/engine/lanes_portable.h"
+#include "thermal/engine/single_rounding.h"
 
 namespace {
 

@@ -157,4 +157,31 @@ TEST(DataFileWriter, ReportsEveryPathThatCannotBeWritten) {
   }
 }
 
+// The status the batch tool turns into its reason, and the sentence it fills in.
+TEST(DataFileWriter, CloseTellsHowTheWritingEnded) {
+  TemporaryDirectory directory;
+  std::filesystem::create_symlink("/dev/full", directory.path() / "full.dat");
+  const struct {
+    std::string path;
+    FileWriteStatus status;
+    std::string_view problem;
+  } cases[] = {
+      {(directory.path() / "t.dat").string(), FileWriteStatus::Written, ""},
+      {(directory.path() / "missing" / "t.dat").string(), FileWriteStatus::NotCreated,
+       "Die Datei {} konnte nicht angelegt werden!"},
+      {(directory.path() / "full.dat").string(), FileWriteStatus::NotFullyWritten,
+       "Die Datei {} konnte nicht vollständig geschrieben werden!"},
+  };
+  for (const auto& c : cases) {
+    DataFileWriter writer(c.path);
+    writer.writeReal(1.0);
+    writer.endLine();
+    const FileWriteStatus status = writer.close();
+    EXPECT_EQ(c.status, status) << c.path;
+    EXPECT_EQ(c.problem, fileWriteProblem(status)) << c.path;
+    // Closed once, the file is not closed again by a second call or the destructor.
+    EXPECT_EQ(FileWriteStatus::NotCreated, writer.close()) << c.path;
+  }
+}
+
 }  // namespace

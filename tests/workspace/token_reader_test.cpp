@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -263,6 +265,25 @@ TEST(ReadReal, InPlaceAndCharacterwiseReadingAgree) {
     EXPECT_EQ(expected, realsRead(whole)) << '"' << text << '"';
     EXPECT_EQ(expected, realsRead(chunked)) << '"' << text << '"';
   }
+}
+
+// Every input the fuzzer keeps, read whole, a character at a time and in
+// small chunks: the in-place and the character-wise reading take the same
+// numbers and leave the same characters.
+TEST(ReadReal, ReadingsAgreeOnTheFuzzerCorpus) {
+  std::size_t inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TOFSPEK_NUMBERS_CORPUS_DIR)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::stringbuf whole(text);
+    ChunkedSource oneByOne(text, 1);
+    ChunkedSource chunked(text, 5);
+    const std::string expected = realsRead(oneByOne);
+    EXPECT_EQ(expected, realsRead(whole)) << entry.path();
+    EXPECT_EQ(expected, realsRead(chunked)) << entry.path();
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0U);
 }
 
 // Short decimals are converted in place through one rounding in double,

@@ -1,4 +1,4 @@
-#include "thermal/temperature_scan.h"
+#include "menu/temperature_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "thermal/fast_exponential.h"
-#include "thermal/lanes_bundle.h"
+#include "thermal/engine/fast_exponential.h"
+#include "thermal/engine/lanes_bundle.h"
 #include "thermal/model_formula.h"
-#include "thermal/scan_kernel.h"
+#include "thermal/engine/scan_kernel.h"
 
 // The loops of scan_kernel.h over any lane type (lanes_<unit>.h), included by
 // exactly one translation unit per vector unit.

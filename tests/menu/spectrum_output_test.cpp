@@ -1,4 +1,4 @@
-#include "spectrum/spectrum_output.h"
+#include "menu/spectrum_output.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "thermal/single_rounding.h"
+#include "thermal/engine/single_rounding.h"
 
 // One lane of plain double arithmetic: the kernel for any processor. A
 // multiply-add rounds twice here (no fused instruction is assumed); the error

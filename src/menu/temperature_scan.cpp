@@ -1,4 +1,4 @@
-#include "thermal/temperature_scan.h"
+#include "menu/temperature_scan.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "thermal/chi_square_scan.h"
-#include "thermal/model_status_text.h"
+#include "thermal/scan_findings_text.h"
 #include "workspace/number_format.h"
 
 namespace {
@@ -33,22 +33,6 @@ bool refuseSettings(const Workspace& workspace, Console& console, std::int32_t f
     console.show("Die bisherige chi^2 Parabel und ihre Einstellungen bleiben erhalten.\n");
   }
   return refused;
-}
-
-void reportFindings(const ScanFindings& findings, std::int32_t scanSteps, Console& console) {
-  if (findings.firstZeroErrorChannel != 0) {
-    console.show(
-        "\nWarnung: Kanal {} hat den Fehler 0; chi^2 wird dadurch unendlich (+INF) oder "
-        "unbestimmt (+NAN).\n",
-        {formatInteger(findings.firstZeroErrorChannel)});
-  }
-  if (findings.unsoundTemperatures != 0) {
-    console.show("\nBei {} von {} Temperaturen gibt es kein Modell, zuerst bei {} K: ",
-                 {formatInteger(findings.unsoundTemperatures), formatInteger(scanSteps),
-                  formatFixed(findings.firstUnsoundTemperature, 1)});
-    console.show(modelStatusReason(findings.firstUnsoundStatus));
-    console.show(". Dort steht chi^2 = +NAN.\n");
-  }
 }
 
 }  // namespace
@@ -94,5 +78,5 @@ void scanTemperatures(Workspace& workspace, Console& console) {
   releaseArray(workspace.chiSquare);
   workspace.chiSquare = std::move(chiSquare);
 
-  reportFindings(findings, scanSteps, console);
+  console.show(scanFindingsText(findings, scanSteps, MessageForm::Sentence));
 }

@@ -1,4 +1,4 @@
-#include "thermal/chi_square_curve.h"
+#include "menu/save_chi_square_curve.h"
 
 #include <gtest/gtest.h>
 

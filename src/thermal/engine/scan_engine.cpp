@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include "thermal/model_formula.h"
+#include "workspace/parallel_for.h"
 
 namespace {
 
@@ -88,112 +87,155 @@ unsigned threadsFor(const ScanEngine& engine, std::size_t blocks, std::int64_t v
   return static_cast<unsigned>(std::max<std::size_t>(threads, 1));
 }
 
-// The scan with temperatures in vector lanes. May throw std::bad_alloc before
-// it has written anything.
-ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
-                      std::span<const float> errors, std::int32_t fitEndChannel,
-                      InstrumentSettings instrument, const TemperatureGrid& grid,
-                      std::span<float> model, std::span<float> chiSquare, KernelTally& tally) {
-  const ScanKernel& kernel = scanKernelFor(engine.unit);
-  const std::size_t width = kernel.width;
-  const auto last = static_cast<std::size_t>(fitEndChannel);
-  const double numerator = modelExponentNumerator(instrument.flightPath);
-
-  const auto steps = static_cast<std::size_t>(grid.steps);
-  std::vector<ModelStatus> statuses(steps + 1, ModelStatus::Ok);
-  std::vector<std::int32_t> laneSteps;
-  laneSteps.reserve(steps);
+// The grid points whose temperature the lanes take (positive and finite), in
+// grid order, and the lowest thermal energy among them.
+struct LaneTemperatures {
+  std::vector<std::int32_t> steps;
   double lowestEnergy = 0.0;
+};
+
+LaneTemperatures laneTemperatures(const TemperatureGrid& grid) {
+  LaneTemperatures lanes;
+  lanes.steps.reserve(static_cast<std::size_t>(grid.steps));
   for (std::int32_t k = 1; k <= grid.steps; ++k) {
     const float temperature = gridTemperature(grid, k);
     if (temperatureSuitsLanes(temperature)) {
       const double energy = modelThermalEnergy(temperature);
-      lowestEnergy = laneSteps.empty() ? energy : std::min(lowestEnergy, energy);
-      laneSteps.push_back(k);
+      lanes.lowestEnergy = lanes.steps.empty() ? energy : std::min(lanes.lowestEnergy, energy);
+      lanes.steps.push_back(k);
     }
   }
+  return lanes;
+}
 
-  // Indexed by channel; index 0 unused.
-  std::vector<double> inverseSquared(last + 1, 1.0);
-  std::vector<double> power(last + 1, 0.0);
-  fillFlightTimeTables(instrument.dwellTime, 1, last, last, inverseSquared.data() + 1,
-                       power.data() + 1);
+// What a scan computes once for all its temperatures. channels points into
+// the tables; a move keeps their storage, a copy would not.
+struct ScanTables {
+  ScanTables() = default;
+  ScanTables(const ScanTables&) = delete;
+  ScanTables& operator=(const ScanTables&) = delete;
+  ScanTables(ScanTables&&) = default;
+  ScanTables& operator=(ScanTables&&) = default;
+
+  std::vector<double> inverseSquared;      // indexed by channel; index 0 unused
+  std::vector<double> power;               // indexed by channel; index 0 unused
+  std::vector<double> zeroModelChiSquare;  // see ScanChannels
+  ScanChannels channels{};
+};
+
+// The tables of channels 1 .. fitEndChannel for temperatures whose thermal
+// energy is lowestEnergy or more.
+ScanTables scanTables(std::span<const float> counts, std::span<const float> errors,
+                      std::int32_t fitEndChannel, InstrumentSettings instrument,
+                      double lowestEnergy) {
+  const auto last = static_cast<std::size_t>(fitEndChannel);
+  const double numerator = modelExponentNumerator(instrument.flightPath);
+  ScanTables tables;
+  tables.inverseSquared.assign(last + 1, 1.0);
+  tables.power.assign(last + 1, 0.0);
+  fillFlightTimeTables(instrument.dwellTime, 1, last, last, tables.inverseSquared.data() + 1,
+                       tables.power.data() + 1);
   // Only the channels that some block skips need their share of chi-square
   // against a model of 0; the lowest temperature skips the most.
   const auto skippedAtMost = static_cast<std::size_t>(
       firstChannelAboveCutoff(numerator, lowestEnergy, instrument.dwellTime, fitEndChannel) - 1);
-  std::vector<double> zeroModelChiSquare(skippedAtMost + 1, 0.0);
+  std::vector<double>& zeroModelChiSquare = tables.zeroModelChiSquare;
+  zeroModelChiSquare.assign(skippedAtMost + 1, 0.0);
   for (std::size_t i = 1; i <= skippedAtMost; ++i) {
     zeroModelChiSquare[i] = zeroModelChiSquare[i - 1] + chiSquareTerm(counts[i], errors[i], 0.0F);
   }
-  const ScanChannels channels{.channels = fitEndChannel,
-                              .exponentNumerator = numerator,
-                              .dwellTime = instrument.dwellTime,
-                              .inverseSquaredFlightTime = inverseSquared.data(),
-                              .power = power.data(),
-                              .counts = counts.data(),
-                              .errors = errors.data(),
-                              .zeroModelChiSquare = zeroModelChiSquare.data()};
+  tables.channels = {.channels = fitEndChannel,
+                      .exponentNumerator = numerator,
+                      .dwellTime = instrument.dwellTime,
+                      .inverseSquaredFlightTime = tables.inverseSquared.data(),
+                      .power = tables.power.data(),
+                      .counts = counts.data(),
+                      .errors = errors.data(),
+                      .zeroModelChiSquare = zeroModelChiSquare.data()};
+  return tables;
+}
 
-  const std::size_t blocks = (laneSteps.size() + width - 1) / width;
+// Scans the temperatures of grid points blockSteps (at most kernel.width) in
+// one call of the kernel and stores their statuses and chi-square values.
+void scanBlock(const ScanKernel& kernel, const ScanTables& tables,
+               const TemperatureGrid& grid, std::span<const std::int32_t> blockSteps,
+               float* valueScratch, KernelTally& tally, std::span<ModelStatus> statuses,
+               std::span<float> chiSquare) {
+  const ScanChannels& channels = tables.channels;
+  const std::size_t width = kernel.width;
+  const std::size_t used = blockSteps.size();
+  assert(used >= 1 && used <= width && width <= kMaxWidth);
+  // Lanes beyond the used ones repeat the last temperature; their results are dropped.
+  std::array<double, kMaxWidth> thermalEnergy{};
+  double highest = 0.0;
+  for (std::size_t lane = 0; lane < width; ++lane) {
+    const std::int32_t k = blockSteps[std::min(lane, used - 1)];
+    thermalEnergy[lane] = modelThermalEnergy(gridTemperature(grid, k));
+    highest = std::max(highest, thermalEnergy[lane]);
+  }
+  const std::int32_t first = firstChannelAboveCutoff(channels.exponentNumerator, highest,
+                                                     channels.dwellTime, channels.channels);
+  // The kernel's preconditions: lane temperatures positive and finite, and
+  // the skipped channels within the zero-model table, which the lowest
+  // temperature of the scan sized.
+  assert(std::all_of(thermalEnergy.begin(), thermalEnergy.begin() + width,
+                     [](double energy) { return energy > 0.0 && std::isfinite(energy); }));
+  assert(first >= 1 && static_cast<std::size_t>(first) <= tables.zeroModelChiSquare.size());
+  std::array<double, kMaxWidth> modelSum{};
+  std::array<double, kMaxWidth> laneChiSquare{};
+  kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
+                              modelSum.data(), laneChiSquare.data(), tally);
+  const auto last = static_cast<std::size_t>(channels.channels);
+  const auto computed = last + 1 - static_cast<std::size_t>(first);
+  tally.laneValues += static_cast<std::int64_t>(computed * width);
+  tally.skippedValues += static_cast<std::int64_t>((last - computed) * width);
+  for (std::size_t lane = 0; lane < used; ++lane) {
+    const auto k = static_cast<std::size_t>(blockSteps[lane]);
+    statuses[k] = modelSumStatus(modelSum[lane]);
+    chiSquare[k] = chiSquareCurveValue(statuses[k], laneChiSquare[lane]);
+  }
+}
+
+// Runs the blocks of lanes.steps, kernel.width grid points each, on the
+// threads the engine allows, and adds what the kernel met to tally. May
+// throw std::bad_alloc before it has written anything.
+void scanLaneBlocks(const ScanEngine& engine, const ScanKernel& kernel, const ScanTables& tables,
+                    const TemperatureGrid& grid, const LaneTemperatures& lanes,
+                    std::span<ModelStatus> statuses, std::span<float> chiSquare,
+                    KernelTally& tally) {
+  const std::size_t width = kernel.width;
+  const auto last = static_cast<std::size_t>(tables.channels.channels);
+  const std::size_t blocks = (lanes.steps.size() + width - 1) / width;
   const std::size_t scratchFloats = width * last;
   const unsigned threads =
-      threadsFor(engine, blocks, static_cast<std::int64_t>(laneSteps.size() * last),
+      threadsFor(engine, blocks, static_cast<std::int64_t>(lanes.steps.size() * last),
                  scratchFloats * sizeof(float));
   // One block for all threads: freed, it stays with the allocator for the
   // next scan, where per-thread blocks would go back to the system and have
   // to be paged in anew every time.
   const auto scratch = std::make_unique_for_overwrite<float[]>(threads * scratchFloats);
   std::vector<KernelTally> tallies(threads);
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
 
-  // From here on nothing allocates but the threads themselves.
-  std::atomic<std::size_t> nextBlock{0};
-  auto scanBlocks = [&](float* valueScratch, KernelTally& threadTally) {
-    for (std::size_t block = nextBlock++; block < blocks; block = nextBlock++) {
-      const std::size_t begin = block * width;
-      const std::size_t used = std::min(width, laneSteps.size() - begin);
-      // Lanes beyond the used ones repeat the last temperature; their results are dropped.
-      std::array<double, kMaxWidth> thermalEnergy{};
-      double highest = 0.0;
-      for (std::size_t lane = 0; lane < width; ++lane) {
-        const std::int32_t k = laneSteps[begin + std::min(lane, used - 1)];
-        thermalEnergy[lane] = modelThermalEnergy(gridTemperature(grid, k));
-        highest = std::max(highest, thermalEnergy[lane]);
-      }
-      const std::int32_t first =
-          firstChannelAboveCutoff(numerator, highest, instrument.dwellTime, fitEndChannel);
-      std::array<double, kMaxWidth> modelSum{};
-      std::array<double, kMaxWidth> laneChiSquare{};
-      kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
-                                  modelSum.data(), laneChiSquare.data(), threadTally);
-      const auto computed = last + 1 - static_cast<std::size_t>(first);
-      threadTally.laneValues += static_cast<std::int64_t>(computed * width);
-      threadTally.skippedValues += static_cast<std::int64_t>((last - computed) * width);
-      for (std::size_t lane = 0; lane < used; ++lane) {
-        const auto k = static_cast<std::size_t>(laneSteps[begin + lane]);
-        statuses[k] = modelSumStatus(modelSum[lane]);
-        chiSquare[k] = chiSquareCurveValue(statuses[k], laneChiSquare[lane]);
-      }
-    }
-  };
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(scanBlocks, scratch.get() + t * scratchFloats, std::ref(tallies[t]));
-    } catch (const std::exception&) {
-      break;  // no thread to be had: the ones that did start share all blocks
-    }
-  }
-  scanBlocks(scratch.get(), tallies[0]);
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
+  // From here on nothing allocates but parallelFor, before it starts a block.
+  parallelFor(blocks, threads, [&](std::size_t block, unsigned worker) {
+    const std::size_t begin = block * width;
+    const std::span<const std::int32_t> blockSteps =
+        std::span(lanes.steps).subspan(begin, std::min(width, lanes.steps.size() - begin));
+    scanBlock(kernel, tables, grid, blockSteps, scratch.get() + worker * scratchFloats,
+              tallies[worker], statuses, chiSquare);
+  });
   for (const KernelTally& threadTally : tallies) {
     tally.add(threadTally);
   }
+}
 
-  // The grid points the lanes do not take, and the findings in grid order.
+// Computes the grid points the lanes do not take with the reference and
+// gathers the findings of all grid points in grid order.
+ScanFindings finishWithReference(std::span<const float> counts, std::span<const float> errors,
+                                 std::int32_t fitEndChannel, InstrumentSettings instrument,
+                                 const TemperatureGrid& grid, std::span<float> model,
+                                 std::span<ModelStatus> statuses, std::span<float> chiSquare,
+                                 KernelTally& tally) {
   ScanFindings findings;
   findings.firstZeroErrorChannel = firstZeroErrorChannel(errors, fitEndChannel);
   for (std::int32_t k = 1; k <= grid.steps; ++k) {
@@ -212,6 +254,22 @@ ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
     }
   }
   return findings;
+}
+
+// The scan with temperatures in vector lanes. May throw std::bad_alloc before
+// it has written anything.
+ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
+                      std::span<const float> errors, std::int32_t fitEndChannel,
+                      InstrumentSettings instrument, const TemperatureGrid& grid,
+                      std::span<float> model, std::span<float> chiSquare, KernelTally& tally) {
+  const ScanKernel& kernel = scanKernelFor(engine.unit);
+  std::vector<ModelStatus> statuses(static_cast<std::size_t>(grid.steps) + 1, ModelStatus::Ok);
+  const LaneTemperatures lanes = laneTemperatures(grid);
+  const ScanTables tables =
+      scanTables(counts, errors, fitEndChannel, instrument, lanes.lowestEnergy);
+  scanLaneBlocks(engine, kernel, tables, grid, lanes, statuses, chiSquare, tally);
+  return finishWithReference(counts, errors, fitEndChannel, instrument, grid, model, statuses,
+                             chiSquare, tally);
 }
 
 // Channels per run of the model's kernel: the tables of a run stay in the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "thermal/single_rounding.h"
+#include "thermal/engine/single_rounding.h"
 
 // Four double lanes of AVX2 with fused multiply-add. A lane mask is a vector
 // whose lanes are all ones (true) or all zeros (false).

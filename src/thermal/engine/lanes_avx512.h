@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "thermal/single_rounding.h"
+#include "thermal/engine/single_rounding.h"
 
 // Eight double lanes of AVX-512 (foundation instructions only). A lane mask
 // is a mask register with bit i for lane i.

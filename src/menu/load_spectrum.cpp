@@ -1,8 +1,9 @@
-#include "spectrum/load_spectrum.h"
+#include "menu/load_spectrum.h"
 
 #include <cstddef>
 
 #include "spectrum/spectrum_reading.h"
+#include "spectrum/spectrum_status_text.h"
 #include "workspace/data_files.h"
 #include "workspace/number_format.h"
 
@@ -11,26 +12,6 @@ namespace {
 // The message of a failed square root, once per negative number read; the
 // loading goes on.
 constexpr std::string_view kSquareRootDomainError = "\r\nsqrt: DOMAIN error\r\n";
-
-// Tells the user why nothing was loaded when the file ended early or held
-// something else than a number.
-void reportIncompleteFile(Console& console, const SpectrumReading& reading,
-                          std::int32_t channelCount) {
-  const std::string read = formatInteger(static_cast<std::int64_t>(reading.counts.size()));
-  const std::string expected = formatInteger(std::int64_t{channelCount} + 1);
-  const std::string lastChannel = formatInteger(channelCount);
-  if (reading.end == SpectrumReadingEnd::TooFewNumbers) {
-    console.show(
-        "\nDie Datei enthält zu wenige Zahlen (gelesen: {}, erwartet: {} für die Kanäle 0 bis {}). "
-        "Es wurde nichts geladen.\n",
-        {read, expected, lastChannel});
-  } else {
-    console.show(
-        "\nDie Datei enthält einen Eintrag, der keine Zahl ist (gültige Zahlen davor: {}, "
-        "erwartet: {} für die Kanäle 0 bis {}). Es wurde nichts geladen.\n",
-        {read, expected, lastChannel});
-  }
-}
 
 }  // namespace
 
@@ -76,7 +57,9 @@ void loadSpectrum(Workspace& workspace, Console& console) {
     return;
   }
   if (reading.end != SpectrumReadingEnd::Complete) {
-    reportIncompleteFile(console, reading, channelCount);
+    console.show("\n");
+    console.show(readingEndText(reading, channelCount, MessageForm::Sentence));
+    console.show(". Es wurde nichts geladen.\n");
     return;
   }
   workspace.counts = std::move(reading.counts);

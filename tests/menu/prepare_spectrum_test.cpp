@@ -1,4 +1,4 @@
-#include "spectrum/prepare_spectrum.h"
+#include "menu/prepare_spectrum.h"
 
 #include <gtest/gtest.h>
 

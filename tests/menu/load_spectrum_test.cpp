@@ -1,4 +1,4 @@
-#include "spectrum/load_spectrum.h"
+#include "menu/load_spectrum.h"
 
 #include <gtest/gtest.h>
 

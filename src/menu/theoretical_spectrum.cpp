@@ -1,4 +1,4 @@
-#include "thermal/theoretical_spectrum.h"
+#include "menu/theoretical_spectrum.h"
 
 #include <cstddef>
 #include <limits>

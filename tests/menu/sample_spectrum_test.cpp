@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "spectrum/load_spectrum.h"
-#include "spectrum/prepare_spectrum.h"
+#include "menu/load_spectrum.h"
+#include "menu/prepare_spectrum.h"
 #include "support/dialogue.h"
 
 namespace {
