@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fit/svg_document.h"
+#include "fit/svg_plot.h"
 #include "workspace/number_format.h"
 
 namespace {
@@ -16,6 +17,9 @@ constexpr int kBackgroundDecimals = 3;
 constexpr int kOffsetDecimals = 3;
 constexpr int kMeanDecimals = 3;
 constexpr int kProbabilityDecimals = 4;
+// A page with more pictures than this would make the browser load tens of
+// megabytes; beyond it the rows link to the pictures' files instead.
+constexpr std::size_t kMostPicturesOnPage = 100;
 // Below this the probability is only said to be small.
 constexpr double kSmallestProbabilityShown = 1e-4;
 
@@ -179,15 +183,20 @@ std::string fittedNumber(const ReportRow& row, const std::optional<double>& valu
   return numberCell(fitted(row) ? (value ? formatFixed(*value, decimals) : "?") : "");
 }
 
-std::string tableRow(const ReportRow& row, std::size_t number, const TableColumns& columns) {
+std::string tableRow(const ReportRow& row, std::size_t number, const TableColumns& columns,
+                     bool picturesOnPage) {
   const std::string id = formatInteger(static_cast<std::int64_t>(number));
   std::string html = fitted(row) ? "<tr id=\"datei-" + id + "\">"
                                  : "<tr id=\"datei-" + id + "\" class=\"fehlgeschlagen\">";
   html += numberCell(id);
   html += "<td class=\"datei\">";
-  html += row.picture.empty()
-              ? escaped(row.file)
-              : "<a href=\"#bild-" + id + "\">" + escaped(row.file) + "</a>";
+  if (row.picture.empty()) {
+    html += escaped(row.file);
+  } else {
+    const std::string target =
+        picturesOnPage ? "#bild-" + id : escaped(urlPathSegment(row.picture));
+    html += "<a href=\"" + target + "\">" + escaped(row.file) + "</a>";
+  }
   html += "</td>";
   html += fittedNumber(row, row.temperature, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaBelow, kTemperatureDecimals);
@@ -204,7 +213,7 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   return html;
 }
 
-std::string table(std::span<const ReportRow> rows) {
+std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
   const TableColumns columns = tableColumns(rows);
   std::string html =
       "<div class=\"tabelle\"><table id=\"ergebnisse\">\n<thead><tr>"
@@ -217,7 +226,7 @@ std::string table(std::span<const ReportRow> rows) {
   }
   html += "<th>Hinweis</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    html += tableRow(rows[i], i + 1, columns);
+    html += tableRow(rows[i], i + 1, columns, picturesOnPage);
   }
   html += "</tbody>\n</table></div>\n";
   return html;
@@ -234,6 +243,11 @@ std::string settingsList(std::span<const ReportSetting> settings) {
 }
 
 std::string pictures(std::span<const ReportRow> rows) {
+  // With its size known before it loads, a picture far down the page is
+  // fetched only when the reader scrolls near it, not all thousand at once.
+  const std::string pictureSize =
+      "width=\"" + formatInteger(static_cast<std::int64_t>(kFitPlotWidth)) + "\" height=\"" +
+      formatInteger(static_cast<std::int64_t>(kFitPlotHeight)) + "\"";
   std::string html;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ReportRow& row = rows[i];
@@ -246,7 +260,7 @@ std::string pictures(std::span<const ReportRow> rows) {
             escaped(row.file) + " (<a href=\"" + link +
             "\">Bild allein öffnen</a>, <a href=\"#datei-" + id +
             "\">zur Tabelle</a>)</figcaption>\n<img src=\"" + link + "\" alt=\"Fit von " +
-            escaped(row.file) + "\" loading=\"lazy\"></figure>\n";
+            escaped(row.file) + "\" " + pictureSize + " loading=\"lazy\"></figure>\n";
   }
   return html;
 }
@@ -297,11 +311,17 @@ std::string renderCampaignPage(const CampaignPageInput& input) {
   }
   html += "<h2>Ergebnisse je Datei</h2>\n<p class=\"erklaerung sortierhinweis\">In der "
           "Reihenfolge des Aufrufs; ein Klick auf eine Überschrift sortiert nach dieser Spalte, "
-          "auf „Nr.“ zurück in die Reihenfolge. Der Dateiname führt zum Bild der Datei.</p>\n";
-  html += table(input.rows);
+          "auf „Nr.“ zurück in die Reihenfolge. Der Dateiname führt zum Bild der Datei";
+  html += files <= kMostPicturesOnPage
+              ? " weiter unten.</p>\n"
+              : " (bei mehr als " + formatInteger(kMostPicturesOnPage) +
+                    " Dateien stehen die Bilder nicht auf dieser Seite).</p>\n";
+  const bool anyPicture = std::any_of(input.rows.begin(), input.rows.end(),
+                                      [](const ReportRow& row) { return !row.picture.empty(); });
+  const bool picturesOnPage = anyPicture && files <= kMostPicturesOnPage;
+  html += table(input.rows, picturesOnPage);
   html += "<h2>Einstellungen</h2>\n" + settingsList(input.settings);
-  if (std::any_of(input.rows.begin(), input.rows.end(),
-                  [](const ReportRow& row) { return !row.picture.empty(); })) {
+  if (picturesOnPage) {
     html += "<h2>Bilder der einzelnen Dateien</h2>\n" + pictures(input.rows);
   }
   html += "<script>" + std::string(kSortScript) + "</script>\n</body>\n</html>\n";

@@ -20,7 +20,8 @@ struct CampaignPageInput {
 // overview picture, a table with one row per file in the given order (failed
 // files with their reason; a column for the time-zero offset only when some
 // row has one; a click on a heading sorts, a few lines of inline script), the
-// settings, and every row's picture, each linked from its row. It fetches
+// settings, and every row's picture, each linked from its row (beyond 100
+// files the pictures are not on the page; the rows link to their files). It fetches
 // nothing else: no fonts, scripts or styles from elsewhere; the pictures are
 // referred to by their names, relative to the page. All texts from the rows
 // and settings are escaped, names in links also percent-encoded.

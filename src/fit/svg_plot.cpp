@@ -16,8 +16,8 @@ namespace {
 
 // ---- Page layout (SVG user units) -------------------------------------------
 
-constexpr double kPageWidth = 900.0;
-constexpr double kPageHeight = 860.0;
+constexpr double kPageWidth = kFitPlotWidth;
+constexpr double kPageHeight = kFitPlotHeight;
 constexpr double kMicrosecondsPerSecond = 1e6;
 // Marks closer together than this, in user units, fall on one pixel column
 // at the picture's natural size.

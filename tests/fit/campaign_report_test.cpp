@@ -125,6 +125,23 @@ TEST(CampaignPage, SaysSoWhenNothingCouldBeFittedOrAveraged) {
             std::string::npos);
 }
 
+TEST(CampaignPage, PicturesOnThePageUpToAHundredFilesBeyondOnlyLinked) {
+  std::vector<ReportRow> rows;
+  for (int i = 1; i <= 101; ++i) {
+    rows.push_back(fittedRow("f" + std::to_string(i) + ".asc", 300.0, 1.0));
+    rows.back().picture = "f" + std::to_string(i) + ".svg";
+  }
+  const std::string many = page(rows);
+  EXPECT_EQ(occurrences(many, "<img "), 1U);  // the overview alone
+  EXPECT_NE(many.find("<a href=\"f101.svg\">f101.asc</a>"), std::string::npos);
+
+  rows.pop_back();
+  const std::string hundred = page(rows);
+  EXPECT_EQ(occurrences(hundred, "<img "), 101U);
+  EXPECT_NE(hundred.find("<a href=\"#bild-100\">f100.asc</a>"), std::string::npos);
+  EXPECT_NE(hundred.find("<figure class=\"bild\" id=\"bild-100\">"), std::string::npos);
+}
+
 // ---- The program ---------------------------------------------------------------
 
 TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
