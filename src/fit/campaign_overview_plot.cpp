@@ -18,7 +18,8 @@ constexpr double kPanelLeft = 95.0;
 constexpr double kPanelRight = 870.0;
 constexpr double kPanelTop = 70.0;
 constexpr double kPanelBottom = 370.0;
-constexpr int kMeanDecimals = 2;
+constexpr int kMeanDecimals = 3;  // as the page states the mean
+constexpr int kChiSquareDecimals = 2;
 // A file's dot takes this share of the room one file has, within bounds.
 constexpr double kDotShareOfRoom = 0.3;
 constexpr double kSmallestDot = 1.2;
@@ -175,7 +176,7 @@ std::string headline(const TemperatureAgreement& agreement) {
                      formatInteger(agreement.measurements) +
                      (agreement.measurements == 1 ? " Datei" : " Dateien");
   if (agreement.chiSquarePerDegree) {
-    text += ",  χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, kMeanDecimals);
+    text += ",  χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, kChiSquareDecimals);
   }
   return text;
 }
