@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/campaign_page.h"
+#include "fit/fit_options.h"
 #include "fit/report_rows.h"
 #include "support/dialogue.h"
 #include "fit_run.h"
@@ -143,6 +144,20 @@ TEST(CampaignPage, PicturesOnThePageUpToAHundredFilesBeyondOnlyLinked) {
 }
 
 // ---- The program ---------------------------------------------------------------
+
+TEST(CampaignReport, TheOptionTakesADirectoryThatIsNotEmpty) {
+  const auto parse = [](std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "tofspek-fit");
+    return parseFitCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  };
+  EXPECT_EQ(parse({"--report", "bericht", "a.asc"}).options.reportDirectory, "bericht");
+  EXPECT_EQ(parse({"-r", "b2", "a.asc"}).options.reportDirectory, "b2");
+  EXPECT_FALSE(parse({"a.asc"}).options.reportDirectory);
+  const ParsedCommandLine empty = parse({"-r", "", "a.asc"});
+  EXPECT_EQ(empty.action, ParsedCommandLine::Action::Refuse);
+  EXPECT_EQ(empty.text.rfind("tofspek-fit: Ein Verzeichnis darf nicht leer sein.\n", 0), 0U);
+  EXPECT_NE(parse({"--help"}).text.find("-r,--report VERZEICHNIS"), std::string::npos);
+}
 
 TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
   TemporaryDirectory directory;
