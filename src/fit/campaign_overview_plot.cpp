@@ -33,7 +33,8 @@ constexpr std::string_view kTickLabelStyle = R"(fill="#333" font-size="12")";
 constexpr std::string_view kTextStyle = R"(fill="#111" font-size="13")";
 constexpr std::string_view kPointColour = "#1f4e9c";
 constexpr std::string_view kBandStyle = R"(fill="#f9a825" fill-opacity="0.35")";
-constexpr std::string_view kMeanStyle = R"(stroke="#c62828" stroke-width="1.5" stroke-dasharray="6,4")";
+constexpr std::string_view kMeanStyle =
+    R"(stroke="#c62828" stroke-width="1.5" stroke-dasharray="6,4")";
 
 // Maps file numbers and temperatures onto the panel.
 struct Frame {
@@ -79,7 +80,8 @@ AxisScale temperatureAxis(std::span<const ReportRow> rows, const TemperatureAgre
 void drawAxes(SvgDocument& svg, const Frame& frame, std::size_t files) {
   std::vector<SvgDocument::Segment> grid;
   std::vector<SvgDocument::Segment> ticks;
-  for (double file = frame.files.step; file <= static_cast<double>(files); file += frame.files.step) {
+  for (double file = frame.files.step; file <= static_cast<double>(files);
+       file += frame.files.step) {
     const double x = frame.pageX(file);
     ticks.push_back({x, kPanelBottom, x, kPanelBottom + 5});
     svg.text(x, kPanelBottom + 19, formatInteger(static_cast<std::int64_t>(file)), "middle",

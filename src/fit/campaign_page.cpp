@@ -123,31 +123,34 @@ std::string summary(const CampaignPageInput& input) {
   if (agreement.probability) {
     const bool agree = *agreement.probability >= kAgreementProbability;
     verdictClass = agree ? "passt" : "streut";
-    verdict = "<p><strong>" +
-              std::string(agree ? "Die Dateien stimmen im Rahmen ihrer Fehler überein."
-                                : "Die Dateien streuen mehr, als ihre Fehler erlauben.") +
-              "</strong> χ² der Temperaturen um das Mittel: " +
-              formatFixed(agreement.chiSquare, 2) + " bei " +
-              countOf(static_cast<std::size_t>(agreement.degreesOfFreedom), "Freiheitsgrad",
-                      "Freiheitsgraden") +
-              ", χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, 2) + ", " +
-              probabilityText(*agreement.probability) + ".</p>\n";
+    verdict =
+        "<p><strong>" +
+        std::string(agree ? "Die Dateien stimmen im Rahmen ihrer Fehler überein."
+                          : "Die Dateien streuen mehr, als ihre Fehler erlauben.") +
+        "</strong> χ² der Temperaturen um das Mittel: " + formatFixed(agreement.chiSquare, 2) +
+        " bei " +
+        countOf(static_cast<std::size_t>(agreement.degreesOfFreedom), "Freiheitsgrad",
+                "Freiheitsgraden") +
+        ", χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, 2) + ", " +
+        probabilityText(*agreement.probability) + ".</p>\n";
   } else {
-    verdict = "<p>Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten: es gibt "
-              "nichts zu vergleichen.</p>\n";
+    verdict =
+        "<p>Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten: es gibt "
+        "nichts zu vergleichen.</p>\n";
   }
-  html += "<div class=\"urteil " + verdictClass + "\">\n<p>Gewichtetes Mittel: <strong>T = " +
-          formatFixed(agreement.mean, kMeanDecimals) + " ± " +
-          formatFixed(agreement.meanSigma, kMeanDecimals) + " K</strong> aus " +
+  html += "<div class=\"urteil " + verdictClass +
+          "\">\n<p>Gewichtetes Mittel: <strong>T = " + formatFixed(agreement.mean, kMeanDecimals) +
+          " ± " + formatFixed(agreement.meanSigma, kMeanDecimals) + " K</strong> aus " +
           countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
           ".</p>\n" + verdict + "</div>\n";
 
   const std::size_t withoutSigma = fittedRows - static_cast<std::size_t>(agreement.measurements);
-  html += "<p class=\"erklaerung\">Jede Temperatur ist mit 1/σ² gewichtet, σ der Mittelwert von "
-          "−σ und +σ; σ des Mittels ist 1/√(Σ 1/σ²). Die Dateien gelten als übereinstimmend, "
-          "wenn die Wahrscheinlichkeit p eines so großen χ² bei einer gemeinsamen Temperatur "
-          "mindestens " +
-          formatFixed(kAgreementProbability, 2) + " beträgt.";
+  html +=
+      "<p class=\"erklaerung\">Jede Temperatur ist mit 1/σ² gewichtet, σ der Mittelwert von "
+      "−σ und +σ; σ des Mittels ist 1/√(Σ 1/σ²). Die Dateien gelten als übereinstimmend, "
+      "wenn die Wahrscheinlichkeit p eines so großen χ² bei einer gemeinsamen Temperatur "
+      "mindestens " +
+      formatFixed(kAgreementProbability, 2) + " beträgt.";
   if (withoutSigma > 0) {
     html += " Nicht im Mittel: " + countOf(withoutSigma, "Datei", "Dateien") +
             " ohne Fehler auf beiden Seiten (etwa ein Minimum am Rand des Gitters).";
@@ -309,9 +312,10 @@ std::string renderCampaignPage(const CampaignPageInput& input) {
             "\" alt=\"Temperaturen aller Dateien mit Fehlerbalken und gewichtetem Mittel\">"
             "</figure>\n";
   }
-  html += "<h2>Ergebnisse je Datei</h2>\n<p class=\"erklaerung sortierhinweis\">In der "
-          "Reihenfolge des Aufrufs; ein Klick auf eine Überschrift sortiert nach dieser Spalte, "
-          "auf „Nr.“ zurück in die Reihenfolge. Der Dateiname führt zum Bild der Datei";
+  html +=
+      "<h2>Ergebnisse je Datei</h2>\n<p class=\"erklaerung sortierhinweis\">In der "
+      "Reihenfolge des Aufrufs; ein Klick auf eine Überschrift sortiert nach dieser Spalte, "
+      "auf „Nr.“ zurück in die Reihenfolge. Der Dateiname führt zum Bild der Datei";
   html += files <= kMostPicturesOnPage
               ? " weiter unten.</p>\n"
               : " (bei mehr als " + formatInteger(kMostPicturesOnPage) +

@@ -10,9 +10,9 @@
 // What the campaign page shows.
 struct CampaignPageInput {
   std::span<const ReportSetting> settings;
-  std::span<const ReportRow> rows;  // in command-line order
-  TemperatureAgreement agreement;   // weighTemperatures over the rows with both sigmas
-  std::string_view overviewPicture; // name of the overview SVG beside the page; "" none
+  std::span<const ReportRow> rows;   // in command-line order
+  TemperatureAgreement agreement;    // weighTemperatures over the rows with both sigmas
+  std::string_view overviewPicture;  // name of the overview SVG beside the page; "" none
 };
 
 // The campaign as one self-contained HTML page in UTF-8 that a browser shows

@@ -24,7 +24,7 @@ struct PlotMark {
 // The marks that stay visible.
 struct VisibleMarks {
   std::vector<SvgDocument::Segment> bars;  // one per column: from the highest to the lowest bar end
-  std::vector<PagePoint> dots;             // per column the highest and the lowest value (one if equal)
+  std::vector<PagePoint> dots;  // per column the highest and the lowest value (one if equal)
 };
 
 // Merges marks by column of columnWidth (> 0). marks are in order of

@@ -64,10 +64,9 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
        settingNumber(options.dwellTime * kMicrosecondsPerSecond) + " µs"},
       {"Kanäle", options.channelCount ? formatInteger(*options.channelCount)
                                       : "alle Zahlen der Datei nach Kanal 0"},
-      {"Untergrund aus",
-       options.background ? "Kanal " + formatInteger(options.background->lo) + " bis " +
-                                formatInteger(options.background->hi)
-                          : "dem letzten Zehntel der Kanäle"},
+      {"Untergrund aus", options.background ? "Kanal " + formatInteger(options.background->lo) +
+                                                  " bis " + formatInteger(options.background->hi)
+                                            : "dem letzten Zehntel der Kanäle"},
       {"Letzter Fitkanal", options.fitEndChannel ? formatInteger(*options.fitEndChannel)
                                                  : "der letzte aufbereitete Kanal"},
       {"Temperaturgitter", settingNumber(options.gridStart) + " K bis " +

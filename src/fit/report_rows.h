@@ -12,19 +12,19 @@
 
 // One file of the campaign as its table row and overview point show it.
 struct ReportRow {
-  std::string file;                          // as named on the command line
-  std::optional<double> temperature;         // kelvin; none: no temperature found
-  std::optional<double> sigmaBelow;          // kelvin below temperature; none: not known
-  std::optional<double> sigmaAbove;          // kelvin above temperature; none: not known
-  std::optional<double> goodnessOfFit;       // e.g. chi-square per degree of freedom
-  std::string goodnessOfFitLabel;            // its column heading, e.g. "χ²/FG"
-  std::optional<double> background;          // counts per channel
-  std::optional<double> backgroundSigma;     // its spread or uncertainty
-  std::optional<double> timeZeroOffset;      // channels; none: not fitted
-  std::optional<double> timeZeroOffsetSigma; // channels
-  std::string notes;                         // German, "" when there is nothing to say
-  std::string failure;                       // German reason the file was not fitted; "" when it was
-  std::string picture;                       // the file's picture, a name in the report directory; "" none
+  std::string file;                           // as named on the command line
+  std::optional<double> temperature;          // kelvin; none: no temperature found
+  std::optional<double> sigmaBelow;           // kelvin below temperature; none: not known
+  std::optional<double> sigmaAbove;           // kelvin above temperature; none: not known
+  std::optional<double> goodnessOfFit;        // e.g. chi-square per degree of freedom
+  std::string goodnessOfFitLabel;             // its column heading, e.g. "χ²/FG"
+  std::optional<double> background;           // counts per channel
+  std::optional<double> backgroundSigma;      // its spread or uncertainty
+  std::optional<double> timeZeroOffset;       // channels; none: not fitted
+  std::optional<double> timeZeroOffsetSigma;  // channels
+  std::string notes;                          // German, "" when there is nothing to say
+  std::string failure;  // German reason the file was not fitted; "" when it was
+  std::string picture;  // the file's picture, a name in the report directory; "" none
 };
 
 // One line of the settings the run used: a German name and its value.

@@ -153,7 +153,8 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const FitPlot
     const double count = input.counts[index];
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
-      marks.push_back({x, panel.pageY(count), panel.pageY(count + error), panel.pageY(count - error)});
+      marks.push_back(
+          {x, panel.pageY(count), panel.pageY(count + error), panel.pageY(count - error)});
     }
     if (std::isfinite(input.model[index])) {
       modelLine.emplace_back(x, panel.pageY(input.model[index]));
@@ -321,7 +322,8 @@ void drawNeighbourhood(SvgDocument& svg, const FitPlotInput& input, const Panel&
                  colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
   for (std::size_t k = 0; k < input.temperatures.size() && k < input.chiSquare.size(); ++k) {
     // Points outside the panel would only be clipped away.
-    const bool inside = input.temperatures[k] >= panel.x.low && input.temperatures[k] <= panel.x.high;
+    const bool inside =
+        input.temperatures[k] >= panel.x.low && input.temperatures[k] <= panel.x.high;
     if (inside && std::isfinite(input.chiSquare[k])) {
       svg.circle(panel.pageX(input.temperatures[k]), panel.pageY(input.chiSquare[k]), 2.5,
                  colourStyle("fill", kCurveColour));

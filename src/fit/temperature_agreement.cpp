@@ -44,7 +44,8 @@ TemperatureAgreement weighTemperatures(std::span<const TemperatureMeasurement> m
   if (agreement.degreesOfFreedom >= 1) {
     agreement.chiSquarePerDegree = agreement.chiSquare / agreement.degreesOfFreedom;
     const boost::math::chi_squared distribution(agreement.degreesOfFreedom);
-    agreement.probability = boost::math::cdf(boost::math::complement(distribution, agreement.chiSquare));
+    agreement.probability =
+        boost::math::cdf(boost::math::complement(distribution, agreement.chiSquare));
   }
   return agreement;
 }

@@ -13,10 +13,10 @@ struct TemperatureMeasurement {
 
 // The weighted mean of a campaign's temperatures and whether they agree.
 struct TemperatureAgreement {
-  std::int32_t measurements = 0;  // temperatures that entered
-  double mean = 0.0;              // kelvin; meaningful when measurements >= 1
-  double meanSigma = 0.0;         // kelvin, one sigma of the mean
-  double chiSquare = 0.0;         // of the temperatures about the mean
+  std::int32_t measurements = 0;             // temperatures that entered
+  double mean = 0.0;                         // kelvin; meaningful when measurements >= 1
+  double meanSigma = 0.0;                    // kelvin, one sigma of the mean
+  double chiSquare = 0.0;                    // of the temperatures about the mean
   std::int32_t degreesOfFreedom = 0;         // measurements - 1
   std::optional<double> chiSquarePerDegree;  // when degreesOfFreedom >= 1
   // Probability of a chi-square at least this large if the files measured

@@ -44,8 +44,9 @@ std::string renderedDom(const fs::path& browser, const fs::path& page, const fs:
       "timeout 120 '" + browser.string() +
       "' --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
       " --disable-background-networking --disable-component-update --disable-sync"
-      " --user-data-dir='" + profile.string() + "' --dump-dom 'file://" + page.string() +
-      "' > '" + dom.string() + "' 2> '" + log.string() + "'";
+      " --user-data-dir='" +
+      profile.string() + "' --dump-dom 'file://" + page.string() + "' > '" + dom.string() +
+      "' 2> '" + log.string() + "'";
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "Chromium failed:\n" << readWholeFile(log);
     return {};
@@ -144,8 +145,8 @@ TEST(CampaignReportInBrowser, RowsTemperaturesAndPicturesAsRendered) {
   }
   // The overview and one picture per file, each a file beside the page.
   const std::vector<std::string> sources = imageSources(dom);
-  const std::vector<std::string> pictures = {"uebersicht.svg", "t700.svg", "sample.svg",
-                                             "t200.svg", "t450.svg"};
+  const std::vector<std::string> pictures = {"uebersicht.svg", "t700.svg", "sample.svg", "t200.svg",
+                                             "t450.svg"};
   EXPECT_EQ(sources, pictures);
   for (const std::string& source : sources) {
     EXPECT_TRUE(fs::is_regular_file(report / source)) << source;

@@ -8,8 +8,8 @@
 #include "fit/campaign_page.h"
 #include "fit/fit_options.h"
 #include "fit/report_rows.h"
-#include "support/dialogue.h"
 #include "fit_run.h"
+#include "support/dialogue.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ TEST(CampaignReport, TheOptionTakesADirectoryThatIsNotEmpty) {
 TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
   TemporaryDirectory directory;
   const std::string report = (directory.path() / "bericht" / "tag1").string();
-  const FitRun run = runTofspekFit({"--report", report, exampleFile("sample.asc"),
-                                    exampleFile("t450.asc"), "fehlt.asc"});
+  const FitRun run = runTofspekFit(
+      {"--report", report, exampleFile("sample.asc"), exampleFile("t450.asc"), "fehlt.asc"});
   EXPECT_EQ(run.status, 1);  // the missing file
   EXPECT_EQ(run.err, "tofspek-fit: fehlt.asc: Datei existiert nicht oder ist nicht lesbar\n");
   EXPECT_NE(run.out.find("299.631"), std::string::npos);
@@ -185,8 +185,8 @@ TEST(CampaignReport, PicturesDrawnElsewhereAreCopiedBesideThePage) {
   TemporaryDirectory directory;
   const std::filesystem::path report = directory.path() / "bericht";
   const std::filesystem::path plots = directory.path() / "bilder";
-  const FitRun run = runTofspekFit(
-      {"-p", plots.string(), "--report", report.string(), exampleFile("t700.asc")});
+  const FitRun run =
+      runTofspekFit({"-p", plots.string(), "--report", report.string(), exampleFile("t700.asc")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(readWholeFile(report / "t700.svg"), readWholeFile(plots / "t700.svg"));
@@ -215,8 +215,8 @@ TEST(CampaignReport, ACampaignWhereEveryFileFailedStillGetsItsPage) {
   TemporaryDirectory directory;
   directory.write("kurz.asc", "5 6 7\n");
   const std::string report = (directory.path() / "bericht").string();
-  const FitRun run = runTofspekFit(
-      {"--report", report, (directory.path() / "kurz.asc").string(), "fehlt.asc"});
+  const FitRun run =
+      runTofspekFit({"--report", report, (directory.path() / "kurz.asc").string(), "fehlt.asc"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");

@@ -26,9 +26,9 @@ inline FitRun runTofspekFit(std::vector<std::string> arguments) {
   }
   std::ostringstream out;
   std::ostringstream err;
-  const int status =
-      runFitProgram(static_cast<int>(argv.size()), argv.data(),
-                    {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+  const int status = runFitProgram(
+      static_cast<int>(argv.size()), argv.data(),
+      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
   return {status, out.str(), err.str()};
 }
 
