@@ -84,6 +84,11 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "schreibt je Datei das Bild NAME.svg (Spektrum mit\n"
                  "Modell, chi^2-Kurve) in dieses Verzeichnis")
       ->option_text("VERZEICHNIS");
+  app.add_option("-r,--report", options.reportDirectory,
+                 "schreibt eine Seite index.html mit allen Ergebnissen,\n"
+                 "einem Übersichtsbild und dem Bild jeder Datei in\n"
+                 "dieses Verzeichnis (für den Browser)")
+      ->option_text("VERZEICHNIS");
   app.add_flag("-t,--time-axis", options.timeAxis,
                "im Bild das Spektrum über der Flugzeit in µs statt\n"
                "über den Kanälen zeigen");
@@ -172,7 +177,8 @@ std::string convert(const OptionTexts& texts, FitOptions& options) {
     }
     options.jobs = static_cast<unsigned>(*jobs);
   }
-  for (const auto* directory : {&options.tableDirectory, &options.plotDirectory}) {
+  for (const auto* directory :
+       {&options.tableDirectory, &options.plotDirectory, &options.reportDirectory}) {
     if (directory->has_value() && (*directory)->empty()) {
       return "Ein Verzeichnis darf nicht leer sein.";
     }

@@ -27,6 +27,7 @@ struct FitOptions {
   OutputFormat format = OutputFormat::Table;
   std::optional<std::string> tableDirectory;  // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;   // where the SVG pictures go; none: not drawn
+  std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written
   bool timeAxis = false;                      // pictures over flight time instead of channels
   unsigned jobs = 0;                          // files at once; 0: one per core
 };

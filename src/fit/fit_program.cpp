@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fit/campaign_report.h"
 #include "fit/fit_options.h"
 #include "fit/result_output.h"
 #include "fit/spectrum_fit.h"
@@ -21,7 +22,7 @@ constexpr std::string_view kMessagePrefix = "tofspek-fit: ";
 // Two inputs with the same base name would overwrite each other's output
 // files; the text that refuses such a command line, or "".
 std::string outputNameClash(const FitOptions& options) {
-  if (!options.tableDirectory && !options.plotDirectory) {
+  if (!options.tableDirectory && !options.plotDirectory && !options.reportDirectory) {
     return {};
   }
   std::map<std::string, const std::string*> firstWithStem;
@@ -93,6 +94,18 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     }
   }
 
+  // The report shows each file's picture: drawn into its directory unless
+  // -p draws it elsewhere already.
+  FitOptions fitting = options;
+  std::vector<std::string> reportProblems;
+  if (options.reportDirectory) {
+    if (std::string problem = prepareReportDirectory(*options.reportDirectory); !problem.empty()) {
+      reportProblems.push_back(std::move(problem));
+    } else if (!fitting.plotDirectory) {
+      fitting.plotDirectory = options.reportDirectory;
+    }
+  }
+
   std::vector<FileOutcome> outcomes(options.files.size());
   ProgressLine progress(streams, options.files.size());
   const unsigned workers = options.jobs == 0 ? workersForAllCores() : options.jobs;
@@ -102,7 +115,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
       options.files.size(), workers,
       [&](std::size_t i) {
         try {
-          outcomes[i] = fitSpectrumFile(options.files[i], options, scanThreads);
+          outcomes[i] = fitSpectrumFile(options.files[i], fitting, scanThreads);
         } catch (const std::bad_alloc&) {
           outcomes[i] = FileOutcome{};
           outcomes[i].file = options.files[i];
@@ -124,6 +137,13 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
                   << encodeText(problem, streams.encoding) << '\n';
       status = 1;
     }
+  }
+  if (options.reportDirectory && reportProblems.empty()) {
+    reportProblems = writeCampaignReport(options, outcomes);
+  }
+  for (const std::string& problem : reportProblems) {
+    streams.err << encodeText(std::string(kMessagePrefix) + problem, streams.encoding) << '\n';
+    status = 1;
   }
   streams.err << std::flush;
 

@@ -74,8 +74,9 @@ std::string_view placeKey(MinimumPlace place) {
   return "keines";
 }
 
-// What a reader of the table should know besides the numbers.
-std::string notes(const FileOutcome& outcome) {
+}  // namespace
+
+std::string resultNotes(const FileOutcome& outcome) {
   std::vector<std::string> parts;
   if (outcome.fit) {
     const SpectrumFit& fit = *outcome.fit;
@@ -102,6 +103,8 @@ std::string notes(const FileOutcome& outcome) {
   }
   return joined;
 }
+
+namespace {
 
 const std::vector<Column>& columns() {
   static const std::vector<Column> all = {
@@ -155,7 +158,7 @@ const std::vector<Column>& columns() {
        })},
       {"hinweis", "Hinweis", Kind::Text,
        [](const FileOutcome& o) -> std::optional<std::string> {
-         std::string text = notes(o);
+         std::string text = resultNotes(o);
          return text.empty() ? std::nullopt : std::optional(text);
        }},
       {"fehler", "", Kind::Text,

@@ -8,6 +8,10 @@
 // The results of a batch run as text for standard output, one entry per file
 // in the order given, all in UTF-8.
 
+// What a reader of the results should know besides the numbers, in German
+// ("Minimum am unteren Rand; 3 Gitterpunkte ohne Modell"); "" when nothing.
+std::string resultNotes(const FileOutcome& outcome);
+
 // A table aligned in columns for reading on a terminal: one line per fitted
 // file (files that failed are reported on the error stream instead), values
 // rounded for reading, "?" for a one-sigma side that the curve does not

@@ -116,7 +116,7 @@ void writeOutputs(const FitOptions& options, const std::string& path, const Prep
     plot.chiSquare = fit.chiSquare;
     plot.minimum = fit.minimum;
     const std::string plotPath =
-        (std::filesystem::path(*options.plotDirectory) / (stem + ".svg")).string();
+        (std::filesystem::path(*options.plotDirectory) / pictureFileName(path)).string();
     if (!writeTextFile(plotPath, renderFitPlot(plot))) {
       outcome.writeFailures.push_back("Die Datei " + plotPath +
                                       " konnte nicht geschrieben werden!");
@@ -134,6 +134,8 @@ BackgroundRange defaultBackgroundRange(std::int32_t channelCount) {
 std::string outputStem(const std::string& path) {
   return std::filesystem::path(path).stem().string();
 }
+
+std::string pictureFileName(const std::string& path) { return outputStem(path) + ".svg"; }
 
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {

@@ -32,3 +32,6 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
 // The base name under which the output files of path are written: the file
 // name without directory and extension ("examples/t300.asc" gives "t300").
 std::string outputStem(const std::string& path);
+
+// The name of the picture of path in the plot directory: "t300.svg".
+std::string pictureFileName(const std::string& path);

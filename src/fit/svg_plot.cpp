@@ -8,6 +8,7 @@
 
 #include "fit/minimum_text.h"
 #include "fit/plot_axis.h"
+#include "fit/plot_thinning.h"
 #include "fit/svg_document.h"
 #include "workspace/number_format.h"
 
@@ -15,9 +16,12 @@ namespace {
 
 // ---- Page layout (SVG user units) -------------------------------------------
 
-constexpr double kPageWidth = 900.0;
-constexpr double kPageHeight = 860.0;
+constexpr double kPageWidth = kFitPlotWidth;
+constexpr double kPageHeight = kFitPlotHeight;
 constexpr double kMicrosecondsPerSecond = 1e6;
+// Marks closer together than this, in user units, fall on one pixel column
+// at the picture's natural size.
+constexpr double kPageColumnWidth = 1.0;
 // The model's share of its peak below which the spectrum panel stops.
 constexpr double kNegligibleModelShare = 1e-3;
 
@@ -135,6 +139,40 @@ void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float>
 
 // ---- Upper panel: spectrum and model -------------------------------------------
 
+// Channels 1 .. shown as dots with error bars and the model as a line, with
+// only as many marks as the panel's width can show (a long spectrum would
+// otherwise make a picture of megabytes). The dots are zero-length strokes
+// with round caps, all in one path.
+void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const FitPlotInput& input,
+                             std::int32_t shown, double xPerChannel) {
+  std::vector<PlotMark> marks;
+  std::vector<Point> modelLine;
+  for (std::int32_t i = 1; i <= shown; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const double x = panel.pageX(i * xPerChannel);
+    const double count = input.counts[index];
+    const double error = input.errors[index];
+    if (std::isfinite(count) && std::isfinite(error)) {
+      marks.push_back(
+          {x, panel.pageY(count), panel.pageY(count + error), panel.pageY(count - error)});
+    }
+    if (std::isfinite(input.model[index])) {
+      modelLine.emplace_back(x, panel.pageY(input.model[index]));
+    }
+  }
+  const VisibleMarks visible = visibleMarks(marks, kPageColumnWidth);
+  svg.segments(visible.bars, colourStyle("stroke", kMeasurementColour,
+                                         R"(stroke-width="1" stroke-opacity="0.55")"));
+  std::vector<SvgDocument::Segment> dots;
+  for (const auto& [x, y] : visible.dots) {
+    dots.push_back({x, y, x, y});
+  }
+  svg.segments(dots, colourStyle("stroke", kMeasurementColour,
+                                 R"(stroke-width="3.6" stroke-linecap="round")"));
+  svg.polyline(visiblePolyline(modelLine, kPageColumnWidth),
+               colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
+}
+
 void drawSpectrum(SvgDocument& svg, const FitPlotInput& input) {
   const std::int32_t shown = shownChannels(input.model, input.fitEndChannel);
   const bool timeAxis = input.dwellTime.has_value();
@@ -155,30 +193,7 @@ void drawSpectrum(SvgDocument& svg, const FitPlotInput& input) {
   drawFrame(svg, panel, timeAxis ? "Flugzeit (µs)" : "Kanal", "normierte Zählrate (pro Kanal)");
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  std::vector<SvgDocument::Segment> bars;
-  std::vector<Point> modelLine;
-  for (std::int32_t i = 1; i <= shown; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const double x = panel.pageX(i * xPerChannel);
-    const double count = input.counts[index];
-    const double error = input.errors[index];
-    if (std::isfinite(count) && std::isfinite(error)) {
-      bars.push_back({x, panel.pageY(count - error), x, panel.pageY(count + error)});
-    }
-    if (std::isfinite(input.model[index])) {
-      modelLine.emplace_back(x, panel.pageY(input.model[index]));
-    }
-  }
-  svg.segments(
-      bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1" stroke-opacity="0.55")"));
-  for (std::int32_t i = 1; i <= shown; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    if (std::isfinite(input.counts[index])) {
-      svg.circle(panel.pageX(i * xPerChannel), panel.pageY(input.counts[index]), 1.8,
-                 colourStyle("fill", kMeasurementColour));
-    }
-  }
-  svg.polyline(modelLine, colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
+  drawMeasurementAndModel(svg, panel, input, shown, xPerChannel);
   svg.endGroup();
 
   // Legend, top right inside the panel.
@@ -306,7 +321,10 @@ void drawNeighbourhood(SvgDocument& svg, const FitPlotInput& input, const Panel&
   drawBrokenLine(svg, panel, input.temperatures, input.chiSquare,
                  colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
   for (std::size_t k = 0; k < input.temperatures.size() && k < input.chiSquare.size(); ++k) {
-    if (std::isfinite(input.chiSquare[k])) {
+    // Points outside the panel would only be clipped away.
+    const bool inside =
+        input.temperatures[k] >= panel.x.low && input.temperatures[k] <= panel.x.high;
+    if (inside && std::isfinite(input.chiSquare[k])) {
       svg.circle(panel.pageX(input.temperatures[k]), panel.pageY(input.chiSquare[k]), 2.5,
                  colourStyle("fill", kCurveColour));
     }

@@ -23,6 +23,10 @@ struct FitPlotInput {
   ChiSquareMinimum minimum;             // found on that curve
 };
 
+// The size of the picture in user units, which are pixels at its natural size.
+inline constexpr double kFitPlotWidth = 900.0;
+inline constexpr double kFitPlotHeight = 860.0;
+
 // The last channel the spectrum panel shows: the fitted range cut where the
 // model has long fallen to nothing (1/1000 of its peak, with half as many
 // channels again as margin), so that the peak is not squeezed into the left
