@@ -17,6 +17,10 @@ struct Avx2Lanes {
   // Channels computed side by side (lanes_bundle.h); more would not fit the
   // sixteen vector registers.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 1;
+  // mulAdd and negMulAdd round once.
+  static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m256d;
   using Mask = __m256i;
 
@@ -32,6 +36,7 @@ struct Avx2Lanes {
   static Double mul(Double a, Double b) { return _mm256_mul_pd(a, b); }
   static Double div(Double a, Double b) { return _mm256_div_pd(a, b); }
   static Double mulAdd(Double a, Double b, Double c) { return _mm256_fmadd_pd(a, b, c); }
+  static Double negMulAdd(Double a, Double b, Double c) { return _mm256_fnmadd_pd(a, b, c); }
   static Double max(Double a, Double b) { return _mm256_max_pd(a, b); }
 
   static bool any(Mask m) { return _mm256_testz_si256(m, m) == 0; }

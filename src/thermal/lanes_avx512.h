@@ -27,6 +27,10 @@ struct Avx512Lanes {
   // Channels computed side by side (lanes_bundle.h); measured best on Zen 5,
   // where more run out of the 32 vector registers.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 2;
+  // mulAdd and negMulAdd round once.
+  static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m512d;
   using Mask = __mmask8;
 
@@ -42,6 +46,7 @@ struct Avx512Lanes {
   static Double mul(Double a, Double b) { return _mm512_mul_pd(a, b); }
   static Double div(Double a, Double b) { return _mm512_div_pd(a, b); }
   static Double mulAdd(Double a, Double b, Double c) { return _mm512_fmadd_pd(a, b, c); }
+  static Double negMulAdd(Double a, Double b, Double c) { return _mm512_fnmadd_pd(a, b, c); }
   static Double max(Double a, Double b) { return _mm512_max_pd(a, b); }
 
   static bool any(Mask m) { return m != 0; }

@@ -14,6 +14,7 @@ namespace {
 template <class L, int kCount>
 struct BundledLanes {
   static constexpr int kWidth = L::kWidth * kCount;
+  static constexpr bool kFusedMultiplyAdd = L::kFusedMultiplyAdd;
   static_assert(kWidth <= 64, "laneBits has one bit per lane");
   struct Double {
     typename L::Double part[kCount];
@@ -66,6 +67,9 @@ struct BundledLanes {
   }
   static Double mulAdd(Double a, Double b, Double c) {
     return each<Double>([&](int u) { return L::mulAdd(a.part[u], b.part[u], c.part[u]); });
+  }
+  static Double negMulAdd(Double a, Double b, Double c) {
+    return each<Double>([&](int u) { return L::negMulAdd(a.part[u], b.part[u], c.part[u]); });
   }
   static Double max(Double a, Double b) {
     return each<Double>([&](int u) { return L::max(a.part[u], b.part[u]); });

@@ -16,6 +16,10 @@ struct PortableLanes {
   static constexpr int kWidth = 1;
   // Channels computed side by side (lanes_bundle.h); measured best.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 1;
+  // See above; std::fma would be a slow exact emulation on such a processor.
+  static constexpr bool kFusedMultiplyAdd = false;
   using Double = double;
   using Mask = bool;
 
@@ -31,6 +35,7 @@ struct PortableLanes {
   static Double mul(Double a, Double b) { return a * b; }
   static Double div(Double a, Double b) { return a / b; }
   static Double mulAdd(Double a, Double b, Double c) { return a * b + c; }
+  static Double negMulAdd(Double a, Double b, Double c) { return c - a * b; }
   static Double max(Double a, Double b) { return a > b ? a : b; }
 
   static bool any(Mask m) { return m; }

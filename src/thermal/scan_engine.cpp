@@ -17,7 +17,7 @@
 namespace {
 
 // Lanes of the widest kernel.
-constexpr std::size_t kMaxWidth = 8;
+constexpr std::size_t kMaxWidth = 16;
 // Model values per thread below which another thread costs more than it saves.
 constexpr std::int64_t kValuesPerThread = std::int64_t{1} << 16;
 // Scratch for model values that the threads of one scan may hold together;
@@ -126,6 +126,12 @@ ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
   for (std::size_t i = 1; i <= skippedAtMost; ++i) {
     zeroModelChiSquare[i] = zeroModelChiSquare[i - 1] + chiSquareTerm(counts[i], errors[i], 0.0F);
   }
+  std::vector<double> inverseErrors(last + 1, 0.0);
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (std::isfinite(counts[i]) && std::isfinite(errors[i]) && errors[i] != 0.0F) {
+      inverseErrors[i] = 1.0 / static_cast<double>(errors[i]);
+    }
+  }
   const ScanChannels channels{.channels = fitEndChannel,
                               .exponentNumerator = numerator,
                               .dwellTime = instrument.dwellTime,
@@ -133,6 +139,7 @@ ScanFindings laneScan(const ScanEngine& engine, std::span<const float> counts,
                               .power = power.data(),
                               .counts = counts.data(),
                               .errors = errors.data(),
+                              .inverseErrors = inverseErrors.data(),
                               .zeroModelChiSquare = zeroModelChiSquare.data()};
 
   const std::size_t blocks = (laneSteps.size() + width - 1) / width;
@@ -268,6 +275,7 @@ void KernelTally::add(const KernelTally& other) {
   skippedValues += other.skippedValues;
   exactNearMidpoint += other.exactNearMidpoint;
   exactSubnormal += other.exactSubnormal;
+  dividedTerms += other.dividedTerms;
   referenceTemperatures += other.referenceTemperatures;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -85,29 +86,136 @@ template <class L, class ExactValue>
   return L::load(valueOf);
 }
 
+// Correctly rounded quotients without a division (Markstein's correction).
+// For doubles a and b != 0, x = a / b, y = RN(1 / b) (RN: rounded to
+// nearest) and an estimate q of x, two fused operations give
+//   rho = a - b * q,  exact (shown for each use below), and
+//   q'  = RN(q + rho * y) = RN(x + delta),  delta = (x - q) (b * y - 1).
+// q' = RN(x) unless a midpoint m between neighbouring doubles lies between
+// x and x + delta. Say 2^e <= m < 2^(e+1): m is an odd multiple of 2^(e-53),
+// with 54 significant bits. Write b = B * 2^beta with B odd (B = 1 needs no
+// correction: y is exact, delta 0, and q = RN(a * y) = RN(x) already), and
+// let Bn be b's significand as an integer in [2^52, 2^53), Bn >= B. Then
+//   (1) |x - m| >= 2^(e-53) / B: a - b * m is not 0 (its odd part, B times
+//       that of m, has at least 54 bits, a at most 53) and a multiple of
+//       2^(beta + e - 53) (|a| is about B * 2^(beta + e) >= 3 * 2^(beta + e),
+//       so a's last place is no finer);
+//   (2) |b * y - 1| = |b| |y - 1/b| <= Bn * 2^-106 < 2^-53, half a unit in
+//       the last place of 1/b, whose significand is 2^53 times 1 / Bn.
+// rho is exact when it is a multiple of 2^beta * ulp(q) (the last place of
+// b * q; a's last place is coarser) and below 2^53 such units.
+//
+// A chi-square term's quotient, (count - model) / error: b is a float, so
+// B < 2^24. q = RN(a * y) lies within |x| |b * y - 1| + ulp(x) / 2... more
+// simply, within 2 ulp(x) of x, in x's binade or the next lower one. So
+// |delta| < 2 * 2^(e-52) * 2^-53 = 2^(e-104), far below (1), 2^(e-77): one
+// correction gives RN(x). rho: |b| |x - q| < 2^24 * 2^beta * 4 ulp(q),
+// exact.
+// A model value's quotient, value / sum: b is a double, Bn up to 2^53 - 1,
+// and an estimate within 2 ulp(x) is not close enough. So the reciprocal of
+// the sum gets a second part, yLow = RN(rhoY * y) with rhoY = 1 - b * y
+// (exact, by the argument above with a = 1 and q = y): y + yLow is within
+// 2^-104.9 / |b| of 1 / b, and q = RN(a * y + RN(a * yLow)) = RN(x + delta0)
+// with |delta0| < 2^-104 |x|: q is within (1/2 + 2^-51) ulp(x) of x, in
+// x's binade or, rounded up to a power of two, at the start of the next.
+// If a midpoint m lay between x and x + delta, q would be within 1.5 ulp of
+// m, hence one of its two neighbours: |x - q| <= 2^(e-53) + |delta|, and by
+// (2) |delta| <= (2^(e-53) + |delta|) Bn 2^-106, so
+//   |delta| <= 2^(e-53) Bn 2^-106 / (1 - Bn 2^-106) < 2^(e-53) / Bn <= (1),
+// since Bn (Bn + 1) < 2^106: a contradiction, and q' = RN(x). rho:
+// |b| |x - q| < 2^53 * 2^beta * (1/2 + 2^-51) ulp(q), exact.
+// Ranges: all of the above needs normal doubles throughout.
+//   - Term: the count is finite, the error finite and not 0 (inverseErrors
+//     says where), the model lies in [0, 1]; so |a| < 2^129 is 0 or at
+//     least 2^-149, 2^-149 <= |b| < 2^128, y <= 2^149, |x| <= 2^278 and 0 or
+//     at least 2^-277, and 2^beta * ulp(q) >= 2^-149 * 2^-329 > 2^-1074. A
+//     zero a gives a zero q', whose sign the square drops.
+//   - Model: the sum of up to 2^31 floats, finite and not 0 (the only sums
+//     whose chi-square counts), lies in [2^-149, 2^159) and is at least
+//     every value a summed into it: x is 0 or in [2^-308, 1], all normal.
+//
+// Each lane type without a fused multiply-add keeps the division.
+
+// value / sum per lane, rounded to double, for a sum of floats that is
+// finite and not 0 (otherwise the result means nothing).
+template <class L>
+class DivisionBySum {
+ public:
+  explicit DivisionBySum(typename L::Double sum) : sum_(sum) {
+    if constexpr (L::kFusedMultiplyAdd) {
+      const typename L::Double one = L::broadcast(1.0);
+      reciprocal_ = L::div(one, sum);
+      reciprocalLow_ = L::mul(L::negMulAdd(sum, reciprocal_, one), reciprocal_);
+    }
+  }
+
+  [[gnu::always_inline]] typename L::Double of(typename L::Double value) const {
+    if constexpr (L::kFusedMultiplyAdd) {
+      const typename L::Double estimate =
+          L::mulAdd(value, reciprocal_, L::mul(value, reciprocalLow_));
+      return L::mulAdd(L::negMulAdd(sum_, estimate, value), reciprocal_, estimate);
+    } else {
+      return L::div(value, sum_);
+    }
+  }
+
+ private:
+  typename L::Double sum_;
+  typename L::Double reciprocal_{};
+  typename L::Double reciprocalLow_{};
+};
+
+// difference / error rounded to double, for a float error that is finite and
+// not 0 with inverseError = RN(1 / error), and a finite difference of a
+// finite count and a model in [0, 1].
+template <class L>
+[[gnu::always_inline]] inline typename L::Double divideByError(typename L::Double difference,
+                                                               double error, double inverseError) {
+  if constexpr (L::kFusedMultiplyAdd) {
+    const typename L::Double reciprocal = L::broadcast(inverseError);
+    const typename L::Double estimate = L::mul(difference, reciprocal);
+    return L::mulAdd(L::negMulAdd(L::broadcast(error), estimate, difference), reciprocal,
+                     estimate);
+  } else {
+    return L::div(difference, L::broadcast(error));
+  }
+}
+
+// The loops work on kTemperatureVectors vectors of temperatures at once:
+// independent chains of additions, each lane still summing its own channels
+// in channel order.
 template <class L>
 void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChannel,
                           const double* thermalEnergy, float* valueScratch, double* modelSum,
                           double* chiSquare, KernelTally& tally) {
-  using Bundle = BundledLanes<L, L::kChannelsPerStep>;
-  constexpr auto kWidth = static_cast<std::size_t>(L::kWidth);
-  constexpr auto kStep = static_cast<std::size_t>(L::kChannelsPerStep);
+  constexpr int kVectors = L::kTemperatureVectors;
+  // Vectors of one channel's temperatures are adjacent in a bundle, as their
+  // values are in valueScratch: part u holds channel i + u / kVectors and
+  // temperature vector u % kVectors, and lane b of a bundle the temperature
+  // b % kWidth.
+  constexpr int kChannelsPerStep = std::max(1, L::kChannelsPerStep / kVectors);
+  using Temperatures = BundledLanes<L, kVectors>;
+  using Bundle = BundledLanes<L, kVectors * kChannelsPerStep>;
+  constexpr auto kWidth = static_cast<std::size_t>(Temperatures::kWidth);
+  constexpr auto kStep = static_cast<std::size_t>(kChannelsPerStep);
   const auto first = static_cast<std::size_t>(firstChannel);
   const auto last = static_cast<std::size_t>(channels.channels);
   const double numerator = channels.exponentNumerator;
-  const typename L::Double scale = L::div(L::broadcast(numerator), L::load(thermalEnergy));
-  const auto scales = Bundle::template each<typename Bundle::Double>([&](int) { return scale; });
+  const typename Temperatures::Double scale =
+      Temperatures::div(Temperatures::broadcast(numerator), Temperatures::load(thermalEnergy));
+  const auto scales = Bundle::template each<typename Bundle::Double>(
+      [&](int u) { return scale.part[u % kVectors]; });
 
   // Step 1 of the model: the stored values and their sum, in channel order.
-  typename L::Double sum = L::broadcast(0.0);
+  typename Temperatures::Double sum = Temperatures::broadcast(0.0);
   float* slot = valueScratch;
   std::size_t i = first;
   for (; i + kStep - 1 <= last; i += kStep) {
     const auto channelsOf = [i](const double* table) {
-      return Bundle::template each<typename Bundle::Double>(
-          [&](int u) { return L::broadcast(table[i + static_cast<std::size_t>(u)]); });
+      return Bundle::template each<typename Bundle::Double>([&](int u) {
+        return L::broadcast(table[i + static_cast<std::size_t>(u / kVectors)]);
+      });
     };
-    // Lane b of the bundle is channel i + b / kWidth at temperature lane b % kWidth.
     const auto exactValue = [&](int lane) {
       const auto b = static_cast<std::size_t>(lane);
       return static_cast<double>(unnormalisedModelValue(
@@ -116,38 +224,48 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
     const typename Bundle::Double values =
         unnormalisedValues<Bundle>(scales, channelsOf(channels.inverseSquaredFlightTime),
                                    channelsOf(channels.power), exactValue, tally);
-    for (const typename L::Double& value : values.part) {
-      L::storeFloats(slot, value);
-      sum = L::add(sum, value);
-      slot += kWidth;
-    }
+    Bundle::storeFloats(slot, values);
+    Bundle::forEach([&](int u) {
+      sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]);
+    });
+    slot += kStep * kWidth;
   }
   for (; i <= last; ++i, slot += kWidth) {
     const auto exactValue = [&](int lane) {
       return static_cast<double>(unnormalisedModelValue(numerator, thermalEnergy[lane],
                                                         flightTime(i, channels.dwellTime)));
     };
-    const typename L::Double value = unnormalisedValues<L>(
-        scale, L::broadcast(channels.inverseSquaredFlightTime[i]), L::broadcast(channels.power[i]),
-        exactValue, tally);
-    L::storeFloats(slot, value);
-    sum = L::add(sum, value);
+    const typename Temperatures::Double value = unnormalisedValues<Temperatures>(
+        scale, Temperatures::broadcast(channels.inverseSquaredFlightTime[i]),
+        Temperatures::broadcast(channels.power[i]), exactValue, tally);
+    Temperatures::storeFloats(slot, value);
+    sum = Temperatures::add(sum, value);
   }
-  L::store(modelSum, sum);
+  Temperatures::store(modelSum, sum);
 
   // Step 2 and chi-square: each value normalised and compared at once. The
   // skipped channels had a model of 0; their part of the sum is a prefix.
-  typename L::Double chi = L::broadcast(channels.zeroModelChiSquare[first - 1]);
+  const DivisionBySum<Temperatures> normalised(sum);
+  typename Temperatures::Double chi =
+      Temperatures::broadcast(channels.zeroModelChiSquare[first - 1]);
   slot = valueScratch;
   for (i = first; i <= last; ++i, slot += kWidth) {
-    const typename L::Double model = L::roundToFloat(L::div(L::loadFloats(slot), sum));
-    const typename L::Double difference =
-        L::sub(L::broadcast(static_cast<double>(channels.counts[i])), model);
-    const typename L::Double quotient =
-        L::div(difference, L::broadcast(static_cast<double>(channels.errors[i])));
-    chi = L::add(chi, L::mul(quotient, quotient));
+    const typename Temperatures::Double model =
+        Temperatures::roundToFloat(normalised.of(Temperatures::loadFloats(slot)));
+    const typename Temperatures::Double difference = Temperatures::sub(
+        Temperatures::broadcast(static_cast<double>(channels.counts[i])), model);
+    const auto error = static_cast<double>(channels.errors[i]);
+    const double inverseError = channels.inverseErrors[i];
+    typename Temperatures::Double quotient;
+    if (inverseError != 0.0) [[likely]] {
+      quotient = divideByError<Temperatures>(difference, error, inverseError);
+    } else {
+      quotient = Temperatures::div(difference, Temperatures::broadcast(error));
+      tally.dividedTerms += static_cast<std::int64_t>(kWidth);
+    }
+    chi = Temperatures::add(chi, Temperatures::mul(quotient, quotient));
   }
-  L::store(chiSquare, chi);
+  Temperatures::store(chiSquare, chi);
 }
 
 template <class L>
@@ -173,7 +291,7 @@ void modelChannels(const ChannelRun& run, double thermalEnergy, float* values,
 
 template <class L>
 constexpr ScanKernel makeScanKernel() {
-  return {.width = static_cast<std::size_t>(L::kWidth),
+  return {.width = static_cast<std::size_t>(L::kWidth * L::kTemperatureVectors),
           .channelStep = static_cast<std::size_t>(BundledLanes<L, L::kChannelsPerStep>::kWidth),
           .scanTemperatureLanes = &scanTemperatureLanes<L>,
           .modelChannels = &modelChannels<L>};
