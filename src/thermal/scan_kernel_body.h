@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "thermal/fast_exponential.h"
 #include "thermal/lanes_bundle.h"
@@ -63,16 +64,23 @@ template <class ExactValue>
 // numerator / thermalEnergy, inverseSquaredFlightTime 1 / t^2; thermalEnergy
 // > 0 and t > 0 are normal doubles.
 // Inlined by force: a bundle of vectors passed to a function goes through memory.
-template <class L, class ExactValue>
+// With kSmallExponents, every exponent lies in [-kSmallExponentBound, 0]
+// (the late channels), and the shorter smallExponential, as precise, serves.
+template <class L, bool kSmallExponents, class ExactValue>
 [[gnu::always_inline]] inline typename L::Double unnormalisedValues(
     typename L::Double exponentScale, typename L::Double inverseSquaredFlightTime,
     typename L::Double power, const ExactValue& exactValue, KernelTally& tally) {
   const typename L::Double exponent = L::mul(exponentScale, inverseSquaredFlightTime);
-  // Below the cutoff the reference's value is 0 (scan_kernel.h). Clamped
-  // there, the fast one is below e^-640 * 2^745 < 2^-178 and rounds to 0 too,
-  // so those lanes need no mask of their own.
-  const typename L::Double value = L::mul(
-      fastExponential<L>(L::max(exponent, L::broadcast(kCertainZeroExponent))), power);
+  typename L::Double value;
+  if constexpr (kSmallExponents) {
+    value = L::mul(smallExponential<L>(exponent), power);
+  } else {
+    // Below the cutoff the reference's value is 0 (scan_kernel.h). Clamped
+    // there, the fast one is below e^-640 * 2^745 < 2^-178 and rounds to 0
+    // too, so those lanes need no mask of their own.
+    value = L::mul(fastExponential<L>(L::max(exponent, L::broadcast(kCertainZeroExponent))),
+                   power);
+  }
   const typename L::Double stored = L::roundToFloat(value);
   // The single nearest to v' is the reference's single unless a rounding
   // boundary lies within the tolerance of v'.
@@ -181,6 +189,27 @@ template <class L>
   }
 }
 
+// The first channel from `first` on whose exponents, scale times the
+// channel's 1 / t^2 as the loops form them, lie at or above
+// -kSmallExponentBound in every lane; last + 1 if none. 1 / t^2 falls with
+// the channel, rounding included, and scale <= 0, so the exponents rise
+// towards 0 with the channel: the lane of the most negative scale decides,
+// and every later channel qualifies too.
+template <class T>
+std::size_t firstSmallExponentChannel(const ScanChannels& channels, std::size_t first,
+                                      typename T::Double scale) {
+  alignas(64) double scaleOf[T::kWidth];
+  T::store(scaleOf, scale);
+  const double steepest = *std::min_element(scaleOf, scaleOf + T::kWidth);
+  const double* const begin = channels.inverseSquaredFlightTime + first;
+  const double* const end = channels.inverseSquaredFlightTime + channels.channels + 1;
+  return first + static_cast<std::size_t>(
+                     std::partition_point(begin, end, [steepest](double inverseSquared) {
+                       return steepest * inverseSquared < -kSmallExponentBound;
+                     }) -
+                     begin);
+}
+
 // The loops work on kTemperatureVectors vectors of temperatures at once:
 // independent chains of additions, each lane still summing its own channels
 // in channel order.
@@ -206,41 +235,49 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
   const auto scales = Bundle::template each<typename Bundle::Double>(
       [&](int u) { return scale.part[u % kVectors]; });
 
-  // Step 1 of the model: the stored values and their sum, in channel order.
+  // Step 1 of the model: the stored values and their sum, in channel order,
+  // over channels [begin, end), with smallExponential where smallExponents
+  // says every exponent allows it.
   typename Temperatures::Double sum = Temperatures::broadcast(0.0);
   float* slot = valueScratch;
-  std::size_t i = first;
-  for (; i + kStep - 1 <= last; i += kStep) {
-    const auto channelsOf = [i](const double* table) {
-      return Bundle::template each<typename Bundle::Double>([&](int u) {
-        return L::broadcast(table[i + static_cast<std::size_t>(u / kVectors)]);
+  const auto storeValues = [&](auto smallExponents, std::size_t begin, std::size_t end) {
+    constexpr bool kSmall = decltype(smallExponents)::value;
+    std::size_t i = begin;
+    for (; i + kStep <= end; i += kStep) {
+      const auto channelsOf = [&](const double* table) {
+        return Bundle::template each<typename Bundle::Double>([&](int u) {
+          return L::broadcast(table[i + static_cast<std::size_t>(u / kVectors)]);
+        });
+      };
+      const auto exactValue = [&](int lane) {
+        const auto b = static_cast<std::size_t>(lane);
+        return static_cast<double>(unnormalisedModelValue(
+            numerator, thermalEnergy[b % kWidth], flightTime(i + b / kWidth, channels.dwellTime)));
+      };
+      const typename Bundle::Double values = unnormalisedValues<Bundle, kSmall>(
+          scales, channelsOf(channels.inverseSquaredFlightTime), channelsOf(channels.power),
+          exactValue, tally);
+      Bundle::storeFloats(slot, values);
+      Bundle::forEach([&](int u) {
+        sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]);
       });
-    };
-    const auto exactValue = [&](int lane) {
-      const auto b = static_cast<std::size_t>(lane);
-      return static_cast<double>(unnormalisedModelValue(
-          numerator, thermalEnergy[b % kWidth], flightTime(i + b / kWidth, channels.dwellTime)));
-    };
-    const typename Bundle::Double values =
-        unnormalisedValues<Bundle>(scales, channelsOf(channels.inverseSquaredFlightTime),
-                                   channelsOf(channels.power), exactValue, tally);
-    Bundle::storeFloats(slot, values);
-    Bundle::forEach([&](int u) {
-      sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]);
-    });
-    slot += kStep * kWidth;
-  }
-  for (; i <= last; ++i, slot += kWidth) {
-    const auto exactValue = [&](int lane) {
-      return static_cast<double>(unnormalisedModelValue(numerator, thermalEnergy[lane],
-                                                        flightTime(i, channels.dwellTime)));
-    };
-    const typename Temperatures::Double value = unnormalisedValues<Temperatures>(
-        scale, Temperatures::broadcast(channels.inverseSquaredFlightTime[i]),
-        Temperatures::broadcast(channels.power[i]), exactValue, tally);
-    Temperatures::storeFloats(slot, value);
-    sum = Temperatures::add(sum, value);
-  }
+      slot += kStep * kWidth;
+    }
+    for (; i < end; ++i, slot += kWidth) {
+      const auto exactValue = [&](int lane) {
+        return static_cast<double>(unnormalisedModelValue(numerator, thermalEnergy[lane],
+                                                          flightTime(i, channels.dwellTime)));
+      };
+      const typename Temperatures::Double value = unnormalisedValues<Temperatures, kSmall>(
+          scale, Temperatures::broadcast(channels.inverseSquaredFlightTime[i]),
+          Temperatures::broadcast(channels.power[i]), exactValue, tally);
+      Temperatures::storeFloats(slot, value);
+      sum = Temperatures::add(sum, value);
+    }
+  };
+  const std::size_t smallFrom = firstSmallExponentChannel<Temperatures>(channels, first, scale);
+  storeValues(std::false_type{}, first, smallFrom);
+  storeValues(std::true_type{}, smallFrom, last + 1);
   Temperatures::store(modelSum, sum);
 
   // Step 2 and chi-square: each value normalised and compared at once. The
@@ -249,7 +286,7 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
   typename Temperatures::Double chi =
       Temperatures::broadcast(channels.zeroModelChiSquare[first - 1]);
   slot = valueScratch;
-  for (i = first; i <= last; ++i, slot += kWidth) {
+  for (std::size_t i = first; i <= last; ++i, slot += kWidth) {
     const typename Temperatures::Double model =
         Temperatures::roundToFloat(normalised.of(Temperatures::loadFloats(slot)));
     const typename Temperatures::Double difference = Temperatures::sub(
@@ -282,7 +319,7 @@ void modelChannels(const ChannelRun& run, double thermalEnergy, float* values,
       return static_cast<double>(
           unnormalisedModelValue(numerator, thermalEnergy, flightTime(channel, run.dwellTime)));
     };
-    const typename Bundle::Double channelValues = unnormalisedValues<Bundle>(
+    const typename Bundle::Double channelValues = unnormalisedValues<Bundle, false>(
         scale, Bundle::load(run.inverseSquaredFlightTime + j), Bundle::load(run.power + j),
         exactValue, tally);
     Bundle::storeFloats(values + j, channelValues);
