@@ -18,7 +18,7 @@ struct Avx2Lanes {
   // sixteen vector registers.
   static constexpr int kChannelsPerStep = 2;
   // Vectors of temperatures per scan call (scan_kernel_body.h).
-  static constexpr int kTemperatureVectors = 1;
+  static constexpr int kTemperatureVectors = 2;
   // mulAdd and negMulAdd round once.
   static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m256d;
