@@ -16,7 +16,7 @@
 
 namespace {
 
-// Lanes of the widest kernel.
+// Temperatures per call of the widest kernel.
 constexpr std::size_t kMaxWidth = 16;
 // Model values per thread below which another thread costs more than it saves.
 constexpr std::int64_t kValuesPerThread = std::int64_t{1} << 16;

@@ -75,7 +75,8 @@ struct ChannelRun {
 
 // The loops of one vector unit.
 struct ScanKernel {
-  // Lanes per vector: temperatures per scanTemperatureLanes call.
+  // Temperatures per scanTemperatureLanes call: the lanes of one or more
+  // vectors.
   std::size_t width;
   // modelChannels takes a multiple of this many channels.
   std::size_t channelStep;

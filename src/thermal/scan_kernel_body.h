@@ -95,54 +95,58 @@ template <class L, bool kSmallExponents, class ExactValue>
 }
 
 // Correctly rounded quotients without a division (Markstein's correction).
-// For doubles a and b != 0, x = a / b, y = RN(1 / b) (RN: rounded to
-// nearest) and an estimate q of x, two fused operations give
-//   rho = a - b * q,  exact (shown for each use below), and
+// RN is rounding to the nearest double, ulp(z) the unit in the last place
+// of z. For doubles a and b != 0, x = a / b, y = RN(1 / b) and an estimate
+// q of x, two fused operations give
+//   rho = a - b * q, exact (shown for each use below), and
 //   q'  = RN(q + rho * y) = RN(x + delta),  delta = (x - q) (b * y - 1).
-// q' = RN(x) unless a midpoint m between neighbouring doubles lies between
-// x and x + delta. Say 2^e <= m < 2^(e+1): m is an odd multiple of 2^(e-53),
-// with 54 significant bits. Write b = B * 2^beta with B odd (B = 1 needs no
-// correction: y is exact, delta 0, and q = RN(a * y) = RN(x) already), and
-// let Bn be b's significand as an integer in [2^52, 2^53), Bn >= B. Then
+// q' = RN(x) unless a midpoint m of two neighbouring doubles lies between x
+// and x + delta (x itself is none, by (1)). Say 2^e <= m < 2^(e+1): m is an
+// odd multiple of 2^(e-53), 54 significant bits, and x lies in m's binade,
+// ulp(x) = 2^(e-52). Write b = B * 2^beta with B odd (B = 1 is harmless: y
+// is 1 / b exactly and delta 0), and b = Bn * 2^betan with Bn in
+// [2^52, 2^53), so B <= Bn. Then
 //   (1) |x - m| >= 2^(e-53) / B: a - b * m is not 0 (its odd part, B times
-//       that of m, has at least 54 bits, a at most 53) and a multiple of
-//       2^(beta + e - 53) (|a| is about B * 2^(beta + e) >= 3 * 2^(beta + e),
-//       so a's last place is no finer);
-//   (2) |b * y - 1| = |b| |y - 1/b| <= Bn * 2^-106 < 2^-53, half a unit in
-//       the last place of 1/b, whose significand is 2^53 times 1 / Bn.
-// rho is exact when it is a multiple of 2^beta * ulp(q) (the last place of
-// b * q; a's last place is coarser) and below 2^53 such units.
+//       that of m, has at least 54 bits, a at most 53), and it is a multiple
+//       of 2^(beta + e - 53), since |a| > B * 2^(beta + e) / 2 >= 2^(beta + e)
+//       makes a's last place at least 2^(beta + e - 52);
+//   (2) |b * y - 1| = |b| |y - 1 / b| <= Bn * 2^-106 < 2^-53: 1 / b lies in
+//       (2^(-betan-53), 2^(-betan-52)), and y within half its last place,
+//       2^(-betan-106), of it.
+// rho is exact when it is a multiple of the last place of b * q,
+// 2^beta * ulp(q) (a's is coarser), below 2^53 such units.
 //
 // A chi-square term's quotient, (count - model) / error: b is a float, so
-// B < 2^24. q = RN(a * y) lies within |x| |b * y - 1| + ulp(x) / 2... more
-// simply, within 2 ulp(x) of x, in x's binade or the next lower one. So
-// |delta| < 2 * 2^(e-52) * 2^-53 = 2^(e-104), far below (1), 2^(e-77): one
-// correction gives RN(x). rho: |b| |x - q| < 2^24 * 2^beta * 4 ulp(q),
-// exact.
-// A model value's quotient, value / sum: b is a double, Bn up to 2^53 - 1,
-// and an estimate within 2 ulp(x) is not close enough. So the reciprocal of
-// the sum gets a second part, yLow = RN(rhoY * y) with rhoY = 1 - b * y
-// (exact, by the argument above with a = 1 and q = y): y + yLow is within
-// 2^-104.9 / |b| of 1 / b, and q = RN(a * y + RN(a * yLow)) = RN(x + delta0)
-// with |delta0| < 2^-104 |x|: q is within (1/2 + 2^-51) ulp(x) of x, in
-// x's binade or, rounded up to a power of two, at the start of the next.
-// If a midpoint m lay between x and x + delta, q would be within 1.5 ulp of
-// m, hence one of its two neighbours: |x - q| <= 2^(e-53) + |delta|, and by
-// (2) |delta| <= (2^(e-53) + |delta|) Bn 2^-106, so
-//   |delta| <= 2^(e-53) Bn 2^-106 / (1 - Bn 2^-106) < 2^(e-53) / Bn <= (1),
-// since Bn (Bn + 1) < 2^106: a contradiction, and q' = RN(x). rho:
-// |b| |x - q| < 2^53 * 2^beta * (1/2 + 2^-51) ulp(q), exact.
+// B < 2^24. q = RN(a * y): |a * y - x| = |x| |b * y - 1| < 2^-53 |x| <
+// ulp(x), and the rounding adds at most ulp(x), so |x - q| < 2 ulp(x) and
+// ulp(q) >= ulp(x) / 2. Then |delta| < 2 ulp(x) * 2^-53 = 2^(e-104), far
+// below (1), which exceeds 2^(e-77): q' = RN(x). rho: |b| |x - q| <
+// 2^24 * 2^beta * 4 ulp(q), exact.
+// A model value's quotient, value / sum: b is a double with Bn up to
+// 2^53 - 1, for which an estimate within 2 ulp(x) is not close enough. So
+// the sum's reciprocal gets a second part, yLow = RN(rhoY * y) with
+// rhoY = 1 - b * y (exact, as rho above with a = 1 and q = y): y + yLow
+// lies within 2^-104.9 / |b| of 1 / b, and q = RN(a * y + RN(a * yLow)) =
+// RN(x + delta0) with |delta0| < 2^-104 |x| < 2^-51 ulp(x). So q lies within
+// (1/2 + 2^-51) ulp(x) of x, and ulp(q) >= ulp(x). If m lay between x and
+// x + delta, q would lie within 1.5 ulp of m, so it would be one of m's two
+// neighbours, |x - q| <= 2^(e-53) + |x - m| <= 2^(e-53) + |delta|, and by (2)
+//   |delta| <= (2^(e-53) + |delta|) Bn 2^-106,
+//   |delta| <= 2^(e-53) Bn 2^-106 / (1 - Bn 2^-106) < 2^(e-53) / Bn,
+// the last because Bn (Bn + 1) < 2^106: below (1), a contradiction; so
+// q' = RN(x). rho: |b| |x - q| < Bn 2^betan (1/2 + 2^-51) ulp(q), exact.
 // Ranges: all of the above needs normal doubles throughout.
 //   - Term: the count is finite, the error finite and not 0 (inverseErrors
-//     says where), the model lies in [0, 1]; so |a| < 2^129 is 0 or at
-//     least 2^-149, 2^-149 <= |b| < 2^128, y <= 2^149, |x| <= 2^278 and 0 or
-//     at least 2^-277, and 2^beta * ulp(q) >= 2^-149 * 2^-329 > 2^-1074. A
-//     zero a gives a zero q', whose sign the square drops.
+//     says where), the model in [0, 1]. So a is 0 or 2^-149 <= |a| < 2^129,
+//     2^-149 <= |b| < 2^128, y <= 2^149, x is 0 or 2^-277 < |x| < 2^278, and
+//     2^beta * ulp(q) > 2^-480. A zero a gives a zero q', whose sign the
+//     square drops.
 //   - Model: the sum of up to 2^31 floats, finite and not 0 (the only sums
 //     whose chi-square counts), lies in [2^-149, 2^159) and is at least
-//     every value a summed into it: x is 0 or in [2^-308, 1], all normal.
+//     every value a summed into it: x is +0 (so is q') or in [2^-308, 1],
+//     and the smallest products, a * yLow, stay above 2^-420.
 //
-// Each lane type without a fused multiply-add keeps the division.
+// A lane type without a fused multiply-add keeps the division.
 
 // value / sum per lane, rounded to double, for a sum of floats that is
 // finite and not 0 (otherwise the result means nothing).
@@ -235,9 +239,9 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
   const auto scales = Bundle::template each<typename Bundle::Double>(
       [&](int u) { return scale.part[u % kVectors]; });
 
-  // Step 1 of the model: the stored values and their sum, in channel order,
-  // over channels [begin, end), with smallExponential where smallExponents
-  // says every exponent allows it.
+  // Step 1 of the model: the stored values and their sum, in channel order.
+  // storeValues covers channels [begin, end); smallExponents (a
+  // std::bool_constant) says whether every exponent there is small.
   typename Temperatures::Double sum = Temperatures::broadcast(0.0);
   float* slot = valueScratch;
   const auto storeValues = [&](auto smallExponents, std::size_t begin, std::size_t end) {
