@@ -280,10 +280,10 @@ TEST(FastScan, EqualsTheReferenceBitForBitOnEveryVectorUnit) {
 }
 
 TEST(FastScan, ErrorsAndCountsOfEveryMagnitudeGiveTheReferenceQuotients) {
-  // Every term's quotient with a random divisor across the whole float range
-  // and dividends from the model's scale up to the largest float, on a few
-  // temperatures: the corrected multiplication must round exactly as the
-  // division, whatever the significands.
+  // Errors across the whole float range and counts up to the largest float,
+  // through the whole scan with its table of reciprocals and its threads:
+  // terms that overflow, curves that reach infinity. The kernels' quotients
+  // themselves are checked to the last bit of the double sums below.
   Cases cases(4111);
   for (int n = 0; n < 6; ++n) {
     const InstrumentSettings instrument = n % 2 == 0 ? kDefaults : cases.instrument();
