@@ -22,13 +22,16 @@ struct Avx2Lanes {
   // mulAdd and negMulAdd round once.
   static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m256d;
+  using Floats = __m128;  // the lanes rounded to single precision
   using Mask = __m256i;
 
   static Double broadcast(double x) { return _mm256_set1_pd(x); }
   static Double load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, Double v) { _mm256_storeu_pd(p, v); }
   static Double loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
-  static void storeFloats(float* p, Double v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+  static Floats narrow(Double v) { return _mm256_cvtpd_ps(v); }
+  static Double widen(Floats f) { return _mm256_cvtps_pd(f); }
+  static void storeFloats(float* p, Floats f) { _mm_storeu_ps(p, f); }
   static Double roundToFloat(Double v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
 
   static Double add(Double a, Double b) { return _mm256_add_pd(a, b); }

@@ -32,13 +32,16 @@ struct Avx512Lanes {
   // mulAdd and negMulAdd round once.
   static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m512d;
+  using Floats = __m256;  // the lanes rounded to single precision
   using Mask = __mmask8;
 
   static Double broadcast(double x) { return _mm512_set1_pd(x); }
   static Double load(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, Double v) { _mm512_storeu_pd(p, v); }
   static Double loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
-  static void storeFloats(float* p, Double v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
+  static Floats narrow(Double v) { return _mm512_cvtpd_ps(v); }
+  static Double widen(Floats f) { return _mm512_cvtps_pd(f); }
+  static void storeFloats(float* p, Floats f) { _mm256_storeu_ps(p, f); }
   static Double roundToFloat(Double v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
 
   static Double add(Double a, Double b) { return _mm512_add_pd(a, b); }

@@ -21,13 +21,16 @@ struct PortableLanes {
   // See above; std::fma would be a slow exact emulation on such a processor.
   static constexpr bool kFusedMultiplyAdd = false;
   using Double = double;
+  using Floats = float;  // the lane rounded to single precision
   using Mask = bool;
 
   static Double broadcast(double x) { return x; }
   static Double load(const double* p) { return *p; }
   static void store(double* p, Double v) { *p = v; }
   static Double loadFloats(const float* p) { return static_cast<double>(*p); }
-  static void storeFloats(float* p, Double v) { *p = static_cast<float>(v); }
+  static Floats narrow(Double v) { return static_cast<float>(v); }
+  static Double widen(Floats f) { return static_cast<double>(f); }
+  static void storeFloats(float* p, Floats f) { *p = f; }
   static Double roundToFloat(Double v) { return static_cast<double>(static_cast<float>(v)); }
 
   static Double add(Double a, Double b) { return a + b; }

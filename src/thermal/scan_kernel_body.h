@@ -58,7 +58,7 @@ template <class ExactValue>
   }
 }
 
-// The stored model values (as doubles) of one channel per lane: exactly the
+// The stored model values of one channel per lane, as floats: exactly the
 // reference's float(exp(a) * power) (model_formula.h), computed fast where
 // that is certain and by exactValue(lane) where it is not. exponentScale is
 // numerator / thermalEnergy, inverseSquaredFlightTime 1 / t^2; thermalEnergy
@@ -67,7 +67,7 @@ template <class ExactValue>
 // With kSmallExponents, every exponent lies in [-kSmallExponentBound, 0]
 // (the late channels), and the shorter smallExponential, as precise, serves.
 template <class L, bool kSmallExponents, class ExactValue>
-[[gnu::always_inline]] inline typename L::Double unnormalisedValues(
+[[gnu::always_inline]] inline typename L::Floats unnormalisedValues(
     typename L::Double exponentScale, typename L::Double inverseSquaredFlightTime,
     typename L::Double power, const ExactValue& exactValue, KernelTally& tally) {
   const typename L::Double exponent = L::mul(exponentScale, inverseSquaredFlightTime);
@@ -81,17 +81,17 @@ template <class L, bool kSmallExponents, class ExactValue>
     value = L::mul(fastExponential<L>(L::max(exponent, L::broadcast(kCertainZeroExponent))),
                    power);
   }
-  const typename L::Double stored = L::roundToFloat(value);
   // The single nearest to v' is the reference's single unless a rounding
   // boundary lies within the tolerance of v'.
   const typename L::Mask doubtful = L::doubtfulSingleRounding(value, kMidpointTolerance);
-  if (!L::any(doubtful)) {
-    return stored;
+  if (L::any(doubtful)) {
+    alignas(64) double valueOf[L::kWidth];
+    L::store(valueOf, value);
+    recomputeLanes(L::laneBits(doubtful), L::kWidth, valueOf, exactValue, tally);
+    // The recomputed lanes hold singles already; narrowing keeps them.
+    value = L::load(valueOf);
   }
-  alignas(64) double valueOf[L::kWidth];
-  L::store(valueOf, stored);
-  recomputeLanes(L::laneBits(doubtful), L::kWidth, valueOf, exactValue, tally);
-  return L::load(valueOf);
+  return L::narrow(value);
 }
 
 // Correctly rounded quotients without a division (Markstein's correction).
@@ -258,10 +258,11 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
         return static_cast<double>(unnormalisedModelValue(
             numerator, thermalEnergy[b % kWidth], flightTime(i + b / kWidth, channels.dwellTime)));
       };
-      const typename Bundle::Double values = unnormalisedValues<Bundle, kSmall>(
+      const typename Bundle::Floats stored = unnormalisedValues<Bundle, kSmall>(
           scales, channelsOf(channels.inverseSquaredFlightTime), channelsOf(channels.power),
           exactValue, tally);
-      Bundle::storeFloats(slot, values);
+      Bundle::storeFloats(slot, stored);
+      const typename Bundle::Double values = Bundle::widen(stored);
       Bundle::forEach([&](int u) {
         sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]);
       });
@@ -272,11 +273,11 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
         return static_cast<double>(unnormalisedModelValue(numerator, thermalEnergy[lane],
                                                           flightTime(i, channels.dwellTime)));
       };
-      const typename Temperatures::Double value = unnormalisedValues<Temperatures, kSmall>(
+      const typename Temperatures::Floats stored = unnormalisedValues<Temperatures, kSmall>(
           scale, Temperatures::broadcast(channels.inverseSquaredFlightTime[i]),
           Temperatures::broadcast(channels.power[i]), exactValue, tally);
-      Temperatures::storeFloats(slot, value);
-      sum = Temperatures::add(sum, value);
+      Temperatures::storeFloats(slot, stored);
+      sum = Temperatures::add(sum, Temperatures::widen(stored));
     }
   };
   const std::size_t smallFrom = firstSmallExponentChannel<Temperatures>(channels, first, scale);
@@ -323,10 +324,9 @@ void modelChannels(const ChannelRun& run, double thermalEnergy, float* values,
       return static_cast<double>(
           unnormalisedModelValue(numerator, thermalEnergy, flightTime(channel, run.dwellTime)));
     };
-    const typename Bundle::Double channelValues = unnormalisedValues<Bundle, false>(
-        scale, Bundle::load(run.inverseSquaredFlightTime + j), Bundle::load(run.power + j),
-        exactValue, tally);
-    Bundle::storeFloats(values + j, channelValues);
+    Bundle::storeFloats(values + j, unnormalisedValues<Bundle, false>(
+                                        scale, Bundle::load(run.inverseSquaredFlightTime + j),
+                                        Bundle::load(run.power + j), exactValue, tally));
   }
 }
 
