@@ -68,31 +68,39 @@ class Cases {
     return static_cast<std::int32_t>(std::lround(logUniform(1.0, most)));
   }
 
+  // Mostly as measured; now and then one of the kinds below, or every value
+  // infinite (a very short dwell time).
   InstrumentSettings instrument() {
     if (oneIn(4)) {
       return kDefaults;
     }
-    return {.flightPath = oneIn(30) ? 0.0F : static_cast<float>(logUniform(0.05, 5.0)),
-            .dwellTime = static_cast<float>(dwellTime())};
-  }
-  // Mostly as measured; now and then so short that the model's values reach
-  // the top of the single range and its sums beyond (or overflow), so long
-  // that they are subnormal singles with sums near the smallest, or so short
-  // that every value is infinite.
-  double dwellTime() {
-    switch (std::uniform_int_distribution<int>(1, 30)(random_)) {
+    switch (pick(30)) {
+      case 0:
+        return {.flightPath = flightPath(),
+                .dwellTime = static_cast<float>(logUniform(1e-40, 1e-20))};
       case 1:
-        return logUniform(1e-40, 1e-20);
       case 2:
+        return hugeValuesInstrument();
       case 3:
-        return logUniform(2e-8, 6e-8);
       case 4:
-      case 5:
-        return logUniform(1e5, 1e8);
+        return tinyValuesInstrument();
       default:
-        return logUniform(1e-7, 1e-4);
+        return {.flightPath = flightPath(),
+                .dwellTime = static_cast<float>(logUniform(1e-7, 1e-4))};
     }
   }
+  // Values near the top of the single range, sums just within it or beyond:
+  // a flight path of a fraction of a millimetre moves the peak to a few tens
+  // of nanoseconds.
+  InstrumentSettings hugeValuesInstrument() {
+    return {.flightPath = static_cast<float>(logUniform(1e-5, 1e-3)),
+            .dwellTime = static_cast<float>(logUniform(5e-9, 5e-8))};
+  }
+  // Subnormal values, sums near the smallest single: a very long dwell time.
+  InstrumentSettings tinyValuesInstrument() {
+    return {.flightPath = flightPath(), .dwellTime = static_cast<float>(logUniform(1e5, 1e8))};
+  }
+  float flightPath() { return static_cast<float>(oneIn(30) ? 0.0 : logUniform(0.05, 5.0)); }
   // A float anywhere in its range, subnormals included, with random
   // significand bits.
   float anyMagnitude() {
@@ -434,7 +442,10 @@ TEST(ScanKernels, ModelSumsAndChiSquareEqualTheReferenceInDouble) {
   Cases cases(99173);
   std::vector<KernelTally> tallies(availableUnits().size());
   for (int n = 0; n < 40; ++n) {
-    const InstrumentSettings instrument = n % 3 == 0 ? kDefaults : cases.instrument();
+    const InstrumentSettings instrument = n % 4 == 0   ? kDefaults
+                                          : n % 4 == 1 ? cases.hugeValuesInstrument()
+                                          : n % 4 == 2 ? cases.tinyValuesInstrument()
+                                                       : cases.instrument();
     const std::int32_t channels = cases.channels(600);
     Spectrum s = noisySpectrum(cases, channels, instrument);
     for (std::size_t i = 1; i < s.errors.size(); ++i) {
