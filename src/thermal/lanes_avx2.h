@@ -32,7 +32,7 @@ struct Avx2Lanes {
   static Floats narrow(Double v) { return _mm256_cvtpd_ps(v); }
   static Double widen(Floats f) { return _mm256_cvtps_pd(f); }
   static void storeFloats(float* p, Floats f) { _mm_storeu_ps(p, f); }
-  static Double roundToFloat(Double v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return _mm256_add_pd(a, b); }
   static Double sub(Double a, Double b) { return _mm256_sub_pd(a, b); }

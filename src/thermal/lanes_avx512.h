@@ -42,7 +42,7 @@ struct Avx512Lanes {
   static Floats narrow(Double v) { return _mm512_cvtpd_ps(v); }
   static Double widen(Floats f) { return _mm512_cvtps_pd(f); }
   static void storeFloats(float* p, Floats f) { _mm256_storeu_ps(p, f); }
-  static Double roundToFloat(Double v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return _mm512_add_pd(a, b); }
   static Double sub(Double a, Double b) { return _mm512_sub_pd(a, b); }

@@ -31,7 +31,7 @@ struct PortableLanes {
   static Floats narrow(Double v) { return static_cast<float>(v); }
   static Double widen(Floats f) { return static_cast<double>(f); }
   static void storeFloats(float* p, Floats f) { *p = f; }
-  static Double roundToFloat(Double v) { return static_cast<double>(static_cast<float>(v)); }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return a + b; }
   static Double sub(Double a, Double b) { return a - b; }
