@@ -31,8 +31,10 @@ bool sameFindings(const ScanFindings& a, const ScanFindings& b) {
 std::string count(std::int64_t n) { return formatInteger(n); }
 
 // Times one scan size; false when any fast result differs from the reference.
+// The targets are ratios for all hardware threads and for one thread (0:
+// none).
 bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, const TemperatureGrid& grid,
-                   int referenceRuns, int fastRuns, double target) {
+                   int referenceRuns, int fastRuns, double target, double oneThreadTarget) {
   std::vector<float> model(static_cast<std::size_t>(channels) + 1);
   const std::size_t points = static_cast<std::size_t>(grid.steps) + 1;
   std::vector<float> expected(points);
@@ -63,12 +65,14 @@ bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, con
   const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
   reportRatio(size, "reference", referenceTime,
               "fast (" + count(threads) + " threads)", fastTime, target);
-  reportRatio(size, "reference", referenceTime, "fast (1 thread)", oneThreadTime);
+  reportRatio(size, "reference", referenceTime, "fast (1 thread)", oneThreadTime,
+              oneThreadTarget);
   report("  exact fallbacks: " + count(tally.exactNearMidpoint) +
          " near a single rounding boundary, " + count(tally.exactSubnormal) +
          " subnormal as single, of " + count(tally.laneValues) + " values computed in lanes (" +
          count(tally.skippedValues) + " skipped as certainly 0, " +
-         count(tally.referenceTemperatures) + " temperatures left to the reference)");
+         count(tally.referenceTemperatures) + " temperatures left to the reference), " +
+         count(tally.dividedTerms) + " chi-square terms divided");
 
   // Every other vector unit of this machine must agree too.
   for (const VectorUnit unit : {VectorUnit::Portable, VectorUnit::Avx2, VectorUnit::Avx512}) {
@@ -109,9 +113,9 @@ int main() {
   const SyntheticSpectrum spectrum =
       preparedSyntheticSpectrum(300.0F, kChannels, kInstrument, 2e6, 40.0);
   bool same = benchmarkScan(spectrum, kChannels, {.start = 100.0F, .step = 0.1F, .steps = 4000},
-                            2, 10, 25);
+                            2, 10, 35, 18);
   same = benchmarkScan(spectrum, kChannels, {.start = 250.0F, .step = 5.0F, .steps = 200}, 5, 40,
-                       10) && same;
+                       30, 0) && same;
   same = benchmarkModel(100000) && same;
   return same ? 0 : 1;
 }

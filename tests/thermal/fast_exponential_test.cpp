@@ -41,6 +41,25 @@ TEST(FastExponential, StaysWithinItsBoundOfTheLibrarysExp) {
   EXPECT_EQ(1.0, fastExponential<PortableLanes>(0.0));
 }
 
+TEST(SmallExponential, StaysWithinTheFastExponentialsBoundOverItsRange) {
+  const double allowed = kFastExponentialError + 0x1.1p-52;
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> range(-kSmallExponentBound, 0.0);
+  auto check = [&](double a) {
+    const double expected = std::exp(a);
+    const double error = std::fabs(smallExponential<PortableLanes>(a) - expected) / expected;
+    EXPECT_LE(error, allowed) << "exponent " << a;
+  };
+  for (const double a : {0.0, -0.0, -1e-300, -1e-9, -kSmallExponentBound}) {
+    check(a);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    check(range(random));
+  }
+  EXPECT_EQ(1.0, smallExponential<PortableLanes>(0.0));
+  EXPECT_EQ(1.0, smallExponential<PortableLanes>(-0.0));
+}
+
 double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
 constexpr double kLargestSingle = std::numeric_limits<float>::max();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "thermal/chi_square_scan.h"
+#include "thermal/model_formula.h"
+#include "thermal/engine/scan_kernel.h"
 #include "thermal/thermal_model.h"
 #include "thermal/vector_unit.h"
 
@@ -58,17 +60,52 @@ class Cases {
     return std::exp(uniform(std::log(low), std::log(high)));
   }
   bool oneIn(int n) { return std::uniform_int_distribution<int>(1, n)(random_) == 1; }
+  // One of 0 .. n - 1.
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
   std::int32_t channels(std::int32_t most) {
     return static_cast<std::int32_t>(std::lround(logUniform(1.0, most)));
   }
 
+  // Mostly as measured; now and then one of the kinds below, or every value
+  // infinite (a very short dwell time).
   InstrumentSettings instrument() {
     if (oneIn(4)) {
       return kDefaults;
     }
-    return {.flightPath = oneIn(30) ? 0.0F : static_cast<float>(logUniform(0.05, 5.0)),
-            .dwellTime = static_cast<float>(oneIn(30) ? logUniform(1e-40, 1e-20)
-                                                      : logUniform(1e-7, 1e-4))};
+    switch (pick(30)) {
+      case 0:
+        return {.flightPath = flightPath(),
+                .dwellTime = static_cast<float>(logUniform(1e-40, 1e-20))};
+      case 1:
+      case 2:
+        return hugeValuesInstrument();
+      case 3:
+      case 4:
+        return tinyValuesInstrument();
+      default:
+        return {.flightPath = flightPath(),
+                .dwellTime = static_cast<float>(logUniform(1e-7, 1e-4))};
+    }
+  }
+  // Values near the top of the single range, sums just within it or beyond:
+  // a flight path of a fraction of a millimetre moves the peak to a few tens
+  // of nanoseconds.
+  InstrumentSettings hugeValuesInstrument() {
+    return {.flightPath = static_cast<float>(logUniform(1e-5, 1e-3)),
+            .dwellTime = static_cast<float>(logUniform(5e-9, 5e-8))};
+  }
+  // Subnormal values, sums near the smallest single: a very long dwell time.
+  InstrumentSettings tinyValuesInstrument() {
+    return {.flightPath = flightPath(), .dwellTime = static_cast<float>(logUniform(1e5, 1e8))};
+  }
+  float flightPath() { return static_cast<float>(oneIn(30) ? 0.0 : logUniform(0.05, 5.0)); }
+  // A float anywhere in its range, subnormals included, with random
+  // significand bits.
+  float anyMagnitude() {
+    const auto exponent = std::uniform_int_distribution<int>(-149, 127)(random_);
+    return static_cast<float>(std::ldexp(uniform(1.0, 2.0), exponent));
   }
   float temperature() { return static_cast<float>(logUniform(1.0, 5000.0)); }
 
@@ -166,11 +203,25 @@ Spectrum noisySpectrum(Cases& cases, std::int32_t channels, InstrumentSettings i
     s.counts[i] = static_cast<float>(level * cases.uniform(0.9, 1.1) + cases.uniform(-1e-6, 1e-6));
     s.errors[i] = static_cast<float>(level * 0.05 + 1e-5);
   }
-  const bool zeroErrors = cases.oneIn(3);
+  // Channels whose terms a multiplication by the error's reciprocal cannot
+  // give (the count not finite, the error 0 or not finite) and channels at
+  // the ends of the ranges where it still must.
+  const bool unusual = cases.oneIn(3);
   for (int special = 0; special < 4; ++special) {
     const auto i = static_cast<std::size_t>(cases.channels(channels));
-    if (zeroErrors) {
-      s.errors[i] = 0.0F;
+    if (unusual) {
+      const struct {
+        float count;
+        float error;
+      } kUnusual[] = {
+          {s.counts[i], 0.0F},  {s.counts[i], -0.0F},   {s.counts[i], kInf},
+          {s.counts[i], kNan},  {kNan, s.errors[i]},    {kInf, s.errors[i]},
+          {-kInf, 0.0F},        {s.counts[i], 1e-45F},  {s.counts[i], 1.1754942e-38F},
+          {3.4e38F, 1e-45F},    {-3.4e38F, 3.4e38F},    {s.counts[i], 3.4e38F},
+      };
+      const auto& chosen = kUnusual[cases.pick(std::size(kUnusual))];
+      s.counts[i] = chosen.count;
+      s.errors[i] = chosen.error;
     } else {
       s.counts[i] = cases.oneIn(2) ? 0.0F : -s.counts[i];
     }
@@ -232,6 +283,28 @@ TEST(FastScan, EqualsTheReferenceBitForBitOnEveryVectorUnit) {
     EXPECT_GT(tallies[u].exactNearMidpoint, 0) << vectorUnitName(availableUnits()[u]);
     EXPECT_GT(tallies[u].exactSubnormal, 0) << vectorUnitName(availableUnits()[u]);
     EXPECT_GT(tallies[u].referenceTemperatures, 0) << vectorUnitName(availableUnits()[u]);
+    EXPECT_GT(tallies[u].dividedTerms, 0) << vectorUnitName(availableUnits()[u]);
+  }
+}
+
+TEST(FastScan, ErrorsAndCountsOfEveryMagnitudeGiveTheReferenceQuotients) {
+  // Errors across the whole float range and counts up to the largest float,
+  // through the whole scan with its table of reciprocals and its threads:
+  // terms that overflow, curves that reach infinity. The kernels' quotients
+  // themselves are checked to the last bit of the double sums below.
+  Cases cases(4111);
+  for (int n = 0; n < 6; ++n) {
+    const InstrumentSettings instrument = n % 2 == 0 ? kDefaults : cases.instrument();
+    const std::int32_t fitEndChannel = 3000 + n;
+    Spectrum s = noisySpectrum(cases, fitEndChannel, instrument);
+    for (std::size_t i = 1; i < s.errors.size(); ++i) {
+      s.errors[i] = cases.anyMagnitude();
+      if (cases.oneIn(4)) {
+        s.counts[i] = cases.oneIn(2) ? cases.anyMagnitude() : -cases.anyMagnitude();
+      }
+    }
+    expectScansAgree(s, fitEndChannel, instrument,
+                     {.start = cases.temperature(), .step = 7.0F, .steps = 19});
   }
 }
 
@@ -287,6 +360,129 @@ TEST(FastScan, ManyTemperaturesShareTheThreads) {
   Cases cases(3);
   const Spectrum s = noisySpectrum(cases, 3000, kDefaults);
   expectScansAgree(s, 3000, kDefaults, {.start = 100.0F, .step = 0.7F, .steps = 203});
+}
+
+// ---------------------------------------------------------------------------
+// The kernels' sums in double, before the scan rounds chi-square to a single:
+// a quotient one unit in the last place off shows here, where the rounded
+// curve would almost always hide it.
+
+struct LaneSums {
+  std::vector<double> modelSum;
+  std::vector<double> chiSquare;
+};
+
+// What the reference forms for each thermal energy, in double, by the
+// formulas it is written with.
+LaneSums referenceLaneSums(const Spectrum& s, std::int32_t channels,
+                           InstrumentSettings instrument, const std::vector<double>& energies) {
+  LaneSums sums;
+  const double numerator = modelExponentNumerator(instrument.flightPath);
+  std::vector<float> values(static_cast<std::size_t>(channels) + 1);
+  for (const double energy : energies) {
+    double sum = 0.0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      values[i] =
+          unnormalisedModelValue(numerator, energy, flightTime(i, instrument.dwellTime));
+      sum += static_cast<double>(values[i]);
+    }
+    double chi = 0.0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+      const auto model = static_cast<float>(static_cast<double>(values[i]) / sum);
+      chi += chiSquareTerm(s.counts[i], s.errors[i], model);
+    }
+    sums.modelSum.push_back(sum);
+    sums.chiSquare.push_back(chi);
+  }
+  return sums;
+}
+
+// The same from one call of a unit's kernel per group of lanes, on tables
+// built as the scan builds them (no channel skipped).
+LaneSums kernelLaneSums(VectorUnit unit, const Spectrum& s, std::int32_t channels,
+                        InstrumentSettings instrument, const std::vector<double>& energies,
+                        KernelTally& tally) {
+  const ScanKernel& kernel = scanKernelFor(unit);
+  const auto entries = static_cast<std::size_t>(channels) + 1;
+  std::vector<double> inverseSquared(entries, 1.0);
+  std::vector<double> power(entries, 0.0);
+  std::vector<double> inverseErrors(entries, 0.0);
+  for (std::size_t i = 1; i < entries; ++i) {
+    const double t = flightTime(i, instrument.dwellTime);
+    inverseSquared[i] = 1.0 / (t * t);
+    power[i] = 1.0 / (t * t * (t * t) * t);
+    if (std::isfinite(s.counts[i]) && std::isfinite(s.errors[i]) && s.errors[i] != 0.0F) {
+      inverseErrors[i] = 1.0 / static_cast<double>(s.errors[i]);
+    }
+  }
+  const double noSkippedChannels = 0.0;
+  const ScanChannels tables{.channels = channels,
+                            .exponentNumerator = modelExponentNumerator(instrument.flightPath),
+                            .dwellTime = instrument.dwellTime,
+                            .inverseSquaredFlightTime = inverseSquared.data(),
+                            .power = power.data(),
+                            .counts = s.counts.data(),
+                            .errors = s.errors.data(),
+                            .inverseErrors = inverseErrors.data(),
+                            .zeroModelChiSquare = &noSkippedChannels};
+  LaneSums sums{std::vector<double>(energies.size()), std::vector<double>(energies.size())};
+  std::vector<float> scratch(kernel.width * entries);
+  for (std::size_t begin = 0; begin < energies.size(); begin += kernel.width) {
+    kernel.scanTemperatureLanes(tables, 1, energies.data() + begin, scratch.data(),
+                                sums.modelSum.data() + begin, sums.chiSquare.data() + begin,
+                                tally);
+  }
+  return sums;
+}
+
+TEST(ScanKernels, ModelSumsAndChiSquareEqualTheReferenceInDouble) {
+  // Divisors of every significand: sums of models of many temperatures,
+  // errors anywhere in the float range; dividends from the model's scale to
+  // the largest float, and the channels the kernels must divide in.
+  Cases cases(99173);
+  std::vector<KernelTally> tallies(availableUnits().size());
+  for (int n = 0; n < 40; ++n) {
+    const InstrumentSettings instrument = n % 4 == 0   ? kDefaults
+                                          : n % 4 == 1 ? cases.hugeValuesInstrument()
+                                          : n % 4 == 2 ? cases.tinyValuesInstrument()
+                                                       : cases.instrument();
+    const std::int32_t channels = cases.channels(600);
+    Spectrum s = noisySpectrum(cases, channels, instrument);
+    for (std::size_t i = 1; i < s.errors.size(); ++i) {
+      if (cases.oneIn(2)) {
+        s.errors[i] = cases.anyMagnitude();
+      }
+      if (cases.oneIn(8)) {
+        s.counts[i] = cases.oneIn(2) ? cases.anyMagnitude() : -cases.anyMagnitude();
+      }
+    }
+    // A multiple of every kernel's width: 64 temperatures.
+    std::vector<double> energies;
+    for (int k = 0; k < 64; ++k) {
+      energies.push_back(modelThermalEnergy(cases.temperature()));
+    }
+    const LaneSums expected = referenceLaneSums(s, channels, instrument, energies);
+    for (std::size_t u = 0; u < tallies.size(); ++u) {
+      const VectorUnit unit = availableUnits()[u];
+      const LaneSums found = kernelLaneSums(unit, s, channels, instrument, energies, tallies[u]);
+      for (std::size_t k = 0; k < energies.size(); ++k) {
+        const std::string what = describe(unit, instrument, 0.0F, channels) + ", energy " +
+                                 std::to_string(energies[k]);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(expected.modelSum[k]),
+                  std::bit_cast<std::uint64_t>(found.modelSum[k]))
+            << what;
+        // A sum that cannot normalise leaves chi-square without meaning.
+        if (modelSumStatus(expected.modelSum[k]) == ModelStatus::Ok) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(expected.chiSquare[k]),
+                    std::bit_cast<std::uint64_t>(found.chiSquare[k]))
+              << what << ": " << expected.chiSquare[k] << " against " << found.chiSquare[k];
+        }
+      }
+    }
+  }
+  for (std::size_t u = 0; u < tallies.size(); ++u) {
+    EXPECT_GT(tallies[u].dividedTerms, 0) << vectorUnitName(availableUnits()[u]);
+  }
 }
 
 TEST(VectorUnits, TheWidestIsAvailableAndPortableAlwaysIs) {

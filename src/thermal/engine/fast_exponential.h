@@ -29,6 +29,19 @@ inline constexpr double kFastExponentialFloor = -700.0;
 // Sum: below 1.5e-14, under 2^-45.9.
 inline constexpr double kFastExponentialError = 0x1p-45;
 
+// 1/n! for n = 0 .. kDegree, each rounded once: n! is exact in double up to 22!.
+template <int kDegree>
+struct TaylorCoefficients {
+  double of[kDegree + 1];
+  constexpr TaylorCoefficients() : of{} {
+    double factorial = 1.0;
+    for (int n = 0; n <= kDegree; ++n) {
+      factorial *= n > 0 ? n : 1;
+      of[n] = 1.0 / factorial;
+    }
+  }
+};
+
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Double fastExponential(typename Lanes::Double a) {
   using L = Lanes;
@@ -39,18 +52,7 @@ template <class Lanes>
   constexpr double kLn2High = 0x1.62e42fefa3800p-1;  // ln 2 to 42 bits
   constexpr double kLn2Low = 0x1.ef35793c76730p-45;  // ln 2 - kLn2High, rounded
   constexpr int kDegree = 11;
-  // 1/n!; n! is exact in double up to 22!.
-  constexpr auto kTaylor = [] {
-    struct Coefficients {
-      double of[kDegree + 1];
-    } c{};
-    double factorial = 1.0;
-    for (int n = 0; n <= kDegree; ++n) {
-      factorial *= n > 0 ? n : 1;
-      c.of[n] = 1.0 / factorial;
-    }
-    return c;
-  }();
+  constexpr TaylorCoefficients<kDegree> kTaylor{};
   const auto coefficient = [&](int n) { return L::broadcast(kTaylor.of[n]); };
 
   const Double shifted = L::mulAdd(a, L::broadcast(kLog2e), L::broadcast(kShift));
@@ -70,6 +72,36 @@ template <class Lanes>
       L::mulAdd(L::mulAdd(pairs[3], r2, pairs[2]), r4, L::mulAdd(pairs[1], r2, pairs[0]));
   const Double high = L::mulAdd(pairs[5], r2, pairs[4]);
   return L::scaleByPowerOfTwo(L::mulAdd(high, r8, low), shifted);
+}
+
+// Largest |a| that smallExponential takes.
+inline constexpr double kSmallExponentBound = 0x1p-4;
+
+// e^a for -kSmallExponentBound <= a <= 0, where the exponents of the late
+// channels of a spectrum lie, within kFastExponentialError as well but
+// without the reduction by powers of two:
+//   - the Taylor polynomial of degree 7: its remainder |a|^8 / 8! against
+//     e^a >= e^-(1/16) is below 1.07 * 2^-32 / 40320 < 2^-47.2;
+//   - Estrin's scheme over the rounded coefficients 1/n!: seven roundings of
+//     at most half a unit of partial sums no larger than 1, and the
+//     coefficients' own, below 8 * 2^-53 relative.
+// Sum: below 2^-47, a quarter of kFastExponentialError.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Double smallExponential(typename Lanes::Double a) {
+  using L = Lanes;
+  using Double = typename L::Double;
+  constexpr int kDegree = 7;
+  constexpr TaylorCoefficients<kDegree> kTaylor{};
+  const auto coefficient = [&](int n) { return L::broadcast(kTaylor.of[n]); };
+  const Double a2 = L::mul(a, a);
+  const Double a4 = L::mul(a2, a2);
+  Double pairs[(kDegree + 1) / 2];
+  for (int i = 0; i < (kDegree + 1) / 2; ++i) {
+    pairs[i] = L::mulAdd(coefficient(2 * i + 1), a, coefficient(2 * i));
+  }
+  const Double low = L::mulAdd(pairs[1], a2, pairs[0]);
+  const Double high = L::mulAdd(pairs[3], a2, pairs[2]);
+  return L::mulAdd(high, a4, low);
 }
 
 }  // namespace

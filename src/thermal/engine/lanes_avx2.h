@@ -17,21 +17,29 @@ struct Avx2Lanes {
   // Channels computed side by side (lanes_bundle.h); more would not fit the
   // sixteen vector registers.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 2;
+  // mulAdd and negMulAdd round once.
+  static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m256d;
+  using Floats = __m128;  // the lanes rounded to single precision
   using Mask = __m256i;
 
   static Double broadcast(double x) { return _mm256_set1_pd(x); }
   static Double load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, Double v) { _mm256_storeu_pd(p, v); }
   static Double loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
-  static void storeFloats(float* p, Double v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
-  static Double roundToFloat(Double v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  static Floats narrow(Double v) { return _mm256_cvtpd_ps(v); }
+  static Double widen(Floats f) { return _mm256_cvtps_pd(f); }
+  static void storeFloats(float* p, Floats f) { _mm_storeu_ps(p, f); }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return _mm256_add_pd(a, b); }
   static Double sub(Double a, Double b) { return _mm256_sub_pd(a, b); }
   static Double mul(Double a, Double b) { return _mm256_mul_pd(a, b); }
   static Double div(Double a, Double b) { return _mm256_div_pd(a, b); }
   static Double mulAdd(Double a, Double b, Double c) { return _mm256_fmadd_pd(a, b, c); }
+  static Double negMulAdd(Double a, Double b, Double c) { return _mm256_fnmadd_pd(a, b, c); }
   static Double max(Double a, Double b) { return _mm256_max_pd(a, b); }
 
   static bool any(Mask m) { return _mm256_testz_si256(m, m) == 0; }

@@ -27,21 +27,29 @@ struct Avx512Lanes {
   // Channels computed side by side (lanes_bundle.h); measured best on Zen 5,
   // where more run out of the 32 vector registers.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 2;
+  // mulAdd and negMulAdd round once.
+  static constexpr bool kFusedMultiplyAdd = true;
   using Double = __m512d;
+  using Floats = __m256;  // the lanes rounded to single precision
   using Mask = __mmask8;
 
   static Double broadcast(double x) { return _mm512_set1_pd(x); }
   static Double load(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, Double v) { _mm512_storeu_pd(p, v); }
   static Double loadFloats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
-  static void storeFloats(float* p, Double v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
-  static Double roundToFloat(Double v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+  static Floats narrow(Double v) { return _mm512_cvtpd_ps(v); }
+  static Double widen(Floats f) { return _mm512_cvtps_pd(f); }
+  static void storeFloats(float* p, Floats f) { _mm256_storeu_ps(p, f); }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return _mm512_add_pd(a, b); }
   static Double sub(Double a, Double b) { return _mm512_sub_pd(a, b); }
   static Double mul(Double a, Double b) { return _mm512_mul_pd(a, b); }
   static Double div(Double a, Double b) { return _mm512_div_pd(a, b); }
   static Double mulAdd(Double a, Double b, Double c) { return _mm512_fmadd_pd(a, b, c); }
+  static Double negMulAdd(Double a, Double b, Double c) { return _mm512_fnmadd_pd(a, b, c); }
   static Double max(Double a, Double b) { return _mm512_max_pd(a, b); }
 
   static bool any(Mask m) { return m != 0; }

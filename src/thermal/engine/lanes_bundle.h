@@ -14,15 +14,19 @@ namespace {
 template <class L, int kCount>
 struct BundledLanes {
   static constexpr int kWidth = L::kWidth * kCount;
+  static constexpr bool kFusedMultiplyAdd = L::kFusedMultiplyAdd;
   static_assert(kWidth <= 64, "laneBits has one bit per lane");
   struct Double {
     typename L::Double part[kCount];
+  };
+  struct Floats {
+    typename L::Floats part[kCount];
   };
   struct Mask {
     typename L::Mask part[kCount];
   };
 
-  // The bundle (Double or Mask) whose part u is make(u), and act(u) for
+  // The bundle (Double, Floats or Mask) whose part u is make(u), and act(u) for
   // every part; unrolled at compile time.
   template <class Bundle, class Make>
   static Bundle each(Make make) {
@@ -45,8 +49,14 @@ struct BundledLanes {
   static Double loadFloats(const float* p) {
     return each<Double>([p](int u) { return L::loadFloats(p + u * L::kWidth); });
   }
-  static void storeFloats(float* p, Double v) {
-    forEach([&](int u) { L::storeFloats(p + u * L::kWidth, v.part[u]); });
+  static Floats narrow(Double v) {
+    return each<Floats>([&](int u) { return L::narrow(v.part[u]); });
+  }
+  static Double widen(Floats f) {
+    return each<Double>([&](int u) { return L::widen(f.part[u]); });
+  }
+  static void storeFloats(float* p, Floats f) {
+    forEach([&](int u) { L::storeFloats(p + u * L::kWidth, f.part[u]); });
   }
   static Double roundToFloat(Double v) {
     return each<Double>([&](int u) { return L::roundToFloat(v.part[u]); });
@@ -66,6 +76,9 @@ struct BundledLanes {
   }
   static Double mulAdd(Double a, Double b, Double c) {
     return each<Double>([&](int u) { return L::mulAdd(a.part[u], b.part[u], c.part[u]); });
+  }
+  static Double negMulAdd(Double a, Double b, Double c) {
+    return each<Double>([&](int u) { return L::negMulAdd(a.part[u], b.part[u], c.part[u]); });
   }
   static Double max(Double a, Double b) {
     return each<Double>([&](int u) { return L::max(a.part[u], b.part[u]); });

@@ -16,21 +16,29 @@ struct PortableLanes {
   static constexpr int kWidth = 1;
   // Channels computed side by side (lanes_bundle.h); measured best.
   static constexpr int kChannelsPerStep = 2;
+  // Vectors of temperatures per scan call (scan_kernel_body.h).
+  static constexpr int kTemperatureVectors = 1;
+  // See above; std::fma would be a slow exact emulation on such a processor.
+  static constexpr bool kFusedMultiplyAdd = false;
   using Double = double;
+  using Floats = float;  // the lane rounded to single precision
   using Mask = bool;
 
   static Double broadcast(double x) { return x; }
   static Double load(const double* p) { return *p; }
   static void store(double* p, Double v) { *p = v; }
   static Double loadFloats(const float* p) { return static_cast<double>(*p); }
-  static void storeFloats(float* p, Double v) { *p = static_cast<float>(v); }
-  static Double roundToFloat(Double v) { return static_cast<double>(static_cast<float>(v)); }
+  static Floats narrow(Double v) { return static_cast<float>(v); }
+  static Double widen(Floats f) { return static_cast<double>(f); }
+  static void storeFloats(float* p, Floats f) { *p = f; }
+  static Double roundToFloat(Double v) { return widen(narrow(v)); }
 
   static Double add(Double a, Double b) { return a + b; }
   static Double sub(Double a, Double b) { return a - b; }
   static Double mul(Double a, Double b) { return a * b; }
   static Double div(Double a, Double b) { return a / b; }
   static Double mulAdd(Double a, Double b, Double c) { return a * b + c; }
+  static Double negMulAdd(Double a, Double b, Double c) { return c - a * b; }
   static Double max(Double a, Double b) { return a > b ? a : b; }
 
   static bool any(Mask m) { return m; }

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Lanes of the widest kernel.
-constexpr std::size_t kMaxWidth = 8;
+// Temperatures per call of the widest kernel.
+constexpr std::size_t kMaxWidth = 16;
 // Model values per thread below which another thread costs more than it saves.
 constexpr std::int64_t kValuesPerThread = std::int64_t{1} << 16;
 // Scratch for model values that the threads of one scan may hold together;
@@ -120,6 +120,7 @@ struct ScanTables {
   std::vector<double> inverseSquared;      // indexed by channel; index 0 unused
   std::vector<double> power;               // indexed by channel; index 0 unused
   std::vector<double> zeroModelChiSquare;  // see ScanChannels
+  std::vector<double> inverseErrors;       // see ScanChannels
   ScanChannels channels{};
 };
 
@@ -144,6 +145,14 @@ ScanTables scanTables(std::span<const float> counts, std::span<const float> erro
   for (std::size_t i = 1; i <= skippedAtMost; ++i) {
     zeroModelChiSquare[i] = zeroModelChiSquare[i - 1] + chiSquareTerm(counts[i], errors[i], 0.0F);
   }
+  // Channels that divide (see ScanChannels::inverseErrors) keep a 0 here.
+  std::vector<double>& inverseErrors = tables.inverseErrors;
+  inverseErrors.assign(last + 1, 0.0);
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (std::isfinite(counts[i]) && std::isfinite(errors[i]) && errors[i] != 0.0F) {
+      inverseErrors[i] = 1.0 / static_cast<double>(errors[i]);
+    }
+  }
   tables.channels = {.channels = fitEndChannel,
                       .exponentNumerator = numerator,
                       .dwellTime = instrument.dwellTime,
@@ -151,6 +160,7 @@ ScanTables scanTables(std::span<const float> counts, std::span<const float> erro
                       .power = tables.power.data(),
                       .counts = counts.data(),
                       .errors = errors.data(),
+                      .inverseErrors = inverseErrors.data(),
                       .zeroModelChiSquare = zeroModelChiSquare.data()};
   return tables;
 }
@@ -326,6 +336,7 @@ void KernelTally::add(const KernelTally& other) {
   skippedValues += other.skippedValues;
   exactNearMidpoint += other.exactNearMidpoint;
   exactSubnormal += other.exactSubnormal;
+  dividedTerms += other.dividedTerms;
   referenceTemperatures += other.referenceTemperatures;
 }
 

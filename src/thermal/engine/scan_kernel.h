@@ -30,6 +30,10 @@ struct KernelTally {
   std::int64_t exactNearMidpoint = 0;
   // ... or in the subnormal single range, where that check does not apply.
   std::int64_t exactSubnormal = 0;
+  // Chi-square terms formed with a division instead of the corrected
+  // multiplication by the error's reciprocal: the count is not finite, or
+  // the error is 0 or not finite (ScanChannels::inverseErrors).
+  std::int64_t dividedTerms = 0;
   // Temperatures evaluated by the reference as a whole: those at or below
   // zero, not a number or infinite, and every one of a scan whose instrument,
   // channel range or memory the lanes cannot take.
@@ -48,6 +52,10 @@ struct ScanChannels {
   const double* power;                    // [1 .. channels] t^-5 within 5 * 2^-53, not pow itself
   const float* counts;                    // [1 .. channels]
   const float* errors;                    // [1 .. channels]
+  // [1 .. channels] 1 / errors[i], correctly rounded, where counts[i] is
+  // finite and errors[i] finite and not 0; elsewhere 0, and the term is
+  // formed with a division.
+  const double* inverseErrors;
   // [0 .. firstChannel - 1 of every call]: chi-square of channels 1 .. j
   // against a model of 0, summed in channel order; it stands for the skipped
   // leading channels.
@@ -67,7 +75,8 @@ struct ChannelRun {
 
 // The loops of one vector unit.
 struct ScanKernel {
-  // Lanes per vector: temperatures per scanTemperatureLanes call.
+  // Temperatures per scanTemperatureLanes call: the lanes of one or more
+  // vectors.
   std::size_t width;
   // modelChannels takes a multiple of this many channels.
   std::size_t channelStep;
