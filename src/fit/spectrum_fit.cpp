@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fit/poisson_fit.h"
 #include "fit/svg_plot.h"
 #include "fit/text_file.h"
 #include "spectrum/spectrum_preparation.h"
@@ -52,13 +53,16 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
              ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
     }
   }
-  if (reading.negativeNumbers > 0) {
+  // The likelihood method names each count it cannot take itself.
+  if (reading.negativeNumbers > 0 && options.method == FitMethod::Classic) {
     return "negative Zählwerte (Anzahl: " +
            formatInteger(static_cast<std::int64_t>(reading.negativeNumbers)) +
            "), deren Fehler, die Wurzel, nicht bestimmt ist";
   }
   return {};
 }
+
+}  // namespace
 
 std::string preparationProblem(const PreparationOutcome& outcome, BackgroundRange range,
                                std::int32_t channelCount) {
@@ -84,20 +88,6 @@ std::string preparationProblem(const PreparationOutcome& outcome, BackgroundRang
   }
 }
 
-// Why the curve has no finite value at all.
-std::string curveProblem(const ScanFindings& findings, std::int32_t gridSteps) {
-  if (findings.firstZeroErrorChannel != 0) {
-    return "Kanal " + formatInteger(findings.firstZeroErrorChannel) +
-           " hat den Fehler 0, chi² ist bei keiner Temperatur endlich";
-  }
-  if (findings.unsoundTemperatures == gridSteps) {
-    return "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei " +
-           formatFixed(findings.firstUnsoundTemperature, 3) +
-           " K: " + std::string(modelStatusReason(findings.firstUnsoundStatus));
-  }
-  return "chi² ist bei keiner Temperatur des Gitters endlich";
-}
-
 // Closes a table file; the message of a failure (naming the path) or "".
 std::string closeTable(DataFileWriter& file) {
   std::istringstream noAnswers;
@@ -112,6 +102,22 @@ std::string closeTable(DataFileWriter& file) {
   text.erase(0, text.find_first_not_of('\n'));
   text.erase(text.find_last_not_of('\n') + 1);
   return text;
+}
+
+namespace {
+
+// Why the curve has no finite value at all.
+std::string curveProblem(const ScanFindings& findings, std::int32_t gridSteps) {
+  if (findings.firstZeroErrorChannel != 0) {
+    return "Kanal " + formatInteger(findings.firstZeroErrorChannel) +
+           " hat den Fehler 0, chi² ist bei keiner Temperatur endlich";
+  }
+  if (findings.unsoundTemperatures == gridSteps) {
+    return "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei " +
+           formatFixed(findings.firstUnsoundTemperature, 3) +
+           " K: " + std::string(modelStatusReason(findings.firstUnsoundStatus));
+  }
+  return "chi² ist bei keiner Temperatur des Gitters endlich";
 }
 
 struct Prepared {
@@ -217,6 +223,9 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
   if (std::string problem = readingProblem(reading, options); !problem.empty()) {
     outcome.error = std::move(problem);
     return outcome;
+  }
+  if (options.method == FitMethod::Poisson) {
+    return fitCountsByLikelihood(path, reading.counts, options);
   }
   const auto channelCount = static_cast<std::int32_t>(reading.counts.size() - 1);
 

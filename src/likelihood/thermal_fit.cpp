@@ -117,10 +117,13 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     return fit;
   }
   std::uintmax_t brentSteps = kBrentSteps;
-  const auto [logTemperature, brentDeviance] = boost::math::tools::brent_find_minima(
+  const auto [brentLogTemperature, brentDeviance] = boost::math::tools::brent_find_minima(
       profileAt, gridPoint(std::max(bestIndex - 1, 0)),
       gridPoint(std::min(bestIndex + 1, kCoarseGridPoints - 1)), kBrentBits, brentSteps);
-  static_cast<void>(brentDeviance);
+  // Brent's method never looks at the ends of its bracket: a minimum on an
+  // end of the search range stays with the grid point.
+  const double logTemperature =
+      brentDeviance <= bestDeviance ? brentLogTemperature : gridPoint(bestIndex);
 
   // Every free parameter together, from the best temperature at the start offset.
   shape[kLogTemperature] = logTemperature;
