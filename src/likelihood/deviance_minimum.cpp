@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kMaxSteps = 200;
-constexpr double kDecrementTolerance = 1e-9;
 constexpr double kFirstDamping = 1e-4;
 constexpr double kDampingGrowth = 10.0;
 constexpr double kMaxDamping = 1e12;
@@ -24,7 +23,8 @@ bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) 
 }  // namespace
 
 DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& start,
-                                 const ParameterMask& mask, const ParameterBounds& bounds) {
+                                 const ParameterMask& mask, const ParameterBounds& bounds,
+                                 double tolerance) {
   DevianceMinimum result;
   result.values = start;
   std::vector<std::size_t> free;
@@ -33,15 +33,25 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
       free.push_back(p);
     }
   }
-  model.evaluate(start, mask, true);
+  // Only amplitude, background and slope free: the deviance is convex in them.
+  const bool convex = !mask[kLogTemperature] && !mask[kTimeOffset];
+  model.evaluate(start, mask, true, !convex);
   result.deviance = model.deviance();
-  if (!std::isfinite(result.deviance) || !withinBounds(start, bounds)) {
+  bool devianceKnown = !convex;
+  if (!model.feasible() || !withinBounds(start, bounds)) {
     return result;
   }
+  const auto finish = [&](bool converged) {
+    if (!devianceKnown) {
+      model.evaluate(result.values, mask, false);
+      result.deviance = model.deviance();
+    }
+    result.converged = converged;
+    return result;
+  };
   const auto size = static_cast<Eigen::Index>(free.size());
   if (size == 0) {
-    result.converged = true;
-    return result;
+    return finish(true);
   }
 
   double damping = 0.0;
@@ -81,8 +91,7 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     }
     const auto count = static_cast<Eigen::Index>(moving.size());
     if (count == 0) {
-      result.converged = true;
-      return result;
+      return finish(true);
     }
     Eigen::MatrixXd scaled(count, count);
     Eigen::VectorXd scaledGradient(count);
@@ -104,18 +113,39 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     if (!change.allFinite() || !(decrement >= 0.0)) {
       damping = std::max(damping * kDampingGrowth, kFirstDamping);
       if (damping > kMaxDamping) {
-        return result;
+        return finish(false);
       }
       continue;
     }
-    if (damping == 0.0 && decrement < kDecrementTolerance) {
-      result.converged = true;
-      return result;
+    if (damping == 0.0 && decrement < tolerance) {
+      return finish(true);
     }
     ParameterValues trial = result.values;
     for (Eigen::Index i = 0; i < size; ++i) {
       const std::size_t p = free[static_cast<std::size_t>(i)];
       trial[p] = std::clamp(trial[p] + change(i), bounds.lower[p], bounds.upper[p]);
+    }
+    if (convex) {
+      // Along the step the deviance is convex: where its slope at the trial
+      // point still falls (or is flat), the trial point lies no higher than
+      // the current one. Only the gradient is needed, not the logarithms.
+      model.evaluate(trial, mask, true, false);
+      double slope = 0.0;
+      for (std::size_t i = 0; i < free.size(); ++i) {
+        slope += model.gradient()[i] * (trial[free[i]] - result.values[free[i]]);
+      }
+      if (model.feasible() && slope <= 0.0) {
+        result.values = trial;
+        devianceKnown = false;
+        load();
+        damping = damping * 0.1 < kFirstDamping ? 0.0 : damping * 0.1;
+        continue;
+      }
+    }
+    if (!devianceKnown) {
+      model.evaluate(result.values, mask, false);
+      result.deviance = model.deviance();
+      devianceKnown = true;
     }
     model.evaluate(trial, mask, false);
     if (model.deviance() <= result.deviance) {
@@ -128,20 +158,17 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
       // A step that gains nothing measurable where little was expected: at
       // the minimum within the rounding of the deviance.
       if (gain <= 1e-13 * (1.0 + result.deviance) && decrement < 1e-6) {
-        result.converged = true;
-        return result;
+        return finish(true);
       }
     } else {
-      if (decrement < kDecrementTolerance * 1e-3) {
-        result.converged = true;
-        return result;
+      if (decrement < tolerance * 1e-3) {
+        return finish(true);
       }
       damping = std::max(damping * kDampingGrowth, kFirstDamping);
       if (damping > kMaxDamping) {
-        result.converged = decrement < 1e-6;
-        return result;
+        return finish(decrement < 1e-6);
       }
     }
   }
-  return result;
+  return finish(false);
 }

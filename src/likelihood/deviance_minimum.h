@@ -23,6 +23,7 @@ struct ParameterBounds {
 // Hessian (exact for amplitude, background and slope, where the deviance is
 // convex: one minimum, found in a few steps); a step is taken only if it
 // lowers the deviance, otherwise the damping grows. Converged when the
-// expected further decrease lies below 1e-9. At most 200 steps.
+// expected further decrease lies below tolerance. At most 200 steps.
 DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& start,
-                                 const ParameterMask& mask, const ParameterBounds& bounds);
+                                 const ParameterMask& mask, const ParameterBounds& bounds,
+                                 double tolerance = 1e-9);

@@ -7,10 +7,13 @@
 
 namespace {
 
-// The interval ends are wanted to a small fraction of a standard deviation.
-constexpr double kCrossingTolerance = 1e-7;
+// The interval ends are wanted to a thousandth of a standard deviation.
+constexpr double kCrossingTolerance = 1e-3;
 constexpr std::uintmax_t kMaxRootSteps = 60;
 constexpr int kMaxWidenings = 40;
+// Probes land this much beyond (or, to close a bracket, inside) the predicted crossing.
+constexpr double kBracketGrowth = 1.02;
+constexpr double kBracketShrink = 0.98;
 
 }  // namespace
 
@@ -50,6 +53,12 @@ ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double
                                           double lowest, double highest) {
   ProfileInterval result;
   const double centre = best_[held];
+  // Near its minimum the profile is close to a parabola: each probe predicts
+  // where the rise of 1 lies, and the next probe goes just beyond it, so that
+  // the crossing is bracketed tightly after a few probes.
+  const auto predicted = [](double distance, double rise) {
+    return distance / std::sqrt(std::max(rise + 1.0, 0.25));
+  };
   for (const int side : {-1, 1}) {
     warm_ = best_;
     double inside = centre;
@@ -64,7 +73,22 @@ ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double
       if (!deviance) {
         break;
       }
-      const double rise = *deviance - minimum - 1.0;
+      double rise = *deviance - minimum - 1.0;
+      if (rise >= 0.0 && inside == centre) {
+        // Overshot at the first probe: a point just inside the predicted
+        // crossing narrows the bracket from the centre.
+        const double guess = centre + side * kBracketShrink * predicted(distance, rise);
+        if (const std::optional<double> nearer = at(held, guess)) {
+          const double nearerRise = *nearer - minimum - 1.0;
+          if (nearerRise < 0.0) {
+            inside = guess;
+            insideRise = nearerRise;
+          } else {
+            value = guess;
+            rise = nearerRise;
+          }
+        }
+      }
       if (rise >= 0.0) {
         const auto excess = [this, held, minimum](double x) {
           const std::optional<double> d = at(held, x);
@@ -79,7 +103,8 @@ ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double
         try {
           const auto bracket = boost::math::tools::toms748_solve(
               excess, low, high, lowRise, highRise,
-              [](double a, double b) { return std::abs(b - a) < kCrossingTolerance; }, steps);
+              [step](double a, double b) { return std::abs(b - a) < kCrossingTolerance * step; },
+              steps);
           crossing = 0.5 * (bracket.first + bracket.second);
         } catch (const std::exception&) {
           crossing.reset();
@@ -91,7 +116,8 @@ ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double
       }
       inside = value;
       insideRise = rise;
-      distance *= 2.0;
+      distance = std::clamp(kBracketGrowth * predicted(distance, rise), distance * kBracketGrowth,
+                            distance * 2.0);
     }
     (side < 0 ? result.lower : result.upper) = crossing;
   }

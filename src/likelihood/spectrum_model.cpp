@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "likelihood/poisson_deviance.h"
 
@@ -15,7 +16,7 @@ ModelEvaluation::ModelEvaluation(const SpectrumData& data)
       means_(data.counts.size()) {}
 
 void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMask& mask,
-                               bool derivatives) {
+                               bool derivatives, bool withDeviance) {
   const double temperature = std::exp(values[kLogTemperature]);
   const bool needShapeDerivatives =
       derivatives && (mask[kLogTemperature] || mask[kTimeOffset]);
@@ -34,11 +35,17 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
 
   const std::size_t n = means_.size();
   const double centre = slopeCentre(n);
+  feasible_ = true;
   for (std::size_t k = 0; k < n; ++k) {
     const double position = static_cast<double>(k + 1) - centre;
-    means_[k] = values[kBackground] + values[kSlope] * position + values[kAmplitude] * fractions_[k];
+    const double mean =
+        values[kBackground] + values[kSlope] * position + values[kAmplitude] * fractions_[k];
+    means_[k] = mean;
+    feasible_ = feasible_ && std::isfinite(mean) && (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
   }
-  deviance_ = poissonDeviance(data_.counts, means_);
+  deviance_ = !feasible_      ? std::numeric_limits<double>::infinity()
+              : withDeviance ? poissonDeviance(data_.counts, means_)
+                             : std::numeric_limits<double>::quiet_NaN();
   if (!derivatives) {
     return;
   }
@@ -52,9 +59,12 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
   }
   gradient_.assign(freeCount, 0.0);
   hessian_.assign(freeCount * freeCount, 0.0);
-  if (!std::isfinite(deviance_)) {
+  if (!feasible_) {
     return;
   }
+  // Sums in local arrays: the compiler keeps them in registers.
+  std::array<double, kParameterCount> gradient{};
+  std::array<double, kParameterCount * kParameterCount> hessian{};
   std::array<double, kParameterCount> slopes{};  // d mean_k / d parameter
   for (std::size_t k = 0; k < n; ++k) {
     slopes[kAmplitude] = fractions_[k];
@@ -65,19 +75,22 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
     const double count = data_.counts[k];
     const double mean = means_[k];
     // A channel with mean 0 and count 0 contributes 2 mean: slope 2, curvature 0.
-    const double residual = mean > 0.0 ? 1.0 - count / mean : 1.0;
-    const double weight = mean > 0.0 ? count / (mean * mean) : 0.0;
+    const double ratio = mean > 0.0 ? count / mean : 0.0;
+    const double residual = 1.0 - ratio;
+    const double weight = mean > 0.0 ? ratio / mean : 0.0;
     for (std::size_t i = 0; i < freeCount; ++i) {
       const double si = slopes[free[i]];
-      gradient_[i] += 2.0 * residual * si;
-      const double weighted = 2.0 * weight * si;
+      gradient[i] += residual * si;
+      const double weighted = weight * si;
       for (std::size_t j = 0; j <= i; ++j) {
-        hessian_[i * freeCount + j] += weighted * slopes[free[j]];
+        hessian[i * kParameterCount + j] += weighted * slopes[free[j]];
       }
     }
   }
   for (std::size_t i = 0; i < freeCount; ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
+    gradient_[i] = 2.0 * gradient[i];
+    for (std::size_t j = 0; j <= i; ++j) {
+      hessian_[i * freeCount + j] = 2.0 * hessian[i * kParameterCount + j];
       hessian_[j * freeCount + i] = hessian_[i * freeCount + j];
     }
   }

@@ -38,13 +38,18 @@ class ModelEvaluation {
  public:
   explicit ModelEvaluation(const SpectrumData& data);
 
-  // Fills means and the deviance at values; with derivatives also the
-  // gradient of the deviance and its Gauss-Newton Hessian 2 sum count/mean^2
-  // J J^T (exact for the linear parameters) by the parameters free in mask.
-  // The fractions are kept while temperature and offset stay the same.
-  void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives);
+  // Fills means, feasible and, with withDeviance, the deviance at values
+  // (otherwise deviance() is not a number: the logarithms are most of the
+  // cost); with derivatives also the gradient of the deviance and its
+  // Gauss-Newton Hessian 2 sum count/mean^2 J J^T (exact for the linear
+  // parameters) by the parameters free in mask. The fractions are kept while
+  // temperature and offset stay the same.
+  void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives,
+                bool withDeviance = true);
 
   double deviance() const { return deviance_; }
+  // Every mean is finite and allows its count: the deviance is finite.
+  bool feasible() const { return feasible_; }
   std::span<const double> means() const { return means_; }
   std::span<const double> fractions() const { return fractions_; }
   // Row-major, free x free.
@@ -57,6 +62,7 @@ class ModelEvaluation {
   double fractionsTemperature_ = -1.0, fractionsOffset_ = 0.0;
   bool fractionsHaveDerivatives_ = false;
   double deviance_ = 0.0;
+  bool feasible_ = false;
   std::vector<double> gradient_, hessian_;
 };
 

@@ -13,11 +13,13 @@
 
 namespace {
 
-// The coarse grid in ln T: neighbours a factor of about 1.47 apart, close
-// enough that the profile deviance has one valley between two of them.
-constexpr int kCoarseGridPoints = 31;
-// Brent's method to about 1e-6 in ln T; the joint refinement takes it further.
-constexpr int kBrentBits = 20;
+// The coarse grid in ln T: neighbours a factor of about 1.78 apart, close
+// enough that the profile deviance has one valley between two of them. Its
+// deviances are needed only to tell the valley, not to the last digit.
+constexpr int kCoarseGridPoints = 21;
+constexpr double kCoarseTolerance = 1e-3;
+// Brent's method to about 1e-3 in ln T; the joint refinement takes it further.
+constexpr int kBrentBits = 12;
 constexpr std::uintmax_t kBrentSteps = 100;
 // A best ln T this close to an end of the search range lies on it.
 constexpr double kSearchEdgeTolerance = 1e-6;
@@ -48,9 +50,10 @@ double tailMean(std::span<const double> counts) {
 // The deviance minimised over amplitude and background terms at one shape.
 DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
                               const ParameterMask& linear, const ParameterBounds& bounds,
-                              ParameterValues at, double backgroundStart) {
+                              ParameterValues at, double backgroundStart,
+                              double tolerance = 1e-9) {
   return minimiseDeviance(model, linearStart(model, data.counts, at, backgroundStart), linear,
-                          bounds);
+                          bounds, tolerance);
 }
 
 }  // namespace
@@ -100,7 +103,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     ParameterValues at = shape;
     at[kLogTemperature] = logTemperature;
     const DevianceMinimum minimum =
-        linearProfile(model, data, linear, bounds, at, backgroundStart);
+        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
     return minimum.converged ? minimum.deviance : kInfinity;
   };
   int bestIndex = -1;

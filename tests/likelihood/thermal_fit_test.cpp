@@ -91,9 +91,11 @@ TEST(ThermalFit, TheIntervalIsWhereTheProfileHasRisenByOne) {
   const std::vector<double> ends{*fit.temperatureInterval.lower, fit.temperature,
                                  *fit.temperatureInterval.upper};
   const std::vector<double> curve = profileDevianceCurve(data, fit, ends);
-  EXPECT_NEAR(curve[0], fit.deviance + 1.0, 1e-5);
+  // The ends are found to a thousandth of a standard deviation, where the
+  // profile rises by 2 per standard deviation.
+  EXPECT_NEAR(curve[0], fit.deviance + 1.0, 2.5e-3);
   EXPECT_NEAR(curve[1], fit.deviance, 1e-7);
-  EXPECT_NEAR(curve[2], fit.deviance + 1.0, 1e-5);
+  EXPECT_NEAR(curve[2], fit.deviance + 1.0, 2.5e-3);
   // Amplitude, temperature and offset are strongly tied on such a spectrum.
   ASSERT_EQ(fit.freeParameters.size(), 4U);
   for (std::size_t i = 0; i < 4; ++i) {
