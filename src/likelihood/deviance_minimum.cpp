@@ -152,7 +152,7 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
       const double gain = result.deviance - model.deviance();
       result.values = trial;
       result.deviance = model.deviance();
-      model.evaluate(trial, mask, true);
+      model.evaluate(trial, mask, true, false);
       load();
       damping = damping * 0.1 < kFirstDamping ? 0.0 : damping * 0.1;
       // A step that gains nothing measurable where little was expected: at

@@ -14,23 +14,30 @@ constexpr double kUnderflowExponent = 800.0;
 // closed form agree in their leading digits there.
 constexpr double kSeriesLimit = 0.5;
 
-// 1 - (1 + d) exp(-d) for d >= 0, without cancellation for small d.
-double oneMinusG(double d) {
+// u (1 - e^-d) + 1 - (1 + d) e^-d for u, d >= 0: the share of the flux
+// between two flight times, divided by e^-u at the later one. For small d
+// both differences from 1 are summed as series from the same powers of d,
+// since the closed forms would cancel their leading digits.
+double edgeDifference(double u, double d) {
   if (d >= kSeriesLimit) {
-    return 1.0 - (1.0 + d) * std::exp(-d);
+    const double decay = std::exp(-d);
+    return u * (1.0 - decay) + (1.0 - (1.0 + d) * decay);
   }
-  // sum over n >= 2 of (-1)^n (n - 1) d^n / n!
-  double power = d * d / 2.0;  // d^n / n!
-  double sum = 0.0;
+  // 1 - e^-d = sum over n >= 1 of (-1)^(n+1) d^n / n!
+  // 1 - (1 + d) e^-d = sum over n >= 2 of (-1)^n (n - 1) d^n / n!
+  double power = d;  // d^n / n!
+  double first = d;
+  double second = 0.0;
   for (int n = 2; n < 40; ++n) {
-    const double term = (n - 1) * power;
-    sum += (n % 2 == 0) ? term : -term;
-    if (term <= 1e-18 * sum) {
+    power *= d / n;
+    const double sign = (n % 2 == 0) ? 1.0 : -1.0;
+    first -= sign * power;
+    second += sign * (n - 1) * power;
+    if (n * power <= 1e-17 * second) {
       break;
     }
-    power *= d / (n + 1);
   }
-  return sum;
+  return u * first + second;
 }
 
 // u^2 exp(-u), 0 where exp(-u) underflows (or the flight time is not positive).
@@ -64,7 +71,7 @@ double fluxFractionBetween(double timeScale, double early, double late) {
   // every term positive.
   const double product = early * late;
   const double d = timeScale * (late - early) * (late + early) / (product * product);
-  return lateFactor * (lateExponent * -std::expm1(-d) + oneMinusG(d));
+  return lateFactor * edgeDifference(lateExponent, d);
 }
 
 void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,

@@ -112,7 +112,7 @@ ParameterValues linearStart(ModelEvaluation& model, std::span<const double> coun
   values[kBackground] = background;
   values[kSlope] = 0.0;
   values[kAmplitude] = 0.0;
-  model.evaluate(values, ParameterMask{}, false);
+  model.evaluate(values, ParameterMask{}, false, false);
   double fractionSum = 0.0;
   for (const double fraction : model.fractions()) {
     fractionSum += fraction;
