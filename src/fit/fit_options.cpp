@@ -92,19 +92,21 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.add_option("--t0-offset", texts.timeOffset,
                  "Versatz des Flugzeit-Nullpunkts in Kanälen bei poisson:\n"
                  "eine feste Zahl (Vorgabe: 0) oder free (mitgefittet)")
-      ->option_text("KANÄLE|free");
+      ->option_text("ZAHL|free");
   app.add_option("-F,--format", texts.format,
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
       ->option_text("FORMAT");
   app.add_option("-o,--output-dir", options.tableDirectory,
-                 "schreibt je Datei die Tabellen NAME-spektrum.dat,\n"
-                 "NAME-chi2.dat und NAME-modell.dat wie die Menüpunkte\n"
-                 "3, 7 und 8 in dieses Verzeichnis")
+                 "schreibt je Datei Tabellen in dieses Verzeichnis:\n"
+                 "bei poisson NAME-spektrum.dat (Zählwerte),\n"
+                 "NAME-modell.dat und NAME-devianz.dat (Devianzkurve),\n"
+                 "bei classic NAME-spektrum.dat, NAME-chi2.dat und\n"
+                 "NAME-modell.dat wie die Menüpunkte 3, 7 und 8")
       ->option_text("VERZEICHNIS");
   app.add_option("-p,--plot-dir", options.plotDirectory,
                  "schreibt je Datei das Bild NAME.svg (Spektrum mit\n"
-                 "Modell, chi^2-Kurve) in dieses Verzeichnis")
+                 "Modell, Devianz- oder chi^2-Kurve) in dieses Verzeichnis")
       ->option_text("VERZEICHNIS");
   app.add_flag("-t,--time-axis", options.timeAxis,
                "im Bild das Spektrum über der Flugzeit in µs statt\n"

@@ -149,7 +149,6 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   flat[kSlope] = 0.0;
   flat[kBackground] = total / static_cast<double>(fit.channels);
   const DevianceMinimum noFlux = minimiseDeviance(model, flat, backgroundOnly, bounds);
-  fit.backgroundOnlyDeviance = noFlux.deviance;
   if (!(fit.values[kAmplitude] > 0.0) ||
       !(noFlux.deviance - fit.deviance >= kSignalDevianceGain)) {
     fit.status = LikelihoodStatus::NoSignal;

@@ -56,7 +56,6 @@ struct LikelihoodFit {
   ParameterValues values{};   // the minimum
   double temperature = 0.0;   // kelvin, exp(values[kLogTemperature])
   double deviance = 0.0;
-  double backgroundOnlyDeviance = 0.0;  // with amplitude 0
   std::size_t channels = 0;
   std::int64_t degreesOfFreedom = 0;    // channels less free parameters
   double probability = 0.0;             // of a deviance at least this large

@@ -150,7 +150,7 @@ TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
         "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
         "--fit-end KANAL", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
         "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--jobs ANZAHL",
-        "--method METHODE", "--background-shape FORM", "--t0-offset KANÄLE|free",
+        "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
         "diese Hilfe zeigen", "Rückgabewert: 0"}) {
     EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;
   }
