@@ -88,7 +88,24 @@ std::string preparationProblem(const PreparationOutcome& outcome, BackgroundRang
   }
 }
 
-// Closes a table file; the message of a failure (naming the path) or "".
+namespace {
+
+// Why the curve has no finite value at all.
+std::string curveProblem(const ScanFindings& findings, std::int32_t gridSteps) {
+  if (findings.firstZeroErrorChannel != 0) {
+    return "Kanal " + formatInteger(findings.firstZeroErrorChannel) +
+           " hat den Fehler 0, chi² ist bei keiner Temperatur endlich";
+  }
+  if (findings.unsoundTemperatures == gridSteps) {
+    return "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei " +
+           formatFixed(findings.firstUnsoundTemperature, 3) +
+           " K: " + std::string(modelStatusReason(findings.firstUnsoundStatus));
+  }
+  return "chi² ist bei keiner Temperatur des Gitters endlich";
+}
+
+}  // namespace
+
 std::string closeTable(DataFileWriter& file) {
   std::istringstream noAnswers;
   std::ostringstream message;
@@ -105,20 +122,6 @@ std::string closeTable(DataFileWriter& file) {
 }
 
 namespace {
-
-// Why the curve has no finite value at all.
-std::string curveProblem(const ScanFindings& findings, std::int32_t gridSteps) {
-  if (findings.firstZeroErrorChannel != 0) {
-    return "Kanal " + formatInteger(findings.firstZeroErrorChannel) +
-           " hat den Fehler 0, chi² ist bei keiner Temperatur endlich";
-  }
-  if (findings.unsoundTemperatures == gridSteps) {
-    return "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei " +
-           formatFixed(findings.firstUnsoundTemperature, 3) +
-           " K: " + std::string(modelStatusReason(findings.firstUnsoundStatus));
-  }
-  return "chi² ist bei keiner Temperatur des Gitters endlich";
-}
 
 struct Prepared {
   PreparedSpectrum spectrum;
