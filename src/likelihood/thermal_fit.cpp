@@ -13,10 +13,10 @@
 
 namespace {
 
-// The coarse grid in ln T: neighbours a factor of about 1.78 apart, close
+// The coarse grid in ln T: neighbours a factor of about 2.05 apart, close
 // enough that the profile deviance has one valley between two of them. Its
 // deviances are needed only to tell the valley, not to the last digit.
-constexpr int kCoarseGridPoints = 21;
+constexpr int kCoarseGridPoints = 17;
 constexpr double kCoarseTolerance = 1e-3;
 // Brent's method to about 1e-3 in ln T; the joint refinement takes it further.
 constexpr int kBrentBits = 12;
