@@ -1,6 +1,8 @@
 // The likelihood fit of tofspek-fit against the classic chi-square scan of
 // the same spectrum, per file and for a batch of files on two cores. Medians
 // of many runs: the machine is shared. Fails only if a fit fails.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "bench_timing.h"
 #include "fit/fit_program.h"
@@ -56,8 +57,10 @@ int main() {
   const double classicSeconds = medianRun(kRuns, [&] { fit(classic); });
   const double flatSeconds = medianRun(kRuns, [&] { fit(flat); });
   const double everythingSeconds = medianRun(kRuns, [&] { fit(everything); });
-  report("1024 channels, 300 K, 1e5 neutrons, 40 background per channel; one file on one core, "
-         "median of " + formatInteger(kRuns) + " runs (read, fit, interval):");
+  report(
+      "1024 channels, 300 K, 1e5 neutrons, 40 background per channel; one file on one core, "
+      "median of " +
+      formatInteger(kRuns) + " runs (read, fit, interval):");
   report("  classic (chi-square on the 200-point default grid): " +
          formatFixed(classicSeconds * 1e3, 3) + " ms");
   report("  poisson, T, A, B free: " + formatFixed(flatSeconds * 1e3, 3) + " ms (" +
@@ -85,13 +88,14 @@ int main() {
     withMethod.insert(withMethod.begin() + 1, methodOption.c_str());
     std::ostringstream out;
     std::ostringstream err;
-    status |= runFitProgram(static_cast<int>(withMethod.size()), withMethod.data(),
-                            {.out = out, .err = err, .errorIsTerminal = false,
-                             .encoding = TextEncoding::Utf8});
+    status |= runFitProgram(
+        static_cast<int>(withMethod.size()), withMethod.data(),
+        {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
   };
   const double classicBatch = medianRun(3, [&] { batch("classic"); });
   const double poissonBatch = medianRun(3, [&] { batch("poisson"); });
-  report(formatInteger(kBatchFiles) + " such files, two at once (-j 2), median of 3 runs: classic " +
+  report(formatInteger(kBatchFiles) +
+         " such files, two at once (-j 2), median of 3 runs: classic " +
          formatFixed(classicBatch, 2) + " s, poisson " + formatFixed(poissonBatch, 2) + " s (" +
          formatFixed(poissonBatch / classicBatch, 2) + " x classic; target 10 s)");
 

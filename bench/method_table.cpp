@@ -2,9 +2,10 @@
 // tofspek-fit on a few hundred synthetic spectra per condition (1024
 // channels, default instrument, Poisson counts, fixed seeds). Prints a
 // Markdown table; fails only if the likelihood method fails on a spectrum.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "bench_timing.h"
 #include "support/method_comparison.h"
@@ -32,19 +33,24 @@ int main() {
       {{.temperature = 600.0, .neutrons = 3e5, .background = 2.0}},
       {{.temperature = 450.0, .neutrons = 1e5, .background = 40.0}},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = -2.0},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = 0.5},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 450.0, .neutrons = 3e4, .background = 20.0, .timeOffset = 3.0},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 100.0, .slopeShare = -0.25},
-       BackgroundShape::Linear, false},
+       BackgroundShape::Linear,
+       false},
   };
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("tofspek-table-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
-  report("| Bedingung | Methode | Abweichung | mittlerer Zug | Zugbreite | 1σ-Überdeckung | "
-         "Fehlschläge |");
+  report(
+      "| Bedingung | Methode | Abweichung | mittlerer Zug | Zugbreite | 1σ-Überdeckung | "
+      "Fehlschläge |");
   report("|---|---|---|---|---|---|---|");
   bool likelihoodFailed = false;
   std::uint64_t seed = 7001;

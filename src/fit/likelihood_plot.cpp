@@ -39,9 +39,7 @@ struct SpectrumAxis {
   double dwellMicroseconds;
   double zero;  // channel of time zero: channelZero + timeOffset
 
-  double at(double channel) const {
-    return time ? (channel - zero) * dwellMicroseconds : channel;
-  }
+  double at(double channel) const { return time ? (channel - zero) * dwellMicroseconds : channel; }
 };
 
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
@@ -59,7 +57,11 @@ void drawSpectrum(SvgDocument& svg, const LikelihoodPlotInput& input, const Spec
   for (std::int32_t k = 1; k <= shown; ++k) {
     ys.include(input.means[static_cast<std::size_t>(k - 1)]);
   }
-  Panel panel{95, 95, 870, 420, roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
+  Panel panel{95,
+              95,
+              870,
+              420,
+              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
               roundAxis(ys.low, ys.high, 6)};
   // The residual panel below shares this axis and carries its title.
   drawFrame(svg, panel, "", "Zählwert pro Kanal");
@@ -69,14 +71,15 @@ void drawSpectrum(SvgDocument& svg, const LikelihoodPlotInput& input, const Spec
   for (std::int32_t j = input.channelZero + 1; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double x = panel.pageX(axis.at(j));
-    bars.push_back({x, panel.pageY(count - std::sqrt(count)), x, panel.pageY(count + std::sqrt(count))});
+    bars.push_back(
+        {x, panel.pageY(count - std::sqrt(count)), x, panel.pageY(count + std::sqrt(count))});
   }
-  svg.segments(bars, colourStyle("stroke", kMeasurementColour,
-                                 R"(stroke-width="1" stroke-opacity="0.45")"));
+  svg.segments(
+      bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1" stroke-opacity="0.45")"));
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const bool fitted = j > input.channelZero;
-    svg.circle(panel.pageX(axis.at(j)), panel.pageY(input.counts[static_cast<std::size_t>(j)]),
-               1.8, colourStyle("fill", fitted ? kMeasurementColour : kBeforeCutColour));
+    svg.circle(panel.pageX(axis.at(j)), panel.pageY(input.counts[static_cast<std::size_t>(j)]), 1.8,
+               colourStyle("fill", fitted ? kMeasurementColour : kBeforeCutColour));
   }
   std::vector<Point> model;
   std::vector<Point> background;
@@ -98,14 +101,14 @@ void drawSpectrum(SvgDocument& svg, const LikelihoodPlotInput& input, const Spec
   svg.circle(legendX, legendY - 3, 2.2, colourStyle("fill", kMeasurementColour));
   svg.text(legendX + 16, legendY + 1, "Zählwerte (gefittet, ± Wurzel)", "start", kAxisTitleStyle);
   svg.circle(legendX, legendY + 17, 2.2, colourStyle("fill", kBeforeCutColour));
-  svg.text(legendX + 16, legendY + 21, "vor dem Kanal 0, nicht gefittet", "start",
-           kAxisTitleStyle);
+  svg.text(legendX + 16, legendY + 21, "vor dem Kanal 0, nicht gefittet", "start", kAxisTitleStyle);
   svg.line(legendX - 8, legendY + 37, legendX + 8, legendY + 37,
            colourStyle("stroke", kModelColour, R"(stroke-width="1.8")"));
   svg.text(legendX + 16, legendY + 41, "Modell bei T = " + compact(fit.temperature, 2) + " K",
            "start", kAxisTitleStyle);
-  svg.line(legendX - 8, legendY + 57, legendX + 8, legendY + 57,
-           colourStyle("stroke", kBackgroundColour, R"(stroke-width="1.4" stroke-dasharray="6,4")"));
+  svg.line(
+      legendX - 8, legendY + 57, legendX + 8, legendY + 57,
+      colourStyle("stroke", kBackgroundColour, R"(stroke-width="1.4" stroke-dasharray="6,4")"));
   svg.text(legendX + 16, legendY + 61, "davon Untergrund", "start", kAxisTitleStyle);
 
   const std::string fitted = "gefittet: Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
@@ -131,7 +134,11 @@ void drawResiduals(SvgDocument& svg, const LikelihoodPlotInput& input, const Spe
     }
   }
   const std::int32_t lastChannel = input.channelZero + shown;
-  Panel panel{95, 470, 870, 575, roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
+  Panel panel{95,
+              470,
+              870,
+              575,
+              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
               roundAxis(-largest, largest, 4)};
   drawFrame(svg, panel, axis.time ? "Flugzeit (µs)" : "Kanal (wie gelesen)", "Residuum");
   svg.text(panel.left, panel.top - 8,

@@ -54,8 +54,7 @@ void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
   svg.text(yTitleX, 0.5 * (panel.top + panel.bottom), fullYTitle, "middle", kAxisTitleStyle, -90.0);
 }
 
-std::string colourStyle(std::string_view property, std::string_view colour,
-                        std::string_view rest) {
+std::string colourStyle(std::string_view property, std::string_view colour, std::string_view rest) {
   std::string style(property);
   style += "=\"";
   style += colour;
@@ -80,4 +79,3 @@ void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float>
   }
   svg.polyline(run, style);
 }
-

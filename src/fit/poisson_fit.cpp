@@ -97,7 +97,8 @@ std::vector<double> curveTemperatures(const FitOptions& options, const Likelihoo
   }
   const double low = std::max(fit.temperature - kCurveHalfWidthSigmas * sigma,
                               std::max(kLowestTemperature, 0.2 * fit.temperature));
-  const double high = std::min(fit.temperature + kCurveHalfWidthSigmas * sigma, kHighestTemperature);
+  const double high =
+      std::min(fit.temperature + kCurveHalfWidthSigmas * sigma, kHighestTemperature);
   for (int point = 0; point < kCurvePoints; ++point) {
     temperatures.push_back(low + (high - low) * point / (kCurvePoints - 1));
   }
@@ -238,7 +239,8 @@ FileOutcome fitCountsByLikelihood(const std::string& path, std::span<const float
     }
   }
 
-  const SpectrumData data{counts, {.flightPath = options.flightPath, .dwellTime = options.dwellTime}};
+  const SpectrumData data{counts,
+                          {.flightPath = options.flightPath, .dwellTime = options.dwellTime}};
   LikelihoodSettings settings{.backgroundShape = options.backgroundShape,
                               .timeOffsetFree = options.timeOffsetFree,
                               .timeOffset = options.timeOffset,

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "fit/minimum_text.h"
 #include "likelihood/spectrum_model.h"
-#include <nlohmann/json.hpp>
 #include "workspace/number_format.h"
 
 namespace {
@@ -263,15 +263,15 @@ const std::vector<Column>& likelihoodColumns() {
       {"t0_versatz_kanaele", "t0 [Kanäle]", Kind::Number,
        parameterValue(kTimeOffset, kOffsetDecimals), true},
       {"t0_sigma_unten", "-sigma", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
-         return f.free[kTimeOffset] ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset],
-                                               kOffsetDecimals)
-                                    : std::nullopt;
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
        }),
        true},
       {"t0_sigma_oben", "+sigma", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
-         return f.free[kTimeOffset] ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset],
-                                               kOffsetDecimals)
-                                    : std::nullopt;
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
        }),
        true},
       {"devianz", "", Kind::Number,
@@ -285,15 +285,18 @@ const std::vector<Column>& likelihoodColumns() {
       {"p_wert", "p", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
          return fixed(f.probability, kProbabilityDecimals);
        })},
-      {"kanal0", "Kanal0", Kind::Number, [](const FileOutcome& o) -> std::optional<std::string> {
+      {"kanal0", "Kanal0", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
          return o.likelihood ? std::optional(formatInteger(o.likelihood->channelZero))
                              : std::nullopt;
        }},
-      {"kanaele", "", Kind::Number, [](const FileOutcome& o) -> std::optional<std::string> {
+      {"kanaele", "", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
          return o.likelihood ? std::optional(formatInteger(o.likelihood->channelCount))
                              : std::nullopt;
        }},
-      {"fit_kanaele", "", Kind::Number, [](const FileOutcome& o) -> std::optional<std::string> {
+      {"fit_kanaele", "", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
          return o.likelihood ? std::optional(formatInteger(o.likelihood->fitEndChannel))
                              : std::nullopt;
        }},
@@ -372,10 +375,9 @@ nlohmann::ordered_json jsonNumber(const std::string& text) {
 std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod method) {
   std::vector<const Column*> shown;
   for (const Column& column : columns(method)) {
-    const bool hasValue = std::any_of(outcomes.begin(), outcomes.end(),
-                                      [&column](const FileOutcome& o) {
-                                        return o.fitted() && column.value(o).has_value();
-                                      });
+    const bool hasValue = std::any_of(
+        outcomes.begin(), outcomes.end(),
+        [&column](const FileOutcome& o) { return o.fitted() && column.value(o).has_value(); });
     if (!column.heading.empty() && (!column.tableOnlyWithValues || hasValue)) {
       shown.push_back(&column);
     }

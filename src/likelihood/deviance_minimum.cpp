@@ -71,8 +71,8 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     for (Eigen::Index i = 0; i < size; ++i) {
       const double diagonal = hessian(i, i);
       scale(i) = diagonal > 1e-300 && diagonal > 1e-14 * largest ? std::sqrt(diagonal)
-                 : largest > 0.0                                  ? std::sqrt(largest) * 1e-7
-                                                                  : 1.0;
+                 : largest > 0.0                                 ? std::sqrt(largest) * 1e-7
+                                                                 : 1.0;
     }
   };
   load();

@@ -36,10 +36,10 @@ std::optional<double> DevianceProfile::at(Parameter held, double value) {
   warm[held] = value;
   best[held] = value;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const ParameterValues start =
-        attempt == 0 ? warm
-        : attempt == 1 ? best
-                       : linearStart(model_, data_.counts, best, backgroundStart_);
+    const ParameterValues start = attempt == 0 ? warm
+                                  : attempt == 1
+                                      ? best
+                                      : linearStart(model_, data_.counts, best, backgroundStart_);
     const DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_);
     if (minimum.converged) {
       warm_ = minimum.values;

@@ -18,8 +18,7 @@ ModelEvaluation::ModelEvaluation(const SpectrumData& data)
 void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMask& mask,
                                bool derivatives, bool withDeviance) {
   const double temperature = std::exp(values[kLogTemperature]);
-  const bool needShapeDerivatives =
-      derivatives && (mask[kLogTemperature] || mask[kTimeOffset]);
+  const bool needShapeDerivatives = derivatives && (mask[kLogTemperature] || mask[kTimeOffset]);
   if (temperature != fractionsTemperature_ || values[kTimeOffset] != fractionsOffset_ ||
       (needShapeDerivatives && !fractionsHaveDerivatives_)) {
     if (needShapeDerivatives) {
@@ -41,9 +40,10 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
     const double mean =
         values[kBackground] + values[kSlope] * position + values[kAmplitude] * fractions_[k];
     means_[k] = mean;
-    feasible_ = feasible_ && std::isfinite(mean) && (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
+    feasible_ =
+        feasible_ && std::isfinite(mean) && (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
   }
-  deviance_ = !feasible_      ? std::numeric_limits<double>::infinity()
+  deviance_ = !feasible_     ? std::numeric_limits<double>::infinity()
               : withDeviance ? poissonDeviance(data_.counts, means_)
                              : std::numeric_limits<double>::quiet_NaN();
   if (!derivatives) {
@@ -105,9 +105,9 @@ ParameterValues linearStart(ModelEvaluation& model, std::span<const double> coun
   const double channels = static_cast<double>(counts.size());
   const double meanCount = channels > 0.0 ? total / channels : 0.0;
   // Positive, so that every mean is positive whatever the shape.
-  const double background =
-      backgroundStart > 1e-3 * meanCount && backgroundStart > 0.0 ? backgroundStart
-                                                                   : 1e-3 * meanCount + 1e-6;
+  const double background = backgroundStart > 1e-3 * meanCount && backgroundStart > 0.0
+                                ? backgroundStart
+                                : 1e-3 * meanCount + 1e-6;
   const double signal = std::max(total - channels * background, 0.1 * total);
   values[kBackground] = background;
   values[kSlope] = 0.0;

@@ -50,8 +50,7 @@ double tailMean(std::span<const double> counts) {
 // The deviance minimised over amplitude and background terms at one shape.
 DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
                               const ParameterMask& linear, const ParameterBounds& bounds,
-                              ParameterValues at, double backgroundStart,
-                              double tolerance = 1e-9) {
+                              ParameterValues at, double backgroundStart, double tolerance = 1e-9) {
   return minimiseDeviance(model, linearStart(model, data.counts, at, backgroundStart), linear,
                           bounds, tolerance);
 }
@@ -130,7 +129,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
 
   // Every free parameter together, from the best temperature at the start offset.
   shape[kLogTemperature] = logTemperature;
-  const DevianceMinimum atShape = linearProfile(model, data, linear, bounds, shape, backgroundStart);
+  const DevianceMinimum atShape =
+      linearProfile(model, data, linear, bounds, shape, backgroundStart);
   const DevianceMinimum joint = minimiseDeviance(model, atShape.values, fit.free, bounds);
   if (!atShape.converged || !joint.converged) {
     fit.status = LikelihoodStatus::NotConverged;
@@ -149,8 +149,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   flat[kSlope] = 0.0;
   flat[kBackground] = total / static_cast<double>(fit.channels);
   const DevianceMinimum noFlux = minimiseDeviance(model, flat, backgroundOnly, bounds);
-  if (!(fit.values[kAmplitude] > 0.0) ||
-      !(noFlux.deviance - fit.deviance >= kSignalDevianceGain)) {
+  if (!(fit.values[kAmplitude] > 0.0) || !(noFlux.deviance - fit.deviance >= kSignalDevianceGain)) {
     fit.status = LikelihoodStatus::NoSignal;
     return fit;
   }
@@ -179,8 +178,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     const double offsetStep =
         fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
     fit.timeOffsetInterval = profile.interval(kTimeOffset, fit.deviance, offsetStep,
-                                              bounds.lower[kTimeOffset],
-                                              bounds.upper[kTimeOffset]);
+                                              bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
   }
   fit.status = LikelihoodStatus::Ok;
   return fit;
@@ -201,6 +199,7 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
 
 double parameterCorrelation(const LikelihoodFit& fit, std::size_t first, std::size_t second) {
   const std::size_t size = fit.freeParameters.size();
-  const double product = fit.covariance[first * size + first] * fit.covariance[second * size + second];
+  const double product =
+      fit.covariance[first * size + first] * fit.covariance[second * size + second];
   return fit.covariance[first * size + second] / std::sqrt(product);
 }

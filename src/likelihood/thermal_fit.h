@@ -37,9 +37,9 @@ struct LikelihoodSettings {
 
 enum class LikelihoodStatus {
   Ok,
-  TooFewChannels,  // no more channels than free parameters
-  NoSignal,        // the flux does not stand out of the background (or no counts at all)
-  NotConverged,    // the minimisation did not settle
+  TooFewChannels,            // no more channels than free parameters
+  NoSignal,                  // the flux does not stand out of the background (or no counts at all)
+  NotConverged,              // the minimisation did not settle
   TemperatureOutsideSearch,  // the best temperature lies at 1 K or 1e5 K
 };
 
@@ -52,9 +52,9 @@ struct ProfileInterval {
 
 struct LikelihoodFit {
   LikelihoodStatus status = LikelihoodStatus::NotConverged;
-  ParameterMask free{};       // the parameters that were fitted
-  ParameterValues values{};   // the minimum
-  double temperature = 0.0;   // kelvin, exp(values[kLogTemperature])
+  ParameterMask free{};      // the parameters that were fitted
+  ParameterValues values{};  // the minimum
+  double temperature = 0.0;  // kelvin, exp(values[kLogTemperature])
   double deviance = 0.0;
   std::size_t channels = 0;
   std::int64_t degreesOfFreedom = 0;    // channels less free parameters

@@ -70,8 +70,8 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                            std::istreambuf_iterator<char>()};
   directory.write("negativ.asc", "-3\r\n" + counts.substr(counts.find('\n') + 1));
   const ProgramRun run =
-      runProgram({"--method", "classic", file("fehlt.asc"), example("sample.asc"),
-                  file("eins.asc"), file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
+      runProgram({"--method", "classic", file("fehlt.asc"), example("sample.asc"), file("eins.asc"),
+                  file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tofspek-fit: " + file("fehlt.asc") +

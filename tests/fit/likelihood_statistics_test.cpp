@@ -35,13 +35,17 @@ TEST(LikelihoodStatistics, UnbiasedWithHonestIntervalsInEveryCondition) {
       {{.temperature = 300.0, .neutrons = 3e4, .background = 2.0}},
       {{.temperature = 450.0, .neutrons = 1e5, .background = 40.0}},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = -2.0},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = 0.5},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 450.0, .neutrons = 3e4, .background = 20.0, .timeOffset = 3.0},
-       BackgroundShape::Flat, true},
+       BackgroundShape::Flat,
+       true},
       {{.temperature = 300.0, .neutrons = 1e5, .background = 100.0, .slopeShare = -0.25},
-       BackgroundShape::Linear, false},
+       BackgroundShape::Linear,
+       false},
   };
   TemporaryDirectory scratch;
   std::uint64_t seed = 20261212;

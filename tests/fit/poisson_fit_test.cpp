@@ -35,9 +35,9 @@ ProgramRun runProgram(std::vector<std::string> arguments) {
   }
   std::ostringstream out;
   std::ostringstream err;
-  const int status = runFitProgram(static_cast<int>(argv.size()), argv.data(),
-                                   {.out = out, .err = err, .errorIsTerminal = false,
-                                    .encoding = TextEncoding::Utf8});
+  const int status = runFitProgram(
+      static_cast<int>(argv.size()), argv.data(),
+      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
   return {status, out.str(), err.str()};
 }
 
@@ -53,8 +53,8 @@ TEST(PoissonFit, FindsTheSampleTemperaturesWithoutAGrid) {
   const struct {
     const char* file;
     double temperature;
-  } samples[] = {{"sample.asc", 300.0}, {"t200.asc", 200.0}, {"t450.asc", 450.0},
-                 {"t700.asc", 700.0}};
+  } samples[] = {
+      {"sample.asc", 300.0}, {"t200.asc", 200.0}, {"t450.asc", 450.0}, {"t700.asc", 700.0}};
   std::vector<std::string> arguments = {"-F", "json"};
   for (const auto& sample : samples) {
     arguments.push_back(example(sample.file));
@@ -90,8 +90,7 @@ TEST(PoissonFit, FindsTheSampleTemperaturesWithoutAGrid) {
         EXPECT_DOUBLE_EQ(double{covariance[r][c]}, double{covariance[c][r]});
       }
     }
-    EXPECT_NEAR(std::sqrt(double{covariance[2][2]}), 0.5 * (below + above),
-                0.02 * (below + above));
+    EXPECT_NEAR(std::sqrt(double{covariance[2][2]}), 0.5 * (below + above), 0.02 * (below + above));
     EXPECT_NEAR(std::sqrt(double{covariance[1][1]}), double{result["untergrund_sigma"]}, 1e-4);
   }
 }
@@ -126,9 +125,9 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   directory.write("leer.asc", zeros);
   directory.write("flach.asc", flat);
   // Colder than 1 K: the flux still rises at the last channel.
-  const std::vector<double> cold = expectedCounts({.temperature = 0.2, .neutrons = 1e6,
-                                                   .background = 5.0},
-                                                  1024, 62, 0.30000001192092896, 2.5e-6);
+  const std::vector<double> cold =
+      expectedCounts({.temperature = 0.2, .neutrons = 1e6, .background = 5.0}, 1024, 62,
+                     0.30000001192092896, 2.5e-6);
   std::mt19937_64 coldGenerator(3);
   directory.write("kalt.asc", spectrumFileText(drawCounts(cold, coldGenerator)));
 
@@ -145,9 +144,8 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
                 ": Kanal 100 enthält 2.5, keine ganze Zahl" + countsOnly + "tofspek-fit: " +
                 file("unendlich.asc") + ": Kanal 100 enthält +INF, keine endliche Zahl\n" +
                 "tofspek-fit: " + file("leer.asc") +
-                ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
-                "tofspek-fit: " + file("flach.asc") +
-                ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
+                ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" + "tofspek-fit: " +
+                file("flach.asc") + ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
                 "tofspek-fit: " + file("kalt.asc") +
                 ": die Temperatur liegt außerhalb des Suchbereichs 1 K bis 100000 K\n");
   std::istringstream lines(run.out);
@@ -175,9 +173,9 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
   // out near 0 and are shown; the curve file follows a typed grid.
   TemporaryDirectory directory;
   const std::string out = (directory.path() / "aus").string();
-  const ProgramRun run = runProgram({"--background-shape", "linear", "--t0-offset", "free", "-g",
-                                     "295:1:11", "-o", out, "-p", out, "-t",
-                                     example("sample.asc")});
+  const ProgramRun run =
+      runProgram({"--background-shape", "linear", "--t0-offset", "free", "-g", "295:1:11", "-o",
+                  out, "-p", out, "-t", example("sample.asc")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Steigung"), std::string::npos);
   EXPECT_NE(run.out.find("t0 [Kanäle]"), std::string::npos);

@@ -17,11 +17,12 @@ constexpr ChannelTiming kDefaultInstrument{.flightPath = 0.30000001192092896,
 // 2 a^2 t^-5 exp(-a / t^2), integrated adaptively.
 double integratedFlux(double timeScale, double early, double late) {
   const auto flux = [timeScale](double t) {
-    return t <= 0.0 ? 0.0
-                    : 2.0 * timeScale * timeScale * std::pow(t, -5.0) * std::exp(-timeScale / (t * t));
+    return t <= 0.0
+               ? 0.0
+               : 2.0 * timeScale * timeScale * std::pow(t, -5.0) * std::exp(-timeScale / (t * t));
   };
   return boost::math::quadrature::gauss_kronrod<double, 61>::integrate(flux, std::max(early, 0.0),
-                                                                      late, 15, 1e-14);
+                                                                       late, 15, 1e-14);
 }
 
 TEST(MaxwellianFlux, FractionsAgreeWithNumericalIntegration) {
@@ -30,16 +31,16 @@ TEST(MaxwellianFlux, FractionsAgreeWithNumericalIntegration) {
     double earlyChannel;  // edges in dwell times after time zero
     double lateChannel;
   } cases[] = {
-      {300.0, 33.5, 34.5},          // the peak
-      {300.0, 5.5, 6.5},            // far before it: a tiny fraction
-      {300.0, 999.5, 1000.5},       // behind it, where the naive difference loses digits
-      {300.0, 99999.5, 100000.5},   // a thousand times further: nearly all digits
-      {40.0, 3000.5, 3001.5},       // cold
-      {2000.0, 1.5, 2.5},           // hot: the peak in the first channels
-      {1e5, 0.5, 1.5},              // the hottest searched
-      {1.0, 900.5, 901.5},          // the coldest searched
-      {300.0, -0.7, 0.3},           // reaching before time zero, which carries nothing
-      {600.0, 10.0, 400.0},         // a wide range
+      {300.0, 33.5, 34.5},         // the peak
+      {300.0, 5.5, 6.5},           // far before it: a tiny fraction
+      {300.0, 999.5, 1000.5},      // behind it, where the naive difference loses digits
+      {300.0, 99999.5, 100000.5},  // a thousand times further: nearly all digits
+      {40.0, 3000.5, 3001.5},      // cold
+      {2000.0, 1.5, 2.5},          // hot: the peak in the first channels
+      {1e5, 0.5, 1.5},             // the hottest searched
+      {1.0, 900.5, 901.5},         // the coldest searched
+      {300.0, -0.7, 0.3},          // reaching before time zero, which carries nothing
+      {600.0, 10.0, 400.0},        // a wide range
   };
   for (const auto& c : cases) {
     const double a = maxwellianTimeScale(c.temperature, kDefaultInstrument.flightPath);
@@ -82,7 +83,8 @@ TEST(MaxwellianFlux, ChannelsTileTheFluxAndMoveWithTheOffset) {
     }
     // What lies before the first channel's early edge or behind the last.
     const double a = maxwellianTimeScale(300.0, kDefaultInstrument.flightPath);
-    const double before = fluxFractionBetween(a, 0.0, (0.5 - offset) * kDefaultInstrument.dwellTime);
+    const double before =
+        fluxFractionBetween(a, 0.0, (0.5 - offset) * kDefaultInstrument.dwellTime);
     const double after =
         fluxFractionBetween(a, (200000.5 - offset) * kDefaultInstrument.dwellTime, 1e3);
     EXPECT_NEAR(sum + before + after, 1.0, 1e-12) << offset;

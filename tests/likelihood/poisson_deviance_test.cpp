@@ -16,9 +16,9 @@ TEST(PoissonDeviance, TermsOfSingleChannels) {
     double mean;
     double expected;
   } cases[] = {
-      {0.0, 2.5, 5.0},                                          // an empty channel costs 2 mean
-      {0.0, 0.0, 0.0},                                          // nothing expected, nothing seen
-      {10.0, 10.0, 0.0},                                        // perfect
+      {0.0, 2.5, 5.0},    // an empty channel costs 2 mean
+      {0.0, 0.0, 0.0},    // nothing expected, nothing seen
+      {10.0, 10.0, 0.0},  // perfect
       {7.0, 5.0, 2.0 * (5.0 - 7.0 + 7.0 * std::log(7.0 / 5.0))},
       {1.0, 20.0, 2.0 * (20.0 - 1.0 - std::log(20.0))},
       // Nearly equal: x - ln(1 + x) with x = 1e-6 is x^2/2 - x^3/3.

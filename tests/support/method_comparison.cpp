@@ -60,8 +60,8 @@ MethodComparison compareMethods(const FitCondition& condition, int replicas, std
   classic.gridStep = static_cast<float>(kGridStepShare * temperature);
   classic.gridSteps = kGridSteps;
 
-  const std::vector<double> expected = expectedCounts(
-      condition.spectrum, kChannels, kChannelZero, defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> expected = expectedCounts(condition.spectrum, kChannels, kChannelZero,
+                                                      defaults.flightPath, defaults.dwellTime);
   std::mt19937_64 generator(seed);
   std::vector<std::optional<Recovery>> byLikelihood;
   std::vector<std::optional<Recovery>> byClassic;

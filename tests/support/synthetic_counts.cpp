@@ -6,8 +6,7 @@
 #include "workspace/number_format.h"
 
 std::vector<double> expectedCounts(const SyntheticSpectrum& spectrum, std::int32_t channels,
-                                   std::int32_t channelZero, double flightPath,
-                                   double dwellTime) {
+                                   std::int32_t channelZero, double flightPath, double dwellTime) {
   const double timeScale = maxwellianTimeScale(spectrum.temperature, flightPath);
   std::vector<double> expected(static_cast<std::size_t>(channels) + 1);
   for (std::int32_t j = 0; j <= channels; ++j) {

@@ -23,8 +23,7 @@ struct SyntheticSpectrum {
 // j - channelZero - timeOffset channels after time zero and collects the flux
 // over its whole width. flightPath and dwellTime as the fit takes them.
 std::vector<double> expectedCounts(const SyntheticSpectrum& spectrum, std::int32_t channels,
-                                   std::int32_t channelZero, double flightPath,
-                                   double dwellTime);
+                                   std::int32_t channelZero, double flightPath, double dwellTime);
 
 // One Poisson count around each expected value (std::poisson_distribution:
 // the same numbers for the same seed with the same standard library).
