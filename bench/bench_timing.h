@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "workspace/number_format.h"
 
@@ -41,4 +42,19 @@ inline void reportRatio(const std::string& what, const std::string& baseline,
          contender + " " + formatFixed(contenderSeconds * 1e3, 2) + " ms: " +
          formatFixed(baselineSeconds / contenderSeconds, 1) + "x faster" +
          (target > 0.0 ? " (target " + formatFixed(target, 0) + "x)" : ""));
+}
+
+// Seconds of wall time of the median of `runs` calls of work: what a run
+// takes typically on a machine that others share.
+template <class Work>
+double medianRun(int runs, Work&& work) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    times.push_back(took.count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }

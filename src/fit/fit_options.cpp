@@ -21,15 +21,20 @@ struct OptionTexts {
   std::string grid;
   std::string format;
   std::string jobs;
+  std::string method;
+  std::string backgroundShape;
+  std::string timeOffset;
 };
 
 void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, FitOptions& options,
               OptionTexts& texts) {
   app.description(
       "Bestimmt für jede gemessene Flugzeitspektrum-Datei (.asc) die Temperatur der\n"
-      "Neutronen mit ihrer Unsicherheit: laden, aufbereiten und chi^2 über ein\n"
-      "Temperaturgitter berechnen wie die Menüpunkte 1, 2 und 6 des Programms tofspek,\n"
-      "dann das Minimum der chi^2-Kurve suchen.");
+      "Neutronen mit ihrer Unsicherheit. Vorgabe (--method poisson): Maximum der\n"
+      "Poisson-Likelihood der gemessenen Zählwerte mit freier Amplitude und freiem\n"
+      "Untergrund, Intervall aus dem Profil der Devianz. --method classic: laden,\n"
+      "aufbereiten und chi^2 über ein Temperaturgitter berechnen wie die Menüpunkte\n"
+      "1, 2 und 6 des Programms tofspek, dann das Minimum der chi^2-Kurve suchen.");
   app.footer(
       "\nBeispiel:\n"
       "  tofspek-fit -o ergebnis -p ergebnis examples/*.asc\n"
@@ -61,7 +66,10 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.add_option("-b,--background", texts.background,
                  "Kanäle, aus denen der Untergrund ermittelt wird,\n"
                  "gezählt wie in Menüpunkt 2 (Vorgabe: das letzte Zehntel\n"
-                 "der Kanäle, mindestens einer)")
+                 "der Kanäle, mindestens einer); bei poisson wird der\n"
+                 "Untergrund mitgefittet, nicht abgezogen: ihr Mittelwert\n"
+                 "ist nur der Startwert (Vorgabe: das letzte Viertel\n"
+                 "der Fitkanäle)")
       ->option_text("VON:BIS");
   app.add_option("-e,--fit-end", texts.fitEnd,
                  "letzter Kanal des Fits, gezählt nach dem Abschneiden\n"
@@ -69,20 +77,36 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
       ->option_text("KANAL");
   app.add_option("-g,--grid", texts.grid,
                  "Temperaturgitter in K: Beginn, Schrittweite, Anzahl\n"
-                 "der Schritte (Vorgabe: 250:5:200)")
+                 "der Schritte (Vorgabe: 250:5:200); bei poisson nur\n"
+                 "die Temperaturen der Devianzkurve im Bild, gesucht\n"
+                 "wird von 1 K bis 100000 K")
       ->option_text("BEGINN:SCHRITT:ANZAHL");
+  app.add_option("-m,--method", texts.method,
+                 "poisson (Vorgabe): Likelihood der Zählwerte;\n"
+                 "classic: chi^2 des aufbereiteten Spektrums wie im Dialog")
+      ->option_text("METHODE");
+  app.add_option("--background-shape", texts.backgroundShape,
+                 "Untergrund bei poisson: flat (Vorgabe, konstant) oder\n"
+                 "linear (mit Steigung)")
+      ->option_text("FORM");
+  app.add_option("--t0-offset", texts.timeOffset,
+                 "Versatz des Flugzeit-Nullpunkts in Kanälen bei poisson:\n"
+                 "eine feste Zahl (Vorgabe: 0) oder free (mitgefittet)")
+      ->option_text("ZAHL|free");
   app.add_option("-F,--format", texts.format,
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
       ->option_text("FORMAT");
   app.add_option("-o,--output-dir", options.tableDirectory,
-                 "schreibt je Datei die Tabellen NAME-spektrum.dat,\n"
-                 "NAME-chi2.dat und NAME-modell.dat wie die Menüpunkte\n"
-                 "3, 7 und 8 in dieses Verzeichnis")
+                 "schreibt je Datei Tabellen in dieses Verzeichnis:\n"
+                 "bei poisson NAME-spektrum.dat (Zählwerte),\n"
+                 "NAME-modell.dat und NAME-devianz.dat (Devianzkurve),\n"
+                 "bei classic NAME-spektrum.dat, NAME-chi2.dat und\n"
+                 "NAME-modell.dat wie die Menüpunkte 3, 7 und 8")
       ->option_text("VERZEICHNIS");
   app.add_option("-p,--plot-dir", options.plotDirectory,
                  "schreibt je Datei das Bild NAME.svg (Spektrum mit\n"
-                 "Modell, chi^2-Kurve) in dieses Verzeichnis")
+                 "Modell, Devianz- oder chi^2-Kurve) in dieses Verzeichnis")
       ->option_text("VERZEICHNIS");
   app.add_option("-r,--report", options.reportDirectory,
                  "schreibt eine Seite index.html mit allen Ergebnissen,\n"
@@ -158,6 +182,38 @@ std::string convert(const OptionTexts& texts, FitOptions& options) {
     options.gridStart = grid->start;
     options.gridStep = grid->step;
     options.gridSteps = grid->steps;
+    options.gridGiven = true;
+  }
+  if (!texts.method.empty()) {
+    if (texts.method == "poisson") {
+      options.method = FitMethod::Poisson;
+    } else if (texts.method == "classic") {
+      options.method = FitMethod::Classic;
+    } else {
+      return badValue("--method", texts.method, "poisson oder classic");
+    }
+  }
+  if (!texts.backgroundShape.empty()) {
+    if (texts.backgroundShape == "flat") {
+      options.backgroundShape = BackgroundShape::Flat;
+    } else if (texts.backgroundShape == "linear") {
+      options.backgroundShape = BackgroundShape::Linear;
+    } else {
+      return badValue("--background-shape", texts.backgroundShape, "flat oder linear");
+    }
+  }
+  if (!texts.timeOffset.empty()) {
+    if (texts.timeOffset == "free") {
+      options.timeOffsetFree = true;
+    } else {
+      const auto offset = parseReal(texts.timeOffset);
+      if (!offset || !(std::abs(*offset) <= kLargestTimeOffset)) {
+        const std::string limit = formatInteger(static_cast<std::int64_t>(kLargestTimeOffset));
+        return badValue("--t0-offset", texts.timeOffset,
+                        "free oder eine Zahl von -" + limit + " bis " + limit);
+      }
+      options.timeOffset = *offset;
+    }
   }
   if (!texts.format.empty()) {
     if (texts.format == "table") {
@@ -169,6 +225,10 @@ std::string convert(const OptionTexts& texts, FitOptions& options) {
     } else {
       return badValue("--format", texts.format, "table, csv oder json");
     }
+  }
+  if (options.method == FitMethod::Classic &&
+      (!texts.backgroundShape.empty() || !texts.timeOffset.empty())) {
+    return "--background-shape und --t0-offset gelten nur für --method poisson.";
   }
   if (!texts.jobs.empty()) {
     const auto jobs = parseInteger(texts.jobs);

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "fit/option_values.h"
+#include "likelihood/thermal_fit.h"
 #include "workspace/workspace.h"
+
+// How the temperature is found: by the Poisson likelihood of the raw counts,
+// or as the dialogue does it (chi-square of the prepared spectrum on a grid).
+enum class FitMethod { Poisson, Classic };
 
 // How the results reach standard output.
 enum class OutputFormat { Table, Csv, Json };
@@ -24,6 +29,11 @@ struct FitOptions {
   float gridStart = Workspace{}.scanStart;                // kelvin
   float gridStep = Workspace{}.scanStep;                  // kelvin
   std::int32_t gridSteps = Workspace{}.scanSteps;
+  bool gridGiven = false;  // the grid was typed; the likelihood method then draws its curve on it
+  FitMethod method = FitMethod::Poisson;
+  BackgroundShape backgroundShape = BackgroundShape::Flat;  // likelihood method only
+  bool timeOffsetFree = false;                              // likelihood method only
+  double timeOffset = 0.0;  // channels; fixed value, or start of the free search
   OutputFormat format = OutputFormat::Table;
   std::optional<std::string> tableDirectory;  // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;   // where the SVG pictures go; none: not drawn

@@ -128,7 +128,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   int status = 0;
   for (const FileOutcome& outcome : outcomes) {
     std::vector<std::string> problems = outcome.writeFailures;
-    if (!outcome.fit) {
+    if (!outcome.fitted()) {
       problems.insert(problems.begin(), outcome.error);
     }
     for (const std::string& problem : problems) {
@@ -149,13 +149,13 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
 
   switch (options.format) {
     case OutputFormat::Table:
-      streams.out << encodeText(formatResultTable(outcomes), streams.encoding);
+      streams.out << encodeText(formatResultTable(outcomes, options.method), streams.encoding);
       break;
     case OutputFormat::Csv:
-      streams.out << formatResultCsv(outcomes);
+      streams.out << formatResultCsv(outcomes, options.method);
       break;
     case OutputFormat::Json:
-      streams.out << formatResultJson(outcomes);
+      streams.out << formatResultJson(outcomes, options.method);
       break;
   }
   streams.out << std::flush;

@@ -1,5 +1,8 @@
 #include "fit/report_rows.h"
 
+#include <cmath>
+#include <utility>
+
 #include "fit/minimum_text.h"
 #include "fit/result_output.h"
 #include "fit/spectrum_fit.h"
@@ -22,12 +25,92 @@ std::string settingNumber(double value) {
   return text;
 }
 
+// The distance from value to the end of an interval, when the interval has that end.
+std::optional<double> distanceTo(std::optional<double> end, double value) {
+  if (!end) {
+    return std::nullopt;
+  }
+  return std::abs(*end - value);
+}
+
+std::string methodSetting(const FitOptions& options) {
+  if (options.method == FitMethod::Classic) {
+    return "classic: χ² über das Temperaturgitter; Minimum und Fehler aus der Parabel durch den "
+           "besten Gitterpunkt und seine Nachbarn (Anstieg um 1)";
+  }
+  std::string text =
+      "poisson: Likelihood der Rohzählraten, T, Amplitude und Untergrund frei; Fehler aus dem "
+      "Profil der Devianz (Anstieg um 1)";
+  if (options.backgroundShape == BackgroundShape::Linear) {
+    text += "; Untergrund mit Steigung";
+  }
+  if (options.timeOffsetFree) {
+    text += "; Zeitnullpunkt frei";
+  } else if (options.timeOffset != 0.0) {
+    text += "; Zeitnullpunkt um " + settingNumber(options.timeOffset) + " Kanäle versetzt";
+  }
+  return text;
+}
+
+ReportSetting backgroundSetting(const FitOptions& options) {
+  const bool classic = options.method == FitMethod::Classic;
+  if (!options.background) {
+    return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus",
+            classic ? "dem letzten Zehntel der Kanäle" : "dem letzten Viertel der Fitkanäle"};
+  }
+  return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus",
+          "Kanal " + formatInteger(options.background->lo) + " bis " +
+              formatInteger(options.background->hi)};
+}
+
+// The classic method scans its grid; the likelihood method searches the whole
+// range and uses a grid only for the curve in its pictures.
+ReportSetting temperatureSetting(const FitOptions& options) {
+  const TemperatureGrid grid{
+      .start = options.gridStart, .step = options.gridStep, .steps = options.gridSteps};
+  const std::string gridText = settingNumber(options.gridStart) + " K bis " +
+                               settingNumber(gridTemperature(grid, grid.steps)) +
+                               " K in Schritten von " + settingNumber(options.gridStep) + " K (" +
+                               formatInteger(options.gridSteps) + " Punkte)";
+  if (options.method == FitMethod::Classic) {
+    return {"Temperaturgitter", gridText};
+  }
+  return {"Temperatursuche", settingNumber(kLowestTemperature) + " K bis " +
+                                 settingNumber(kHighestTemperature) + " K" +
+                                 (options.gridGiven ? "; Kurve im Bild auf " + gridText : "")};
+}
+
+ReportRow likelihoodRow(ReportRow row, const LikelihoodFit& fit) {
+  row.temperature = fit.temperature;
+  row.sigmaBelow = distanceTo(fit.temperatureInterval.lower, fit.temperature);
+  row.sigmaAbove = distanceTo(fit.temperatureInterval.upper, fit.temperature);
+  row.goodnessOfFitLabel = "Devianz/FG";
+  row.goodnessOfFit = fit.deviance / static_cast<double>(fit.degreesOfFreedom);
+  row.background = fit.values[kBackground];
+  row.backgroundSigma = fit.sigma[kBackground];
+  if (fit.free[kTimeOffset]) {
+    row.timeZeroOffset = fit.values[kTimeOffset];
+    const std::optional<double> below =
+        distanceTo(fit.timeOffsetInterval.lower, fit.values[kTimeOffset]);
+    const std::optional<double> above =
+        distanceTo(fit.timeOffsetInterval.upper, fit.values[kTimeOffset]);
+    if (below && above) {
+      row.timeZeroOffsetSigma = 0.5 * (*below + *above);
+    }
+  }
+  return row;
+}
+
 }  // namespace
 
 ReportRow reportRow(const FileOutcome& outcome) {
   ReportRow row;
   row.file = outcome.file;
   row.notes = resultNotes(outcome);
+  if (outcome.likelihood) {
+    row.picture = pictureFileName(outcome.file);
+    return likelihoodRow(std::move(row), outcome.likelihood->result);
+  }
   if (!outcome.fit) {
     row.failure = outcome.error;
     return row;
@@ -52,27 +135,18 @@ ReportRow reportRow(const FileOutcome& outcome) {
 }
 
 std::vector<ReportSetting> reportSettings(const FitOptions& options) {
-  const TemperatureGrid grid{
-      .start = options.gridStart, .step = options.gridStep, .steps = options.gridSteps};
   std::vector<ReportSetting> settings = {
-      {"Methode",
-       "χ² über das Temperaturgitter; Minimum und Fehler aus der Parabel durch den besten "
-       "Gitterpunkt und seine Nachbarn (Anstieg um 1)"},
+      {"Methode", methodSetting(options)},
       {"Flugstrecke", settingNumber(options.flightPath) + " m"},
       {"Chopperfrequenz", settingNumber(options.chopperFrequency) + " Hz"},
       {"dwelltime (Kanalbreite)",
        settingNumber(options.dwellTime * kMicrosecondsPerSecond) + " µs"},
       {"Kanäle", options.channelCount ? formatInteger(*options.channelCount)
                                       : "alle Zahlen der Datei nach Kanal 0"},
-      {"Untergrund aus", options.background ? "Kanal " + formatInteger(options.background->lo) +
-                                                  " bis " + formatInteger(options.background->hi)
-                                            : "dem letzten Zehntel der Kanäle"},
+      backgroundSetting(options),
       {"Letzter Fitkanal", options.fitEndChannel ? formatInteger(*options.fitEndChannel)
                                                  : "der letzte aufbereitete Kanal"},
-      {"Temperaturgitter", settingNumber(options.gridStart) + " K bis " +
-                               settingNumber(gridTemperature(grid, grid.steps)) +
-                               " K in Schritten von " + settingNumber(options.gridStep) + " K (" +
-                               formatInteger(options.gridSteps) + " Punkte)"},
+      temperatureSetting(options),
       {"Bilder", options.timeAxis ? "Spektrum über der Flugzeit" : "Spektrum über den Kanälen"},
   };
   if (options.tableDirectory) {

@@ -1,14 +1,17 @@
 #include "fit/result_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "fit/minimum_text.h"
+#include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
 
 namespace {
@@ -29,6 +32,9 @@ struct Column {
   std::string_view heading;
   Kind kind;
   std::function<std::optional<std::string>(const FileOutcome&)> value;
+  // In the table only when some file has a value (the slope and the offset
+  // of time zero, fitted only when asked for).
+  bool tableOnlyWithValues = false;
 };
 
 std::optional<std::string> fixed(double value, int decimals) {
@@ -74,39 +80,23 @@ std::string_view placeKey(MinimumPlace place) {
   return "keines";
 }
 
-}  // namespace
-
-std::string resultNotes(const FileOutcome& outcome) {
+// The classic method's remarks on a fit.
+std::vector<std::string> classicNotes(const SpectrumFit& fit) {
   std::vector<std::string> parts;
-  if (outcome.fit) {
-    const SpectrumFit& fit = *outcome.fit;
-    if (const std::string_view place = minimumPlaceNote(fit.minimum.place); !place.empty()) {
-      parts.emplace_back(place);
-    }
-    if (fit.minimum.place == MinimumPlace::Interior &&
-        (!fit.minimum.lower.reached || !fit.minimum.upper.reached)) {
-      parts.emplace_back("chi² steigt nicht auf beiden Seiten um 1");
-    }
-    if (fit.undefinedGridPoints > 0) {
-      parts.push_back(formatInteger(fit.undefinedGridPoints) + " Gitterpunkte ohne Modell");
-    }
+  if (const std::string_view place = minimumPlaceNote(fit.minimum.place); !place.empty()) {
+    parts.emplace_back(place);
   }
-  if (!outcome.writeFailures.empty()) {
-    parts.emplace_back("Ausgabedateien unvollständig");
+  if (fit.minimum.place == MinimumPlace::Interior &&
+      (!fit.minimum.lower.reached || !fit.minimum.upper.reached)) {
+    parts.emplace_back("chi² steigt nicht auf beiden Seiten um 1");
   }
-  std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) {
-      joined += "; ";
-    }
-    joined += part;
+  if (fit.undefinedGridPoints > 0) {
+    parts.push_back(formatInteger(fit.undefinedGridPoints) + " Gitterpunkte ohne Modell");
   }
-  return joined;
+  return parts;
 }
 
-namespace {
-
-const std::vector<Column>& columns() {
+const std::vector<Column>& classicColumns() {
   static const std::vector<Column> all = {
       {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
       {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const SpectrumFit& f) {
@@ -169,6 +159,184 @@ const std::vector<Column>& columns() {
   return all;
 }
 
+// Decimals of the likelihood method's values.
+constexpr int kAmplitudeDecimals = 1;
+constexpr int kLikelihoodBackgroundDecimals = 4;
+constexpr int kSlopeDecimals = 7;
+constexpr int kOffsetDecimals = 3;
+constexpr int kDevianceDecimals = 3;
+constexpr int kProbabilityDecimals = 4;
+
+// A value of a likelihood fit.
+template <typename Get>
+std::function<std::optional<std::string>(const FileOutcome&)> ofLikelihood(Get get) {
+  return [get](const FileOutcome& outcome) -> std::optional<std::string> {
+    if (!outcome.likelihood) {
+      return std::nullopt;
+    }
+    return get(outcome.likelihood->result);
+  };
+}
+
+// A fitted parameter or its standard deviation, where it was fitted.
+std::function<std::optional<std::string>(const FileOutcome&)> parameterValue(Parameter parameter,
+                                                                             int decimals) {
+  return ofLikelihood([parameter, decimals](const LikelihoodFit& f) -> std::optional<std::string> {
+    return f.free[parameter] ? fixed(f.values[parameter], decimals) : std::nullopt;
+  });
+}
+std::function<std::optional<std::string>(const FileOutcome&)> parameterSigma(Parameter parameter,
+                                                                             int decimals) {
+  return ofLikelihood([parameter, decimals](const LikelihoodFit& f) -> std::optional<std::string> {
+    return f.free[parameter] && f.sigma[parameter] > 0.0 ? fixed(f.sigma[parameter], decimals)
+                                                         : std::nullopt;
+  });
+}
+
+std::optional<std::string> distance(const std::optional<double>& bound, double value,
+                                    int decimals) {
+  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
+}
+
+// The likelihood method's remarks on a fit.
+std::vector<std::string> likelihoodNotes(const LikelihoodFit& fit) {
+  std::vector<std::string> parts;
+  if (fit.probability < kPoorFitProbability) {
+    parts.emplace_back("Modell passt schlecht");
+  }
+  if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
+    parts.emplace_back("T-Intervall verlässt den Suchbereich");
+  }
+  if (fit.free[kTimeOffset] && (!fit.timeOffsetInterval.lower || !fit.timeOffsetInterval.upper)) {
+    parts.emplace_back("t0-Intervall verlässt den Suchbereich");
+  }
+  if (fit.covariance.empty()) {
+    parts.emplace_back("keine Kovarianz");
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string resultNotes(const FileOutcome& outcome) {
+  std::vector<std::string> parts;
+  if (outcome.likelihood) {
+    parts = likelihoodNotes(outcome.likelihood->result);
+  } else if (outcome.fit) {
+    parts = classicNotes(*outcome.fit);
+  }
+  if (!outcome.writeFailures.empty()) {
+    parts.emplace_back("Ausgabedateien unvollständig");
+  }
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) {
+      joined += "; ";
+    }
+    joined += part;
+  }
+  return joined;
+}
+
+namespace {
+
+const std::vector<Column>& likelihoodColumns() {
+  static const std::vector<Column> all = {
+      {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
+      {"methode", "Methode", Kind::Text,
+       [](const FileOutcome&) { return std::optional<std::string>("poisson"); }},
+      {"temperatur_k", "T [K]", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return fixed(f.temperature, kTemperatureDecimals);
+       })},
+      {"sigma_unten_k", "-sigma [K]", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
+       })},
+      {"sigma_oben_k", "+sigma [K]", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
+       })},
+      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals)},
+      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals)},
+      {"untergrund", "Untergrund", Kind::Number,
+       parameterValue(kBackground, kLikelihoodBackgroundDecimals)},
+      {"untergrund_sigma", "+-", Kind::Number,
+       parameterSigma(kBackground, kLikelihoodBackgroundDecimals)},
+      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), true},
+      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), true},
+      {"t0_versatz_kanaele", "t0 [Kanäle]", Kind::Number,
+       parameterValue(kTimeOffset, kOffsetDecimals), true},
+      {"t0_sigma_unten", "-sigma", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
+       }),
+       true},
+      {"t0_sigma_oben", "+sigma", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
+       }),
+       true},
+      {"devianz", "", Kind::Number,
+       ofLikelihood([](const LikelihoodFit& f) { return fixed(f.deviance, kDevianceDecimals); })},
+      {"freiheitsgrade", "FG", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return std::optional(formatInteger(f.degreesOfFreedom));
+       })},
+      {"devianz_pro_fg", "Devianz/FG", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return fixed(f.deviance / static_cast<double>(f.degreesOfFreedom), kPerDegreeDecimals);
+       })},
+      {"p_wert", "p", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
+         return fixed(f.probability, kProbabilityDecimals);
+       })},
+      {"kanal0", "Kanal0", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
+         return o.likelihood ? std::optional(formatInteger(o.likelihood->channelZero))
+                             : std::nullopt;
+       }},
+      {"kanaele", "", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
+         return o.likelihood ? std::optional(formatInteger(o.likelihood->channelCount))
+                             : std::nullopt;
+       }},
+      {"fit_kanaele", "", Kind::Number,
+       [](const FileOutcome& o) -> std::optional<std::string> {
+         return o.likelihood ? std::optional(formatInteger(o.likelihood->fitEndChannel))
+                             : std::nullopt;
+       }},
+      {"hinweis", "Hinweis", Kind::Text,
+       [](const FileOutcome& o) -> std::optional<std::string> {
+         std::string text = resultNotes(o);
+         return text.empty() ? std::nullopt : std::optional(text);
+       }},
+      {"fehler", "", Kind::Text,
+       [](const FileOutcome& o) -> std::optional<std::string> {
+         return o.fitted() ? std::nullopt : std::optional(o.error);
+       }},
+  };
+  return all;
+}
+
+const std::vector<Column>& columns(FitMethod method) {
+  return method == FitMethod::Poisson ? likelihoodColumns() : classicColumns();
+}
+
+// The names of the parameters in the JSON covariance.
+std::string_view parameterKey(Parameter parameter) {
+  switch (parameter) {
+    case kAmplitude:
+      return "amplitude";
+    case kBackground:
+      return "untergrund";
+    case kSlope:
+      return "steigung";
+    case kLogTemperature:
+      return "temperatur_k";
+    case kTimeOffset:
+    case kParameterCount:
+      break;
+  }
+  return "t0_versatz_kanaele";
+}
+
 // Characters a terminal shows for UTF-8 text: every byte that does not
 // continue a sequence.
 std::size_t displayWidth(std::string_view text) {
@@ -191,31 +359,28 @@ std::string csvField(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string jsonString(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20U) {
-      quoted += "\\u00";
-      quoted += kHexDigits[byte >> 4U];
-      quoted += kHexDigits[byte & 0x0FU];
-    } else {
-      quoted += c;
-    }
+// A number as the columns format it, as a JSON number of the same value:
+// an integer where the text has no point or exponent.
+nlohmann::ordered_json jsonNumber(const std::string& text) {
+  if (text.find_first_of(".eE") == std::string::npos) {
+    std::int64_t integer = 0;
+    std::from_chars(text.data(), text.data() + text.size(), integer);
+    return integer;
   }
-  return quoted + "\"";
+  double real = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), real);
+  return real;
 }
 
 }  // namespace
 
-std::string formatResultTable(std::span<const FileOutcome> outcomes) {
+std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod method) {
   std::vector<const Column*> shown;
-  for (const Column& column : columns()) {
-    if (!column.heading.empty()) {
+  for (const Column& column : columns(method)) {
+    const bool hasValue = std::any_of(
+        outcomes.begin(), outcomes.end(),
+        [&column](const FileOutcome& o) { return o.fitted() && column.value(o).has_value(); });
+    if (!column.heading.empty() && (!column.tableOnlyWithValues || hasValue)) {
       shown.push_back(&column);
     }
   }
@@ -226,7 +391,7 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes) {
   }
   rows.push_back(headings);
   for (const FileOutcome& outcome : outcomes) {
-    if (!outcome.fit) {
+    if (!outcome.fitted()) {
       continue;
     }
     std::vector<std::string> cells;
@@ -263,9 +428,9 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes) {
   return table;
 }
 
-std::string formatResultCsv(std::span<const FileOutcome> outcomes) {
+std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
   std::string csv;
-  for (const Column& column : columns()) {
+  for (const Column& column : columns(method)) {
     if (!csv.empty()) {
       csv += ',';
     }
@@ -275,7 +440,7 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes) {
   for (const FileOutcome& outcome : outcomes) {
     std::string line;
     bool first = true;
-    for (const Column& column : columns()) {
+    for (const Column& column : columns(method)) {
       if (!first) {
         line += ',';
       }
@@ -287,26 +452,48 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes) {
   return csv;
 }
 
-std::string formatResultJson(std::span<const FileOutcome> outcomes) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    json += i == 0 ? "\n  {" : ",\n  {";
-    bool first = true;
-    for (const Column& column : columns()) {
-      json += first ? "\n    " : ",\n    ";
-      first = false;
-      json += jsonString(column.key) + ": ";
-      const auto value = column.value(outcomes[i]);
+std::string formatResultJson(std::span<const FileOutcome> outcomes, FitMethod method) {
+  using Json = nlohmann::ordered_json;
+  Json files = Json::array();
+  for (const FileOutcome& outcome : outcomes) {
+    Json entry = Json::object();
+    for (const Column& column : columns(method)) {
+      const auto value = column.value(outcome);
       if (!value) {
-        json += "null";
-      } else if (column.kind == Kind::Number) {
-        json += *value;
+        entry[column.key] = nullptr;
+      } else if (column.kind == Kind::Text) {
+        entry[column.key] = *value;
       } else {
-        json += jsonString(*value);
+        entry[column.key] = jsonNumber(*value);
       }
     }
-    json += "\n  }";
+    if (outcome.likelihood && !outcome.likelihood->result.covariance.empty()) {
+      const LikelihoodFit& fit = outcome.likelihood->result;
+      const std::size_t size = fit.freeParameters.size();
+      Json names = Json::array();
+      Json covariance = Json::array();
+      Json correlation = Json::array();
+      for (std::size_t i = 0; i < size; ++i) {
+        names.push_back(parameterKey(fit.freeParameters[i]));
+        Json covarianceRow = Json::array();
+        Json correlationRow = Json::array();
+        for (std::size_t j = 0; j < size; ++j) {
+          covarianceRow.push_back(fit.covariance[i * size + j]);
+          correlationRow.push_back(parameterCorrelation(fit, i, j));
+        }
+        covariance.push_back(std::move(covarianceRow));
+        correlation.push_back(std::move(correlationRow));
+      }
+      entry["parameter"] = std::move(names);
+      entry["kovarianz"] = std::move(covariance);
+      entry["korrelation"] = std::move(correlation);
+    } else if (method == FitMethod::Poisson) {
+      entry["parameter"] = nullptr;
+      entry["kovarianz"] = nullptr;
+      entry["korrelation"] = nullptr;
+    }
+    files.push_back(std::move(entry));
   }
-  json += outcomes.empty() ? "]\n" : "\n]\n";
-  return json;
+  // File names are passed on as typed; bytes that are not UTF-8 become U+FFFD.
+  return files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "fit/poisson_fit.h"
 #include "fit/svg_plot.h"
 #include "fit/text_file.h"
 #include "spectrum/spectrum_preparation.h"
@@ -39,7 +40,8 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
            formatInteger(static_cast<std::int64_t>(reading.counts.size())) +
            ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
   }
-  if (reading.negativeNumbers > 0) {
+  // The likelihood method names each count it cannot take itself.
+  if (reading.negativeNumbers > 0 && options.method == FitMethod::Classic) {
     return "negative Zählwerte (Anzahl: " +
            formatInteger(static_cast<std::int64_t>(reading.negativeNumbers)) +
            "), deren Fehler, die Wurzel, nicht bestimmt ist";
@@ -47,7 +49,8 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
   return {};
 }
 
-// Closes a table file; the message of a failure (naming the path) or "".
+}  // namespace
+
 std::string closeTable(DataFileWriter& file) {
   const FileWriteStatus status = file.close();
   if (status == FileWriteStatus::Written) {
@@ -57,6 +60,8 @@ std::string closeTable(DataFileWriter& file) {
   text.replace(text.find("{}"), 2, file.path());
   return text;
 }
+
+namespace {
 
 struct Prepared {
   PreparedSpectrum spectrum;
@@ -163,6 +168,9 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
   if (std::string problem = readingProblem(reading, options); !problem.empty()) {
     outcome.error = std::move(problem);
     return outcome;
+  }
+  if (options.method == FitMethod::Poisson) {
+    return fitCountsByLikelihood(path, reading.counts, options);
   }
   const auto channelCount = static_cast<std::int32_t>(reading.counts.size() - 1);
 

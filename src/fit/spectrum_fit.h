@@ -5,13 +5,20 @@
 
 #include "fit/fit_options.h"
 #include "fit/fit_result.h"
+#include "spectrum/spectrum_preparation.h"
+#include "workspace/data_files.h"
 
 // The background range used when none is given: the last tenth of the
 // channels 1 .. channelCount (at least the last channel), where a thermal
 // peak has long died away.
 BackgroundRange defaultBackgroundRange(std::int32_t channelCount);
 
-// Loads, prepares and scans one measured spectrum exactly as entries 1, 2
+// Closes a table file; the message of a failure (naming the path) or "".
+std::string closeTable(DataFileWriter& file);
+
+// Loads one measured spectrum as entry 1 of the dialogue does. With
+// options.method Poisson hands the counts to fitCountsByLikelihood
+// (fit/poisson_fit.h). With Classic prepares and scans it exactly as entries 2
 // and 6 of the dialogue do with the same answers (the same core functions),
 // then finds the minimum of the chi-square curve. With options.tableDirectory
 // writes the prepared spectrum with errors, the chi-square curve and the

@@ -8,6 +8,7 @@
 
 #include "fit/minimum_text.h"
 #include "fit/plot_axis.h"
+#include "fit/plot_panel.h"
 #include "fit/plot_thinning.h"
 #include "fit/svg_document.h"
 #include "workspace/number_format.h"
@@ -24,118 +25,6 @@ constexpr double kMicrosecondsPerSecond = 1e6;
 constexpr double kPageColumnWidth = 1.0;
 // The model's share of its peak below which the spectrum panel stops.
 constexpr double kNegligibleModelShare = 1e-3;
-
-constexpr std::string_view kAxisStyle = R"(fill="none" stroke="#333" stroke-width="1")";
-constexpr std::string_view kGridStyle = R"(stroke="#e4e4e4" stroke-width="1")";
-constexpr std::string_view kTickLabelStyle = R"(fill="#333" font-size="12")";
-constexpr std::string_view kAxisTitleStyle = R"(fill="#111" font-size="13")";
-constexpr std::string_view kMeasurementColour = "#1f4e9c";
-constexpr std::string_view kModelColour = "#c62828";
-constexpr std::string_view kCurveColour = "#1f4e9c";
-constexpr std::string_view kIntervalFill = R"(fill="#f9a825" fill-opacity="0.28")";
-
-using Point = std::pair<double, double>;
-
-// A rectangle of the page with the data ranges mapped onto it.
-struct Panel {
-  double left, top, right, bottom;
-  AxisScale x, y;
-
-  double pageX(double value) const {
-    return left + (value - x.low) / (x.high - x.low) * (right - left);
-  }
-  double pageY(double value) const {
-    return bottom - (value - y.low) / (y.high - y.low) * (bottom - top);
-  }
-  double width() const { return right - left; }
-  double height() const { return bottom - top; }
-};
-
-// Smallest and largest finite value seen.
-struct Extent {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-
-  void include(double value) {
-    if (std::isfinite(value)) {
-      low = std::min(low, value);
-      high = std::max(high, value);
-    }
-  }
-};
-
-// "10" with the exponent in superscript digits, e.g. 10⁷.
-std::string powerOfTen(int exponent) {
-  static constexpr std::string_view kSuperscriptDigits[] = {"⁰", "¹", "²", "³", "⁴",
-                                                            "⁵", "⁶", "⁷", "⁸", "⁹"};
-  std::string text = "10";
-  if (exponent < 0) {
-    text += "⁻";
-  }
-  for (const char digit : formatInteger(exponent < 0 ? -exponent : exponent)) {
-    text += kSuperscriptDigits[digit - '0'];
-  }
-  return text;
-}
-
-void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
-               std::string_view yTitle) {
-  std::vector<SvgDocument::Segment> grid;
-  std::vector<SvgDocument::Segment> ticks;
-  for (const double value : axisTicks(panel.x)) {
-    const double x = panel.pageX(value);
-    grid.push_back({x, panel.top, x, panel.bottom});
-    ticks.push_back({x, panel.bottom, x, panel.bottom + 5});
-    svg.text(x, panel.bottom + 19, tickLabel(value, panel.x.step), "middle", kTickLabelStyle);
-  }
-  const int exponent = labelExponent(panel.y);
-  const double labelScale = std::pow(10.0, exponent);
-  for (const double value : axisTicks(panel.y)) {
-    const double y = panel.pageY(value);
-    grid.push_back({panel.left, y, panel.right, y});
-    ticks.push_back({panel.left - 5, y, panel.left, y});
-    svg.text(panel.left - 8, y + 4, tickLabel(value / labelScale, panel.y.step / labelScale), "end",
-             kTickLabelStyle);
-  }
-  svg.segments(grid, kGridStyle);
-  svg.segments(ticks, kAxisStyle);
-  svg.rect(panel.left, panel.top, panel.width(), panel.height(), kAxisStyle);
-  svg.text(0.5 * (panel.left + panel.right), panel.bottom + 40, xTitle, "middle", kAxisTitleStyle);
-  std::string fullYTitle(yTitle);
-  if (exponent != 0) {
-    fullYTitle += " (in " + powerOfTen(exponent) + ")";
-  }
-  const double yTitleX = panel.left - 62;
-  svg.text(yTitleX, 0.5 * (panel.top + panel.bottom), fullYTitle, "middle", kAxisTitleStyle, -90.0);
-}
-
-std::string colourStyle(std::string_view property, std::string_view colour,
-                        std::string_view rest = "") {
-  std::string style(property);
-  style += "=\"";
-  style += colour;
-  style += "\"";
-  if (!rest.empty()) {
-    style += " ";
-    style += rest;
-  }
-  return style;
-}
-
-// Polylines through the finite points of a curve, broken where a value is not.
-void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float> xs,
-                    std::span<const float> ys, std::string_view style) {
-  std::vector<Point> run;
-  for (std::size_t k = 0; k < xs.size() && k < ys.size(); ++k) {
-    if (std::isfinite(ys[k]) && std::isfinite(xs[k])) {
-      run.emplace_back(panel.pageX(xs[k]), panel.pageY(ys[k]));
-    } else {
-      svg.polyline(run, style);
-      run.clear();
-    }
-  }
-  svg.polyline(run, style);
-}
 
 // ---- Upper panel: spectrum and model -------------------------------------------
 

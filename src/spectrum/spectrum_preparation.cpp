@@ -30,10 +30,7 @@ PreparationRefusal checkRange(BackgroundRange range, std::int32_t channelCount,
   return PreparationRefusal::None;
 }
 
-struct ChannelZero {
-  PreparationRefusal refusal = PreparationRefusal::None;
-  std::int32_t value = 0;
-};
+}  // namespace
 
 ChannelZero computeChannelZero(float chopperFrequency, float dwellTime,
                                std::int32_t channelCount) {
@@ -58,8 +55,6 @@ ChannelZero computeChannelZero(float chopperFrequency, float dwellTime,
   }
   return {PreparationRefusal::None, value};
 }
-
-}  // namespace
 
 PreparationOutcome prepareCounts(std::span<const float> counts, std::span<const float> errors,
                                  std::int32_t channelCount, bool spectrumPrepared,

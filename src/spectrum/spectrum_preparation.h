@@ -32,6 +32,21 @@ enum class PreparationRefusal {
   ZeroSum,                            // the remaining channels sum to 0 and cannot be normalised
 };
 
+// Time-of-flight zero as a number of leading channels, or why there is none.
+struct ChannelZero {
+  PreparationRefusal refusal = PreparationRefusal::None;
+  // With refusal None the channels to cut; with ChannelZeroBeyondLastChannel
+  // the value that was too large; otherwise 0.
+  std::int32_t value = 0;
+};
+
+// floor(kZeroOffsetPeriods / chopperFrequency / dwellTime), the divisions in
+// this order in double, as a 32-bit integer. Refused (ZeroFrequencyOrDwellTime,
+// ChannelZeroUndefined, ChannelZeroNegative, ChannelZeroBeyondIntegerRange,
+// ChannelZeroBeyondLastChannel) where the quotient is not a channel among
+// 0 .. channelCount; never divides by zero.
+ChannelZero computeChannelZero(float chopperFrequency, float dwellTime, std::int32_t channelCount);
+
 // What a preparation leaves: the values that replace the workspace fields of
 // the same names. counts and errors hold channelCount - channelZero + 1
 // entries; index 0 holds 0 and means nothing.

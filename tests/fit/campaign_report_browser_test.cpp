@@ -1,6 +1,7 @@
 // The campaign page as headless Chromium renders it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -100,16 +101,27 @@ std::vector<std::string> imageSources(const std::string& dom) {
   return sources;
 }
 
-// The temperature column of the CSV, file by file.
+// The column temperatur_k of the CSV, file by file (the first column is the file).
 std::vector<std::pair<std::string, std::string>> csvTemperatures(const std::string& csv) {
-  std::vector<std::pair<std::string, std::string>> temperatures;
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream stream(line);
+    std::string cell;
+    while (std::getline(stream, cell, ',')) {
+      cells.push_back(cell);
+    }
+    return cells;
+  };
   std::istringstream lines(csv);
   std::string line;
-  std::getline(lines, line);  // header: datei,temperatur_k,...
+  std::getline(lines, line);
+  const std::vector<std::string> header = fields(line);
+  const auto column = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "temperatur_k") - header.begin());
+  std::vector<std::pair<std::string, std::string>> temperatures;
   while (std::getline(lines, line)) {
-    const std::size_t first = line.find(',');
-    const std::size_t second = line.find(',', first + 1);
-    temperatures.emplace_back(line.substr(0, first), line.substr(first + 1, second - first - 1));
+    const std::vector<std::string> cells = fields(line);
+    temperatures.emplace_back(cells.at(0), cells.at(column));
   }
   return temperatures;
 }

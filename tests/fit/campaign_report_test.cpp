@@ -166,7 +166,7 @@ TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
       {"--report", report, exampleFile("sample.asc"), exampleFile("t450.asc"), "fehlt.asc"});
   EXPECT_EQ(run.status, 1);  // the missing file
   EXPECT_EQ(run.err, "tofspek-fit: fehlt.asc: Datei existiert nicht oder ist nicht lesbar\n");
-  EXPECT_NE(run.out.find("299.631"), std::string::npos);
+  EXPECT_NE(run.out.find("299.525"), std::string::npos);
   for (const char* name : {"index.html", "uebersicht.svg", "sample.svg", "t450.svg"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(report) / name)) << name;
   }
@@ -200,7 +200,7 @@ TEST(CampaignReport, AnUnusableDirectoryIsNamedAndTheFitsStillReported) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tofspek-fit: Das Verzeichnis " + blocked +
                          " für den Bericht konnte nicht angelegt werden!\n");
-  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  299.631"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson  299.525"), std::string::npos);
 
   // Files with one base name would share a picture: refused before any work.
   const std::string report = (directory.path() / "neu").string();

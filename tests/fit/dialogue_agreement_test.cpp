@@ -62,7 +62,7 @@ TEST(DialogueAgreement, SameAnswersGiveTheSameFiles) {
     std::filesystem::copy_file(std::filesystem::path(TOFSPEK_EXAMPLES_DIR) / "sample.asc",
                                directory.path() / "sample.asc");
 
-    std::vector<std::string> arguments = {"tofspek-fit"};
+    std::vector<std::string> arguments = {"tofspek-fit", "--method", "classic"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     arguments.insert(arguments.end(), {"-o", (directory.path() / "batch").string(),
                                        (directory.path() / "sample.asc").string()});

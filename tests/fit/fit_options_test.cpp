@@ -35,6 +35,11 @@ TEST(FitOptions, DefaultsAreThoseOfTheInteractiveProgram) {
   EXPECT_FALSE(options.plotDirectory);
   EXPECT_FALSE(options.timeAxis);
   EXPECT_EQ(options.jobs, 0U);
+  EXPECT_EQ(options.method, FitMethod::Poisson);
+  EXPECT_EQ(options.backgroundShape, BackgroundShape::Flat);
+  EXPECT_FALSE(options.timeOffsetFree);
+  EXPECT_EQ(options.timeOffset, 0.0);
+  EXPECT_FALSE(options.gridGiven);
 }
 
 TEST(FitOptions, EveryOptionReachesItsField) {
@@ -65,6 +70,17 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(options.plotDirectory, "bilder");
   EXPECT_TRUE(options.timeAxis);
   EXPECT_EQ(options.jobs, 3U);
+  EXPECT_TRUE(options.gridGiven);
+
+  const FitOptions likelihood =
+      parse({"--method", "poisson", "--background-shape", "linear", "--t0-offset", "-1.5", "a"})
+          .options;
+  EXPECT_EQ(likelihood.method, FitMethod::Poisson);
+  EXPECT_EQ(likelihood.backgroundShape, BackgroundShape::Linear);
+  EXPECT_FALSE(likelihood.timeOffsetFree);
+  EXPECT_EQ(likelihood.timeOffset, -1.5);
+  EXPECT_TRUE(parse({"--t0-offset", "free", "a"}).options.timeOffsetFree);
+  EXPECT_EQ(parse({"-m", "classic", "a"}).options.method, FitMethod::Classic);
 
   // A repeated option takes its last value, as in most tools.
   EXPECT_EQ(parse({"-l", "0.3", "-l", "0.4", "a"}).options.flightPath, 0.4F);
@@ -105,6 +121,16 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"-j", "0", "a"}, "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
       {{"-o", "", "a"}, "Ein Verzeichnis darf nicht leer sein."},
       {{"--time-axis=vielleicht", "a"}, "Eine Option hat einen ungültigen Wert."},
+      {{"--method", "chi2", "a"},
+       "Ungültiger Wert für --method: »chi2« (erwartet: poisson oder classic)"},
+      {{"--background-shape", "quadratic", "a"},
+       "Ungültiger Wert für --background-shape: »quadratic« (erwartet: flat oder linear)"},
+      {{"--t0-offset", "frei", "a"},
+       "Ungültiger Wert für --t0-offset: »frei« (erwartet: free oder eine Zahl von -20 bis 20)"},
+      {{"--t0-offset", "25", "a"},
+       "Ungültiger Wert für --t0-offset: »25« (erwartet: free oder eine Zahl von -20 bis 20)"},
+      {{"--method", "classic", "--t0-offset", "free", "a"},
+       "--background-shape und --t0-offset gelten nur für --method poisson."},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -124,6 +150,7 @@ TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
         "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
         "--fit-end KANAL", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
         "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--jobs ANZAHL",
+        "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
         "diese Hilfe zeigen", "Rückgabewert: 0"}) {
     EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;
   }

@@ -46,7 +46,8 @@ std::size_t lineCount(const std::string& text) {
 }
 
 TEST(FitProgram, GoodFilesGiveATableAndStatusZero) {
-  const ProgramRun run = runProgram({example("sample.asc"), example("t450.asc")});
+  const ProgramRun run =
+      runProgram({"--method", "classic", example("sample.asc"), example("t450.asc")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
@@ -68,8 +69,9 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
   const std::string counts{std::istreambuf_iterator<char>(sample),
                            std::istreambuf_iterator<char>()};
   directory.write("negativ.asc", "-3\r\n" + counts.substr(counts.find('\n') + 1));
-  const ProgramRun run = runProgram({file("fehlt.asc"), example("sample.asc"), file("eins.asc"),
-                                     file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
+  const ProgramRun run =
+      runProgram({"--method", "classic", file("fehlt.asc"), example("sample.asc"), file("eins.asc"),
+                  file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tofspek-fit: " + file("fehlt.asc") +
@@ -111,7 +113,8 @@ TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
   };
   for (const SettingCase& c : cases) {
     SCOPED_TRACE(c.reason);
-    std::vector<std::string> arguments = c.options;
+    std::vector<std::string> arguments = {"--method", "classic"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back(example("sample.asc"));
     const ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 1);
@@ -191,7 +194,8 @@ TEST(FitProgram, TablesThatCannotBeWrittenAreReportedAndTheFitStands) {
 }
 
 TEST(FitProgram, ProgramTextsFollowTheTerminalsEncoding) {
-  const ProgramRun table = runProgram({example("sample.asc")}, false, TextEncoding::Latin1);
+  const ProgramRun table =
+      runProgram({"--method", "classic", example("sample.asc")}, false, TextEncoding::Latin1);
   EXPECT_NE(table.out.find("chi\xB2/FG"), std::string::npos);
   EXPECT_EQ(table.out.find("chi\xC2\xB2"), std::string::npos);
   const ProgramRun csv =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace {
@@ -90,7 +91,10 @@ TEST(ResultOutput, CsvHasEveryFile) {
 TEST(ResultOutput, JsonHasEveryFile) {
   // The edge minimum and the failed file: absent values are null, texts escaped.
   const std::vector<FileOutcome> outcomes = {sampleOutcomes()[1], sampleOutcomes()[3]};
-  EXPECT_EQ(formatResultJson(outcomes), R"([
+  // The same values as the CSV; layout and number spelling are the JSON
+  // library's, so the text is compared as JSON.
+  EXPECT_EQ(nlohmann::ordered_json::parse(formatResultJson(outcomes)),
+            nlohmann::ordered_json::parse(R"([
   {
     "datei": "kalt.asc",
     "temperatur_k": 250.000,
@@ -136,7 +140,7 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "fehler": "Datei existiert nicht"
   }
 ]
-)");
+)"));
   EXPECT_EQ(formatResultJson({}), "[]\n");
 }
 

@@ -66,6 +66,7 @@ struct Recovery {
 std::vector<Recovery> recoverTemperature(float temperature, std::uint32_t firstSeed) {
   TemporaryDirectory directory;
   FitOptions options;
+  options.method = FitMethod::Classic;
   options.gridStart = temperature - kGridHalfWidth;
   options.gridStep = kGridStep;
   options.gridSteps = static_cast<std::int32_t>(2 * kGridHalfWidth / kGridStep) + 1;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "fit/plot_axis.h"
+#include "fit/svg_document.h"
+
+// What the pictures of tofspek-fit share: colours, a panel with its axes,
+// and lines through finite points.
+
+inline constexpr std::string_view kAxisStyle = R"(fill="none" stroke="#333" stroke-width="1")";
+inline constexpr std::string_view kGridStyle = R"(stroke="#e4e4e4" stroke-width="1")";
+inline constexpr std::string_view kTickLabelStyle = R"(fill="#333" font-size="12")";
+inline constexpr std::string_view kAxisTitleStyle = R"(fill="#111" font-size="13")";
+inline constexpr std::string_view kMeasurementColour = "#1f4e9c";
+inline constexpr std::string_view kModelColour = "#c62828";
+inline constexpr std::string_view kCurveColour = "#1f4e9c";
+inline constexpr std::string_view kIntervalFill = R"(fill="#f9a825" fill-opacity="0.28")";
+
+using Point = std::pair<double, double>;
+
+// A rectangle of the page with the data ranges mapped onto it.
+struct Panel {
+  double left, top, right, bottom;
+  AxisScale x, y;
+
+  double pageX(double value) const {
+    return left + (value - x.low) / (x.high - x.low) * (right - left);
+  }
+  double pageY(double value) const {
+    return bottom - (value - y.low) / (y.high - y.low) * (bottom - top);
+  }
+  double width() const { return right - left; }
+  double height() const { return bottom - top; }
+};
+
+// Smallest and largest finite value seen.
+struct Extent {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+
+  void include(double value) {
+    if (std::isfinite(value)) {
+      low = std::min(low, value);
+      high = std::max(high, value);
+    }
+  }
+};
+
+// The panel's grid, ticks, tick labels, frame and axis titles; a y axis with
+// large labels gets its power of ten in the title.
+void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
+               std::string_view yTitle);
+
+// property="colour" followed by rest, e.g. fill="#c62828" stroke="white".
+std::string colourStyle(std::string_view property, std::string_view colour,
+                        std::string_view rest = "");
+
+// Polylines through the finite points of a curve, broken where a value is not.
+void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float> xs,
+                    std::span<const float> ys, std::string_view style);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "likelihood/spectrum_model.h"
+
+// The smallest deviance over some of the parameters, the others held.
+struct DevianceMinimum {
+  ParameterValues values{};  // at the minimum (the held ones as given)
+  double deviance = 0.0;
+  bool converged = false;  // false: start infeasible or no convergence; values the last accepted
+};
+
+// Where the parameters may go. A step that would leave them stops on the
+// bound; a parameter on its bound stays there while the deviance would fall
+// only outside (so a minimum on a bound is found as such).
+struct ParameterBounds {
+  ParameterValues lower;
+  ParameterValues upper;
+};
+
+// Minimises the deviance over the parameters free in mask, starting from
+// start, which must give every channel a mean that its count allows (finite
+// deviance) and lie within bounds. Damped Newton steps on the Gauss-Newton
+// Hessian (exact for amplitude, background and slope, where the deviance is
+// convex: one minimum, found in a few steps); a step is taken only if it
+// lowers the deviance, otherwise the damping grows. Converged when the
+// expected further decrease lies below tolerance. At most 200 steps.
+DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& start,
+                                 const ParameterMask& mask, const ParameterBounds& bounds,
+                                 double tolerance = 1e-9);

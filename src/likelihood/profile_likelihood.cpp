@@ -1,0 +1,126 @@
+#include "likelihood/profile_likelihood.h"
+
+#include <algorithm>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The interval ends are wanted to a thousandth of a standard deviation.
+constexpr double kCrossingTolerance = 1e-3;
+constexpr std::uintmax_t kMaxRootSteps = 60;
+constexpr int kMaxWidenings = 40;
+// Probes land this much beyond (or, to close a bracket, inside) the predicted crossing.
+constexpr double kBracketGrowth = 1.02;
+constexpr double kBracketShrink = 0.98;
+
+}  // namespace
+
+DevianceProfile::DevianceProfile(const SpectrumData& data, const ParameterMask& free,
+                                 const ParameterBounds& bounds, const ParameterValues& best,
+                                 double backgroundStart)
+    : data_(data),
+      model_(data),
+      free_(free),
+      bounds_(bounds),
+      best_(best),
+      warm_(best),
+      backgroundStart_(backgroundStart) {}
+
+std::optional<double> DevianceProfile::at(Parameter held, double value) {
+  ParameterMask mask = free_;
+  mask[held] = false;
+  ParameterValues warm = warm_;
+  ParameterValues best = best_;
+  warm[held] = value;
+  best[held] = value;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ParameterValues start = attempt == 0 ? warm
+                                  : attempt == 1
+                                      ? best
+                                      : linearStart(model_, data_.counts, best, backgroundStart_);
+    const DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_);
+    if (minimum.converged) {
+      warm_ = minimum.values;
+      return minimum.deviance;
+    }
+  }
+  return std::nullopt;
+}
+
+ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double step,
+                                          double lowest, double highest) {
+  ProfileInterval result;
+  const double centre = best_[held];
+  // Near its minimum the profile is close to a parabola: each probe predicts
+  // where the rise of 1 lies, and the next probe goes just beyond it, so that
+  // the crossing is bracketed tightly after a few probes.
+  const auto predicted = [](double distance, double rise) {
+    return distance / std::sqrt(std::max(rise + 1.0, 0.25));
+  };
+  for (const int side : {-1, 1}) {
+    warm_ = best_;
+    double inside = centre;
+    double insideRise = -1.0;
+    double distance = step;
+    std::optional<double> crossing;
+    for (int widening = 0; widening < kMaxWidenings; ++widening) {
+      double value = centre + side * distance;
+      const bool atLimit = value <= lowest || value >= highest;
+      value = std::clamp(value, lowest, highest);
+      const std::optional<double> deviance = at(held, value);
+      if (!deviance) {
+        break;
+      }
+      double rise = *deviance - minimum - 1.0;
+      if (rise >= 0.0 && inside == centre) {
+        // Overshot at the first probe: a point just inside the predicted
+        // crossing narrows the bracket from the centre.
+        const double guess = centre + side * kBracketShrink * predicted(distance, rise);
+        if (const std::optional<double> nearer = at(held, guess)) {
+          const double nearerRise = *nearer - minimum - 1.0;
+          if (nearerRise < 0.0) {
+            inside = guess;
+            insideRise = nearerRise;
+          } else {
+            value = guess;
+            rise = nearerRise;
+          }
+        }
+      }
+      if (rise >= 0.0) {
+        const auto excess = [this, held, minimum](double x) {
+          const std::optional<double> d = at(held, x);
+          // A failed minimisation counts as far above: the crossing lies nearer.
+          return d ? *d - minimum - 1.0 : 1e300;
+        };
+        const double low = side < 0 ? value : inside;
+        const double high = side < 0 ? inside : value;
+        const double lowRise = side < 0 ? rise : insideRise;
+        const double highRise = side < 0 ? insideRise : rise;
+        std::uintmax_t steps = kMaxRootSteps;
+        try {
+          const auto bracket = boost::math::tools::toms748_solve(
+              excess, low, high, lowRise, highRise,
+              [step](double a, double b) { return std::abs(b - a) < kCrossingTolerance * step; },
+              steps);
+          crossing = 0.5 * (bracket.first + bracket.second);
+        } catch (const std::exception&) {
+          crossing.reset();
+        }
+        break;
+      }
+      if (atLimit) {
+        break;
+      }
+      inside = value;
+      insideRise = rise;
+      distance = std::clamp(kBracketGrowth * predicted(distance, rise), distance * kBracketGrowth,
+                            distance * 2.0);
+    }
+    (side < 0 ? result.lower : result.upper) = crossing;
+  }
+  warm_ = best_;
+  return result;
+}

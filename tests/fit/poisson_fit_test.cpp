@@ -1,0 +1,214 @@
+// tofspek-fit with the likelihood method as its user meets it: the sample
+// spectra, counts it must refuse, the JSON with its covariance, the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fit/fit_program.h"
+#include "support/dialogue.h"
+#include "support/synthetic_counts.h"
+
+namespace {
+
+const std::filesystem::path kExamples(TOFSPEK_EXAMPLES_DIR);
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun runProgram(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "tofspek-fit");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = runFitProgram(
+      static_cast<int>(argv.size()), argv.data(),
+      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+  return {status, out.str(), err.str()};
+}
+
+std::string example(const char* name) { return (kExamples / name).string(); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The sample spectra were made at these temperatures (examples/make_sample.py).
+TEST(PoissonFit, FindsTheSampleTemperaturesWithoutAGrid) {
+  const struct {
+    const char* file;
+    double temperature;
+  } samples[] = {
+      {"sample.asc", 300.0}, {"t200.asc", 200.0}, {"t450.asc", 450.0}, {"t700.asc", 700.0}};
+  std::vector<std::string> arguments = {"-F", "json"};
+  for (const auto& sample : samples) {
+    arguments.push_back(example(sample.file));
+  }
+  const ProgramRun run = runProgram(arguments);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const nlohmann::json results = nlohmann::json::parse(run.out);
+  ASSERT_EQ(results.size(), 4U);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const nlohmann::json& result = results[i];
+    SCOPED_TRACE(samples[i].file);
+    EXPECT_EQ(result["methode"], "poisson");
+    const double temperature = result["temperatur_k"];
+    const double below = result["sigma_unten_k"];
+    const double above = result["sigma_oben_k"];
+    // The samples sample each channel's centre, not its width: a little
+    // more than the noise is allowed.
+    EXPECT_NEAR(temperature, samples[i].temperature, 4.0 * std::max(below, above));
+    EXPECT_GT(below, 0.0);
+    EXPECT_GT(above, 0.0);
+    EXPECT_GT(double{result["p_wert"]}, 1e-3);
+    EXPECT_TRUE(result["hinweis"].is_null());
+    EXPECT_EQ(result["freiheitsgrade"], 962 - 3);
+    // The covariance: symmetric, its diagonal the squares of the sigmas.
+    const auto& names = result["parameter"];
+    const auto& covariance = result["kovarianz"];
+    const auto& correlation = result["korrelation"];
+    ASSERT_EQ(names, nlohmann::json({"amplitude", "untergrund", "temperatur_k"}));
+    for (std::size_t r = 0; r < 3; ++r) {
+      EXPECT_NEAR(double{correlation[r][r]}, 1.0, 1e-12);
+      for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_DOUBLE_EQ(double{covariance[r][c]}, double{covariance[c][r]});
+      }
+    }
+    EXPECT_NEAR(std::sqrt(double{covariance[2][2]}), 0.5 * (below + above), 0.02 * (below + above));
+    EXPECT_NEAR(std::sqrt(double{covariance[1][1]}), double{result["untergrund_sigma"]}, 1e-4);
+  }
+}
+
+TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
+  TemporaryDirectory directory;
+  const auto file = [&directory](const std::string& name) {
+    return (directory.path() / name).string();
+  };
+  std::ifstream sample(example("sample.asc"), std::ios::binary);
+  const std::string counts{std::istreambuf_iterator<char>(sample),
+                           std::istreambuf_iterator<char>()};
+  // The sample with channel 100 (line 101) replaced.
+  const auto withChannel100 = [&counts](const std::string& value) {
+    std::size_t start = 0;
+    for (int line = 0; line < 100; ++line) {
+      start = counts.find('\n', start) + 1;
+    }
+    return counts.substr(0, start) + value + counts.substr(counts.find('\r', start));
+  };
+  directory.write("negativ.asc", withChannel100("-3"));
+  directory.write("skaliert.asc", withChannel100("2.5"));
+  directory.write("unendlich.asc", withChannel100("+INF"));
+  std::string zeros;
+  std::string flat;
+  std::mt19937_64 generator(11);
+  std::poisson_distribution<int> background(40.0);
+  for (int channel = 0; channel <= 1024; ++channel) {
+    zeros += "0\n";
+    flat += std::to_string(background(generator)) + "\n";
+  }
+  directory.write("leer.asc", zeros);
+  directory.write("flach.asc", flat);
+  // Colder than 1 K: the flux still rises at the last channel.
+  const std::vector<double> cold =
+      expectedCounts({.temperature = 0.2, .neutrons = 1e6, .background = 5.0}, 1024, 62,
+                     0.30000001192092896, 2.5e-6);
+  std::mt19937_64 coldGenerator(3);
+  directory.write("kalt.asc", spectrumFileText(drawCounts(cold, coldGenerator)));
+
+  const ProgramRun run =
+      runProgram({file("negativ.asc"), file("skaliert.asc"), file("unendlich.asc"),
+                  example("sample.asc"), file("leer.asc"), file("flach.asc"), file("kalt.asc")});
+  EXPECT_EQ(run.status, 1);
+  const std::string countsOnly =
+      "; die Likelihood-Methode braucht Zählwerte (ganze Zahlen ab 0), für skalierte Daten "
+      "--method classic\n";
+  EXPECT_EQ(run.err,
+            "tofspek-fit: " + file("negativ.asc") + ": Kanal 100 enthält -3, einen negativen Wert" +
+                countsOnly + "tofspek-fit: " + file("skaliert.asc") +
+                ": Kanal 100 enthält 2.5, keine ganze Zahl" + countsOnly + "tofspek-fit: " +
+                file("unendlich.asc") + ": Kanal 100 enthält +INF, keine endliche Zahl\n" +
+                "tofspek-fit: " + file("leer.asc") +
+                ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" + "tofspek-fit: " +
+                file("flach.asc") + ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
+                "tofspek-fit: " + file("kalt.asc") +
+                ": die Temperatur liegt außerhalb des Suchbereichs 1 K bis 100000 K\n");
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind(example("sample.asc") + "  poisson", 0), 0U) << line;
+  EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST(PoissonFit, AMillionEmptyChannelsEndQuickly) {
+  TemporaryDirectory directory;
+  std::string zeros;
+  for (int channel = 0; channel <= 1000000; ++channel) {
+    zeros += "0\n";
+  }
+  directory.write("riesig.asc", zeros);
+  const ProgramRun run = runProgram({(directory.path() / "riesig.asc").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("kein Signal"), std::string::npos);
+}
+
+TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
+  // The sample's flat background with a slope and a free offset: both come
+  // out near 0 and are shown; the curve file follows a typed grid.
+  TemporaryDirectory directory;
+  const std::string out = (directory.path() / "aus").string();
+  const ProgramRun run =
+      runProgram({"--background-shape", "linear", "--t0-offset", "free", "-g", "295:1:11", "-o",
+                  out, "-p", out, "-t", example("sample.asc")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Steigung"), std::string::npos);
+  EXPECT_NE(run.out.find("t0 [Kanäle]"), std::string::npos);
+  const ProgramRun csv = runProgram(
+      {"-F", "csv", "--background-shape", "linear", "--t0-offset", "free", example("sample.asc")});
+  std::istringstream lines(csv.out);
+  std::string header;
+  std::string values;
+  std::getline(lines, header);
+  std::getline(lines, values);
+  EXPECT_EQ(header,
+            "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
+            "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,"
+            "t0_sigma_unten,t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,"
+            "kanaele,fit_kanaele,hinweis,fehler");
+  std::vector<std::string> fields;
+  std::istringstream split(values);
+  for (std::string field; std::getline(split, field, ',');) {
+    fields.push_back(field);
+  }
+  ASSERT_GE(fields.size(), 14U);
+  EXPECT_LT(std::abs(std::stod(fields[9])), 4.0 * std::stod(fields[10]));   // slope
+  EXPECT_LT(std::abs(std::stod(fields[11])), 4.0 * std::stod(fields[12]));  // offset
+
+  const std::string curve = readFile(out + "/sample-devianz.dat");
+  EXPECT_EQ(std::count(curve.begin(), curve.end(), '\n'), 11);
+  EXPECT_EQ(curve.rfind("2.95000000E+02   ", 0), 0U);
+  // The picture says what its axis shows.
+  const std::string picture = readFile(out + "/sample.svg");
+  EXPECT_NE(picture.find("Flugzeit (µs)"), std::string::npos);
+  EXPECT_NE(picture.find("Flugzeit bis "), std::string::npos);
+  EXPECT_EQ(picture.find("Kanäle 0 bis"), std::string::npos);
+  EXPECT_NE(picture.find("Profil der Devianz"), std::string::npos);
+}
+
+}  // namespace
