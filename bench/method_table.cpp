@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_timing.h"
 #include "support/method_comparison.h"
@@ -23,7 +24,7 @@ std::string cells(const PullSummary& s) {
 }  // namespace
 
 int main() {
-  const FitCondition conditions[] = {
+  std::vector<FitCondition> conditions = {
       {{.temperature = 300.0, .neutrons = 3e3, .background = 400.0}},
       {{.temperature = 150.0, .neutrons = 3e4, .background = 400.0}},
       {{.temperature = 600.0, .neutrons = 3e4, .background = 400.0}},
@@ -32,19 +33,9 @@ int main() {
       {{.temperature = 300.0, .neutrons = 3e4, .background = 2.0}},
       {{.temperature = 600.0, .neutrons = 3e5, .background = 2.0}},
       {{.temperature = 450.0, .neutrons = 1e5, .background = 40.0}},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = -2.0},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = 0.5},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 450.0, .neutrons = 3e4, .background = 20.0, .timeOffset = 3.0},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 100.0, .slopeShare = -0.25},
-       BackgroundShape::Linear,
-       false},
   };
+  const std::vector<FitCondition> shiftedOrSloped = timeZeroAndSlopeConditions();
+  conditions.insert(conditions.end(), shiftedOrSloped.begin(), shiftedOrSloped.end());
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("tofspek-table-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);

@@ -9,6 +9,7 @@
 
 #include "fit/campaign_overview_plot.h"
 #include "fit/campaign_page.h"
+#include "fit/output_files.h"
 #include "fit/report_rows.h"
 #include "fit/temperature_agreement.h"
 #include "fit/text_file.h"
@@ -16,10 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string notWritten(const fs::path& path) {
-  return "Die Datei " + path.string() + " konnte nicht geschrieben werden!";
-}
 
 // Brings the picture of row into directory from plotDirectory when that is
 // another directory; clears row.picture when the picture is not there in
@@ -91,12 +88,12 @@ std::vector<std::string> writeCampaignReport(const FitOptions& options,
     if (writeTextFile(overview.string(), renderCampaignOverview(rows, agreement))) {
       page.overviewPicture = kReportOverviewName;
     } else {
-      problems.push_back(notWritten(overview));
+      problems.push_back(fileNotWrittenText(overview));
     }
   }
   const fs::path index = directory / kReportPageName;
   if (!writeTextFile(index.string(), renderCampaignPage(page))) {
-    problems.push_back(notWritten(index));
+    problems.push_back(fileNotWrittenText(index));
   }
   return problems;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "workspace/number_format.h"
 
@@ -69,4 +70,27 @@ int labelExponent(const AxisScale& axis) {
   const int exponent = static_cast<int>(std::floor(std::log10(largest)));
   constexpr int kMostScaledDecimals = 2;
   return axis.step >= std::pow(10.0, exponent - kMostScaledDecimals) ? exponent : 0;
+}
+
+std::string powerOfTen(int exponent) {
+  static constexpr std::string_view kSuperscriptDigits[] = {"⁰", "¹", "²", "³", "⁴",
+                                                            "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string text = "10";
+  if (exponent < 0) {
+    text += "⁻";
+  }
+  for (const char digit : formatInteger(exponent < 0 ? -exponent : exponent)) {
+    text += kSuperscriptDigits[digit - '0'];
+  }
+  return text;
+}
+
+double risePosition(double rise) { return std::log10(1.0 + std::max(rise, 0.0)); }
+
+int riseDecades(double largestRise) {
+  int decades = 1;
+  while (std::isfinite(largestRise) && std::pow(10.0, decades) < largestRise) {
+    ++decades;
+  }
+  return decades;
 }

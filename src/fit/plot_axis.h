@@ -30,3 +30,16 @@ std::string tickLabel(double value, double step);
 // labels would need more than two decimals (a narrow range around a large
 // value reads better in plain digits).
 int labelExponent(const AxisScale& axis);
+
+// "10" with the exponent in superscript digits, e.g. "10⁷" or "10⁻³".
+std::string powerOfTen(int exponent);
+
+// An axis for the rise of a curve above its minimum when the rise spans many
+// decades: a rise r lies at log10(1 + r), so that 0, 1 and 10 stay apart near
+// the minimum while 10^6 fits into the same height. A rise below 0 (a grid
+// value a hair under a refined minimum) lies at 0.
+double risePosition(double rise);
+
+// The decades such an axis shows: the smallest d >= 1 with 10^d >= largestRise;
+// 1 when largestRise is not finite.
+int riseDecades(double largestRise);

@@ -3,55 +3,47 @@
 #include <cmath>
 #include <vector>
 
-#include "workspace/number_format.h"
-
-namespace {
-
-// "10" with the exponent in superscript digits, e.g. 10⁷.
-std::string powerOfTen(int exponent) {
-  static constexpr std::string_view kSuperscriptDigits[] = {"⁰", "¹", "²", "³", "⁴",
-                                                            "⁵", "⁶", "⁷", "⁸", "⁹"};
-  std::string text = "10";
-  if (exponent < 0) {
-    text += "⁻";
+std::vector<AxisTick> linearTicks(const AxisScale& axis, int exponent) {
+  const double labelScale = std::pow(10.0, exponent);
+  std::vector<AxisTick> ticks;
+  for (const double value : axisTicks(axis)) {
+    ticks.push_back({value, tickLabel(value / labelScale, axis.step / labelScale)});
   }
-  for (const char digit : formatInteger(exponent < 0 ? -exponent : exponent)) {
-    text += kSuperscriptDigits[digit - '0'];
-  }
-  return text;
+  return ticks;
 }
 
-}  // namespace
-
-void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
-               std::string_view yTitle) {
+void drawFrame(SvgDocument& svg, const Panel& panel, std::span<const AxisTick> xTicks,
+               std::span<const AxisTick> yTicks, std::string_view xTitle, std::string_view yTitle) {
   std::vector<SvgDocument::Segment> grid;
   std::vector<SvgDocument::Segment> ticks;
-  for (const double value : axisTicks(panel.x)) {
-    const double x = panel.pageX(value);
+  for (const AxisTick& tick : xTicks) {
+    const double x = panel.pageX(tick.value);
     grid.push_back({x, panel.top, x, panel.bottom});
     ticks.push_back({x, panel.bottom, x, panel.bottom + 5});
-    svg.text(x, panel.bottom + 19, tickLabel(value, panel.x.step), "middle", kTickLabelStyle);
+    svg.text(x, panel.bottom + 19, tick.label, "middle", kTickLabelStyle);
   }
-  const int exponent = labelExponent(panel.y);
-  const double labelScale = std::pow(10.0, exponent);
-  for (const double value : axisTicks(panel.y)) {
-    const double y = panel.pageY(value);
+  for (const AxisTick& tick : yTicks) {
+    const double y = panel.pageY(tick.value);
     grid.push_back({panel.left, y, panel.right, y});
     ticks.push_back({panel.left - 5, y, panel.left, y});
-    svg.text(panel.left - 8, y + 4, tickLabel(value / labelScale, panel.y.step / labelScale), "end",
-             kTickLabelStyle);
+    svg.text(panel.left - 8, y + 4, tick.label, "end", kTickLabelStyle);
   }
   svg.segments(grid, kGridStyle);
   svg.segments(ticks, kAxisStyle);
   svg.rect(panel.left, panel.top, panel.width(), panel.height(), kAxisStyle);
   svg.text(0.5 * (panel.left + panel.right), panel.bottom + 40, xTitle, "middle", kAxisTitleStyle);
+  const double yTitleX = panel.left - 62;
+  svg.text(yTitleX, 0.5 * (panel.top + panel.bottom), yTitle, "middle", kAxisTitleStyle, -90.0);
+}
+
+void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
+               std::string_view yTitle) {
+  const int exponent = labelExponent(panel.y);
   std::string fullYTitle(yTitle);
   if (exponent != 0) {
     fullYTitle += " (in " + powerOfTen(exponent) + ")";
   }
-  const double yTitleX = panel.left - 62;
-  svg.text(yTitleX, 0.5 * (panel.top + panel.bottom), fullYTitle, "middle", kAxisTitleStyle, -90.0);
+  drawFrame(svg, panel, linearTicks(panel.x), linearTicks(panel.y, exponent), xTitle, fullYTitle);
 }
 
 std::string colourStyle(std::string_view property, std::string_view colour, std::string_view rest) {

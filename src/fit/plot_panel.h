@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fit/plot_axis.h"
 #include "fit/svg_document.h"
@@ -53,8 +54,22 @@ struct Extent {
   }
 };
 
-// The panel's grid, ticks, tick labels, frame and axis titles; a y axis with
-// large labels gets its power of ten in the title.
+// A tick of an axis: where it lies, in the panel's data units, and its label.
+struct AxisTick {
+  double value;
+  std::string label;
+};
+
+// The round ticks of a linear axis, each label divided by 10^exponent.
+std::vector<AxisTick> linearTicks(const AxisScale& axis, int exponent = 0);
+
+// The panel's grid, ticks, tick labels, frame and axis titles, with the ticks
+// given (for axes that are not plain round linear ones).
+void drawFrame(SvgDocument& svg, const Panel& panel, std::span<const AxisTick> xTicks,
+               std::span<const AxisTick> yTicks, std::string_view xTitle, std::string_view yTitle);
+
+// The same with the round ticks of both linear axes; a y axis with large
+// labels gets its power of ten in the title.
 void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
                std::string_view yTitle);
 

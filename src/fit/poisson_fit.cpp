@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fit/likelihood_plot.h"
+#include "fit/output_files.h"
 #include "fit/spectrum_fit.h"
-#include "fit/text_file.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_status_text.h"
 #include "spectrum/spectrum_table.h"
@@ -120,11 +120,6 @@ void writeOutputs(const FitOptions& options, const std::string& path,
 
   if (options.tableDirectory) {
     const std::filesystem::path directory(*options.tableDirectory);
-    const auto report = [&outcome](const std::string& failure) {
-      if (!failure.empty()) {
-        outcome.writeFailures.push_back(failure);
-      }
-    };
     // Indexed by channel after time zero, as the table writer wants them.
     std::vector<float> fittedCounts(counts.size() + 1, 0.0F);
     std::vector<float> countErrors(counts.size() + 1, 0.0F);
@@ -134,22 +129,20 @@ void writeOutputs(const FitOptions& options, const std::string& path,
       countErrors[k + 1] = static_cast<float>(std::sqrt(counts[k]));
       fittedMeans[k + 1] = static_cast<float>(means[k]);
     }
-    DataFileWriter spectrumFile((directory / (stem + "-spektrum.dat")).string());
-    writeSpectrumTable(spectrumFile, fittedCounts, countErrors, fit.fitEndChannel);
-    report(closeTable(spectrumFile));
-
-    DataFileWriter modelFile((directory / (stem + "-modell.dat")).string());
-    writeSpectrumTable(modelFile, fittedMeans, {}, fit.fitEndChannel);
-    report(closeTable(modelFile));
-
-    DataFileWriter curveFile((directory / (stem + "-devianz.dat")).string());
-    for (std::size_t point = 0; point < temperatures.size(); ++point) {
-      curveFile.writeReal(temperatures[point]);
-      curveFile.writeColumnGap();
-      curveFile.writeReal(curve[point]);
-      curveFile.endLine();
-    }
-    report(closeTable(curveFile));
+    writeTableFile(directory / (stem + "-spektrum.dat"), outcome, [&](DataFileWriter& file) {
+      writeSpectrumTable(file, fittedCounts, countErrors, fit.fitEndChannel);
+    });
+    writeTableFile(directory / (stem + "-modell.dat"), outcome, [&](DataFileWriter& file) {
+      writeSpectrumTable(file, fittedMeans, {}, fit.fitEndChannel);
+    });
+    writeTableFile(directory / (stem + "-devianz.dat"), outcome, [&](DataFileWriter& file) {
+      for (std::size_t point = 0; point < temperatures.size(); ++point) {
+        file.writeReal(temperatures[point]);
+        file.writeColumnGap();
+        file.writeReal(curve[point]);
+        file.endLine();
+      }
+    });
   }
 
   if (options.plotDirectory) {
@@ -167,12 +160,8 @@ void writeOutputs(const FitOptions& options, const std::string& path,
     plot.curveTemperatures = temperatures;
     plot.curveDeviance = curve;
     plot.fit = &fit.result;
-    const std::string plotPath =
-        (std::filesystem::path(*options.plotDirectory) / (stem + ".svg")).string();
-    if (!writeTextFile(plotPath, renderLikelihoodPlot(plot))) {
-      outcome.writeFailures.push_back("Die Datei " + plotPath +
-                                      " konnte nicht geschrieben werden!");
-    }
+    writeDocumentFile(std::filesystem::path(*options.plotDirectory) / (stem + ".svg"),
+                      renderLikelihoodPlot(plot), outcome);
   }
 }
 
@@ -190,8 +179,8 @@ FileOutcome fitCountsByLikelihood(const std::string& path, std::span<const float
     PreparationOutcome refused;
     refused.refusal = channelZero.refusal;
     refused.spectrum.channelZero = channelZero.value;
-    outcome.error = preparationRefusalText(refused, {}, channelCount, channelCount,
-                                           MessageForm::Clause);
+    outcome.error =
+        preparationRefusalText(refused, {}, channelCount, channelCount, MessageForm::Clause);
     return outcome;
   }
   const std::int32_t afterCut = channelCount - channelZero.value;
@@ -212,8 +201,8 @@ FileOutcome fitCountsByLikelihood(const std::string& path, std::span<const float
     if (range.hi > channelCount) {
       PreparationOutcome refused;
       refused.refusal = PreparationRefusal::RangeOutsideChannels;
-      outcome.error = preparationRefusalText(refused, range, channelCount, channelCount,
-                                             MessageForm::Clause);
+      outcome.error =
+          preparationRefusalText(refused, range, channelCount, channelCount, MessageForm::Clause);
       return outcome;
     }
     double sum = 0.0;

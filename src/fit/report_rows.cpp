@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "fit/minimum_text.h"
 #include "fit/result_output.h"
@@ -38,18 +39,18 @@ std::string methodSetting(const FitOptions& options) {
     return "classic: χ² über das Temperaturgitter; Minimum und Fehler aus der Parabel durch den "
            "besten Gitterpunkt und seine Nachbarn (Anstieg um 1)";
   }
-  std::string text =
-      "poisson: Likelihood der Rohzählraten, T, Amplitude und Untergrund frei; Fehler aus dem "
-      "Profil der Devianz (Anstieg um 1)";
+  std::vector<std::string> clauses = {
+      "poisson: Likelihood der Rohzählraten, T, Amplitude und Untergrund frei",
+      "Fehler aus dem Profil der Devianz (Anstieg um 1)"};
   if (options.backgroundShape == BackgroundShape::Linear) {
-    text += "; Untergrund mit Steigung";
+    clauses.emplace_back("Untergrund mit Steigung");
   }
   if (options.timeOffsetFree) {
-    text += "; Zeitnullpunkt frei";
+    clauses.emplace_back("Zeitnullpunkt frei");
   } else if (options.timeOffset != 0.0) {
-    text += "; Zeitnullpunkt um " + settingNumber(options.timeOffset) + " Kanäle versetzt";
+    clauses.push_back("Zeitnullpunkt um " + settingNumber(options.timeOffset) + " Kanäle versetzt");
   }
-  return text;
+  return joinNotes(clauses);
 }
 
 ReportSetting backgroundSetting(const FitOptions& options) {

@@ -80,6 +80,12 @@ std::string_view placeKey(MinimumPlace place) {
   return "keines";
 }
 
+// The notes on a file, absent when there are none.
+std::optional<std::string> notesValue(const FileOutcome& outcome) {
+  std::string text = resultNotes(outcome);
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
 // The classic method's remarks on a fit.
 std::vector<std::string> classicNotes(const SpectrumFit& fit) {
   std::vector<std::string> parts;
@@ -146,11 +152,7 @@ const std::vector<Column>& classicColumns() {
       {"gitterpunkte_ohne_modell", "", Kind::Number, ofFit([](const SpectrumFit& f) {
          return std::optional(formatInteger(f.undefinedGridPoints));
        })},
-      {"hinweis", "Hinweis", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<std::string> {
-         std::string text = resultNotes(o);
-         return text.empty() ? std::nullopt : std::optional(text);
-       }},
+      {"hinweis", "Hinweis", Kind::Text, notesValue},
       {"fehler", "", Kind::Text,
        [](const FileOutcome& o) -> std::optional<std::string> {
          return o.fit ? std::nullopt : std::optional(o.error);
@@ -175,6 +177,15 @@ std::function<std::optional<std::string>(const FileOutcome&)> ofLikelihood(Get g
       return std::nullopt;
     }
     return get(outcome.likelihood->result);
+  };
+}
+
+// A channel number or count of a spectrum the likelihood method fitted.
+std::function<std::optional<std::string>(const FileOutcome&)> likelihoodChannels(
+    std::int32_t LikelihoodSpectrumFit::*channels) {
+  return [channels](const FileOutcome& outcome) -> std::optional<std::string> {
+    return outcome.likelihood ? std::optional(formatInteger((*outcome.likelihood).*channels))
+                              : std::nullopt;
   };
 }
 
@@ -228,12 +239,16 @@ std::string resultNotes(const FileOutcome& outcome) {
   if (!outcome.writeFailures.empty()) {
     parts.emplace_back("Ausgabedateien unvollständig");
   }
+  return joinNotes(parts);
+}
+
+std::string joinNotes(std::span<const std::string> notes) {
   std::string joined;
-  for (const std::string& part : parts) {
+  for (const std::string& note : notes) {
     if (!joined.empty()) {
       joined += "; ";
     }
-    joined += part;
+    joined += note;
   }
   return joined;
 }
@@ -287,26 +302,10 @@ const std::vector<Column>& likelihoodColumns() {
       {"p_wert", "p", Kind::Number, ofLikelihood([](const LikelihoodFit& f) {
          return fixed(f.probability, kProbabilityDecimals);
        })},
-      {"kanal0", "Kanal0", Kind::Number,
-       [](const FileOutcome& o) -> std::optional<std::string> {
-         return o.likelihood ? std::optional(formatInteger(o.likelihood->channelZero))
-                             : std::nullopt;
-       }},
-      {"kanaele", "", Kind::Number,
-       [](const FileOutcome& o) -> std::optional<std::string> {
-         return o.likelihood ? std::optional(formatInteger(o.likelihood->channelCount))
-                             : std::nullopt;
-       }},
-      {"fit_kanaele", "", Kind::Number,
-       [](const FileOutcome& o) -> std::optional<std::string> {
-         return o.likelihood ? std::optional(formatInteger(o.likelihood->fitEndChannel))
-                             : std::nullopt;
-       }},
-      {"hinweis", "Hinweis", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<std::string> {
-         std::string text = resultNotes(o);
-         return text.empty() ? std::nullopt : std::optional(text);
-       }},
+      {"kanal0", "Kanal0", Kind::Number, likelihoodChannels(&LikelihoodSpectrumFit::channelZero)},
+      {"kanaele", "", Kind::Number, likelihoodChannels(&LikelihoodSpectrumFit::channelCount)},
+      {"fit_kanaele", "", Kind::Number, likelihoodChannels(&LikelihoodSpectrumFit::fitEndChannel)},
+      {"hinweis", "Hinweis", Kind::Text, notesValue},
       {"fehler", "", Kind::Text,
        [](const FileOutcome& o) -> std::optional<std::string> {
          return o.fitted() ? std::nullopt : std::optional(o.error);

@@ -17,6 +17,9 @@
 // ("Minimum am unteren Rand; 3 Gitterpunkte ohne Modell"); "" when nothing.
 std::string resultNotes(const FileOutcome& outcome);
 
+// Notes (or clauses of a setting) in order, joined by "; "; "" for none.
+std::string joinNotes(std::span<const std::string> notes);
+
 // A table aligned in columns for reading on a terminal: one line per fitted
 // file (files that failed are reported on the error stream instead), values
 // rounded for reading, "?" for a one-sigma side that the curve does not

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "fit/output_files.h"
 #include "fit/poisson_fit.h"
 #include "fit/svg_plot.h"
-#include "fit/text_file.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_reading.h"
 #include "spectrum/spectrum_status_text.h"
@@ -49,20 +49,6 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
   return {};
 }
 
-}  // namespace
-
-std::string closeTable(DataFileWriter& file) {
-  const FileWriteStatus status = file.close();
-  if (status == FileWriteStatus::Written) {
-    return {};
-  }
-  std::string text(fileWriteProblem(status));
-  text.replace(text.find("{}"), 2, file.path());
-  return text;
-}
-
-namespace {
-
 struct Prepared {
   PreparedSpectrum spectrum;
   std::int32_t channels;  // channelCount after the cut
@@ -88,23 +74,15 @@ void writeOutputs(const FitOptions& options, const std::string& path, const Prep
   const std::string stem = outputStem(path);
   if (options.tableDirectory) {
     const std::filesystem::path directory(*options.tableDirectory);
-    const auto report = [&outcome](const std::string& failure) {
-      if (!failure.empty()) {
-        outcome.writeFailures.push_back(failure);
-      }
-    };
-    DataFileWriter spectrumFile((directory / (stem + "-spektrum.dat")).string());
-    writeSpectrumTable(spectrumFile, prepared.spectrum.counts, prepared.spectrum.errors,
-                       prepared.channels);
-    report(closeTable(spectrumFile));
-
-    DataFileWriter curveFile((directory / (stem + "-chi2.dat")).string());
-    writeChiSquareCurve(curveFile, grid, chiSquare);
-    report(closeTable(curveFile));
-
-    DataFileWriter modelFile((directory / (stem + "-modell.dat")).string());
-    writeSpectrumTable(modelFile, model, {}, fit.fitEndChannel);
-    report(closeTable(modelFile));
+    writeTableFile(directory / (stem + "-spektrum.dat"), outcome, [&](DataFileWriter& file) {
+      writeSpectrumTable(file, prepared.spectrum.counts, prepared.spectrum.errors,
+                         prepared.channels);
+    });
+    writeTableFile(directory / (stem + "-chi2.dat"), outcome,
+                   [&](DataFileWriter& file) { writeChiSquareCurve(file, grid, chiSquare); });
+    writeTableFile(directory / (stem + "-modell.dat"), outcome, [&](DataFileWriter& file) {
+      writeSpectrumTable(file, model, {}, fit.fitEndChannel);
+    });
   }
 
   if (options.plotDirectory) {
@@ -120,12 +98,8 @@ void writeOutputs(const FitOptions& options, const std::string& path, const Prep
     plot.temperatures = fit.temperatures;
     plot.chiSquare = fit.chiSquare;
     plot.minimum = fit.minimum;
-    const std::string plotPath =
-        (std::filesystem::path(*options.plotDirectory) / pictureFileName(path)).string();
-    if (!writeTextFile(plotPath, renderFitPlot(plot))) {
-      outcome.writeFailures.push_back("Die Datei " + plotPath +
-                                      " konnte nicht geschrieben werden!");
-    }
+    writeDocumentFile(std::filesystem::path(*options.plotDirectory) / pictureFileName(path),
+                      renderFitPlot(plot), outcome);
   }
 }
 
@@ -208,9 +182,9 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                                       .dwellTime = options.dwellTime};
   std::vector<float> chiSquare(arrayEntries(grid.steps), 0.0F);
   std::vector<float> scratch(arrayEntries(fitEndChannel), 0.0F);
-  const ScanFindings findings =
-      scanChiSquareWith({.threads = scanThreads}, prepared.spectrum.counts,
-                        prepared.spectrum.errors, fitEndChannel, instrument, grid, scratch, chiSquare);
+  const ScanFindings findings = scanChiSquareWith(
+      {.threads = scanThreads}, prepared.spectrum.counts, prepared.spectrum.errors, fitEndChannel,
+      instrument, grid, scratch, chiSquare);
 
   // The minimum.
   SpectrumFit fit;

@@ -13,9 +13,6 @@
 // peak has long died away.
 BackgroundRange defaultBackgroundRange(std::int32_t channelCount);
 
-// Closes a table file; the message of a failure (naming the path) or "".
-std::string closeTable(DataFileWriter& file);
-
 // Loads one measured spectrum as entry 1 of the dialogue does. With
 // options.method Poisson hands the counts to fitCountsByLikelihood
 // (fit/poisson_fit.h). With Classic prepares and scans it exactly as entries 2

@@ -99,10 +99,14 @@ void drawSpectrum(SvgDocument& svg, const FitPlotInput& input) {
            "Modell bei T = " + formatFixed(input.minimum.temperature, 2) + " K", "start",
            kAxisTitleStyle);
 
-  svg.text(panel.left, panel.top - 10,
-           "Kanäle 1 bis " + formatInteger(shown) + " von " + formatInteger(input.fitEndChannel) +
-               " gefitteten gezeigt",
-           "start", R"(fill="#555" font-size="12")");
+  // The caption speaks in the units of the axis below it.
+  const std::string caption = timeAxis
+                                  ? "Flugzeit bis " + formatFixed(shown * xPerChannel, 1) +
+                                        " µs gezeigt, gefittet bis " +
+                                        formatFixed(input.fitEndChannel * xPerChannel, 1) + " µs"
+                                  : "Kanäle 1 bis " + formatInteger(shown) + " von " +
+                                        formatInteger(input.fitEndChannel) + " gefitteten gezeigt";
+  svg.text(panel.left, panel.top - 10, caption, "start", R"(fill="#555" font-size="12")");
 }
 
 // ---- Lower panels: chi-square curve ------------------------------------------
@@ -128,33 +132,70 @@ void markMinimum(SvgDocument& svg, const Panel& panel, const ChiSquareMinimum& m
   svg.rect(bandLeft, panel.top, bandRight - bandLeft, panel.height(), kIntervalFill);
 }
 
-void drawMinimumPoint(SvgDocument& svg, const Panel& panel, const ChiSquareMinimum& minimum) {
+void drawMinimumPoint(SvgDocument& svg, const Panel& panel, const ChiSquareMinimum& minimum,
+                      double y) {
   if (minimum.place != MinimumPlace::None) {
-    svg.circle(panel.pageX(minimum.temperature), panel.pageY(minimum.minimumChiSquare), 4.5,
+    svg.circle(panel.pageX(minimum.temperature), panel.pageY(y), 4.5,
                colourStyle("fill", kModelColour, R"(stroke="white" stroke-width="1.2")"));
   }
 }
 
+// Labels of the rise axis closer together than this, in user units, overlap.
+constexpr double kSmallestLabelGap = 15.0;
+// The rise axis starts this share of its height below 0, so that the minimum's
+// dot is not cut in half by the frame.
+constexpr double kRiseAxisMargin = 0.03;
+
+// Ticks at the rises 0, 1, 10, 10², ... up to 10^decades on a panel whose
+// decades are decadeHeight units high; labels that would run into each other
+// are thinned out.
+std::vector<AxisTick> riseTicks(int decades, double decadeHeight) {
+  std::vector<AxisTick> ticks{{risePosition(0.0), "0"}};
+  if (risePosition(1.0) * decadeHeight >= kSmallestLabelGap) {
+    ticks.push_back({risePosition(1.0), "1"});
+  }
+  int every = 1;
+  while (every * decadeHeight < kSmallestLabelGap) {
+    every *= 2;
+  }
+  for (int decade = every; decade <= decades; decade += every) {
+    ticks.push_back({risePosition(std::pow(10.0, decade)),
+                     decade == 1 ? std::string("10") : powerOfTen(decade)});
+  }
+  return ticks;
+}
+
+// The whole curve as its rise above the minimum on a logarithmic axis: on a
+// linear axis a curve that climbs to 10^5 flattens its minimum, and with it
+// the one-sigma rise of 1, into the axis line.
 void drawWholeCurve(SvgDocument& svg, const FitPlotInput& input, const Panel& frame) {
   Extent xs;
-  Extent ys;
+  Extent rises;
+  std::vector<float> positions;
   for (const float t : input.temperatures) {
     xs.include(t);
   }
   for (const float value : input.chiSquare) {
-    ys.include(value);
+    const double rise = value - input.minimum.minimumChiSquare;
+    rises.include(rise);
+    positions.push_back(std::isfinite(rise) ? static_cast<float>(risePosition(rise))
+                                            : std::numeric_limits<float>::quiet_NaN());
   }
+  const int decades = riseDecades(rises.high);
+  const double top = risePosition(std::pow(10.0, decades));
   Panel panel = frame;
   panel.x = roundAxis(xs.low, xs.high, 6);
-  panel.y = roundAxis(ys.low, ys.high, 5);
-  drawFrame(svg, panel, "Temperatur (K)", "χ²");
-  svg.text(panel.left, panel.top - 10, "χ²-Kurve über das ganze Gitter", "start",
-           R"(fill="#555" font-size="12")");
+  panel.y = {-kRiseAxisMargin * top, top, 1.0};
+  const double decadeHeight = panel.height() / (panel.y.high - panel.y.low);
+  drawFrame(svg, panel, linearTicks(panel.x), riseTicks(decades, decadeHeight), "Temperatur (K)",
+            "χ² − Minimum");
+  svg.text(panel.left, panel.top - 10, "ganzes Gitter: Anstieg über das Minimum, logarithmisch",
+           "start", R"(fill="#555" font-size="12")");
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   markMinimum(svg, panel, input.minimum);
-  drawBrokenLine(svg, panel, input.temperatures, input.chiSquare,
+  drawBrokenLine(svg, panel, input.temperatures, positions,
                  colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
-  drawMinimumPoint(svg, panel, input.minimum);
+  drawMinimumPoint(svg, panel, input.minimum, risePosition(0.0));
   svg.endGroup();
 }
 
@@ -170,6 +211,51 @@ double neighbourhoodHalfWidth(const FitPlotInput& input) {
   return std::max(3.0 * std::max(sigmaBelow(minimum), sigmaAbove(minimum)), 2.0 * gridStep);
 }
 
+// The grid points an edge minimum's panel shows beside it.
+constexpr std::size_t kEdgeNeighbours = 10;
+
+// The curve, its grid points within the panel's temperatures, and the minimum.
+void drawCurveNearMinimum(SvgDocument& svg, const Panel& panel, const FitPlotInput& input) {
+  drawBrokenLine(svg, panel, input.temperatures, input.chiSquare,
+                 colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
+  for (std::size_t k = 0; k < input.temperatures.size() && k < input.chiSquare.size(); ++k) {
+    // Points outside the panel would only be clipped away.
+    const bool inside =
+        input.temperatures[k] >= panel.x.low && input.temperatures[k] <= panel.x.high;
+    if (inside && std::isfinite(input.chiSquare[k])) {
+      svg.circle(panel.pageX(input.temperatures[k]), panel.pageY(input.chiSquare[k]), 2.5,
+                 colourStyle("fill", kCurveColour));
+    }
+  }
+  drawMinimumPoint(svg, panel, input.minimum, input.minimum.minimumChiSquare);
+}
+
+// An edge minimum has neither parabola nor interval, and the curve climbs
+// steeply from it: the panel shows the grid points on the side that has them,
+// scaled to their values.
+void drawEdgeNeighbourhood(SvgDocument& svg, const FitPlotInput& input, Panel panel) {
+  const ChiSquareMinimum& minimum = input.minimum;
+  const auto best = static_cast<std::size_t>(minimum.bestIndex);
+  const std::size_t last = std::min(input.temperatures.size(), input.chiSquare.size()) - 1;
+  const std::size_t first =
+      minimum.place == MinimumPlace::LowerEdge ? best : best - std::min(best, kEdgeNeighbours);
+  const std::size_t end =
+      minimum.place == MinimumPlace::LowerEdge ? std::min(last, best + kEdgeNeighbours) : best;
+  Extent ys;
+  for (std::size_t k = first; k <= end; ++k) {
+    ys.include(input.chiSquare[k]);
+  }
+  panel.x = roundAxis(input.temperatures[first], input.temperatures[end], 4);
+  panel.y = roundAxis(ys.low, ys.high, 5);
+  drawFrame(svg, panel, "Temperatur (K)", "χ²");
+  svg.text(panel.left, panel.top - 10, "Keine Parabel: das Minimum liegt am Rand", "start",
+           R"(fill="#555" font-size="12")");
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  markMinimum(svg, panel, minimum);
+  drawCurveNearMinimum(svg, panel, input);
+  svg.endGroup();
+}
+
 void drawNeighbourhood(SvgDocument& svg, const FitPlotInput& input, const Panel& frame) {
   const ChiSquareMinimum& minimum = input.minimum;
   Panel panel = frame;
@@ -179,6 +265,10 @@ void drawNeighbourhood(SvgDocument& svg, const FitPlotInput& input, const Panel&
     drawFrame(svg, panel, "Temperatur (K)", "χ²");
     svg.text(0.5 * (panel.left + panel.right), 0.5 * (panel.top + panel.bottom),
              std::string(minimumPlaceNote(minimum.place)), "middle", kAxisTitleStyle);
+    return;
+  }
+  if (minimum.place != MinimumPlace::Interior) {
+    drawEdgeNeighbourhood(svg, input, panel);
     return;
   }
   const double halfWidth = neighbourhoodHalfWidth(input);
@@ -194,31 +284,18 @@ void drawNeighbourhood(SvgDocument& svg, const FitPlotInput& input, const Panel&
   const double level = panel.pageY(minimum.minimumChiSquare + 1.0);
   svg.line(panel.left, level, panel.right, level,
            R"(stroke="#555" stroke-width="1" stroke-dasharray="3,3")");
-  if (minimum.place == MinimumPlace::Interior) {
-    // The parabola the temperature and, near the minimum, the interval come from.
-    std::vector<Point> parabola;
-    constexpr int kParabolaPoints = 120;
-    for (int step = 0; step <= kParabolaPoints; ++step) {
-      const double t = panel.x.low + (panel.x.high - panel.x.low) * step / kParabolaPoints;
-      const double offset = t - minimum.temperature;
-      parabola.emplace_back(panel.pageX(t), panel.pageY(minimum.minimumChiSquare +
-                                                        minimum.curvature * offset * offset));
-    }
-    svg.polyline(parabola, colourStyle("stroke", kModelColour,
-                                       R"(fill="none" stroke-width="1.2" stroke-dasharray="6,3")"));
+  // The parabola the temperature and, near the minimum, the interval come from.
+  std::vector<Point> parabola;
+  constexpr int kParabolaPoints = 120;
+  for (int step = 0; step <= kParabolaPoints; ++step) {
+    const double t = panel.x.low + (panel.x.high - panel.x.low) * step / kParabolaPoints;
+    const double offset = t - minimum.temperature;
+    parabola.emplace_back(panel.pageX(t), panel.pageY(minimum.minimumChiSquare +
+                                                      minimum.curvature * offset * offset));
   }
-  drawBrokenLine(svg, panel, input.temperatures, input.chiSquare,
-                 colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
-  for (std::size_t k = 0; k < input.temperatures.size() && k < input.chiSquare.size(); ++k) {
-    // Points outside the panel would only be clipped away.
-    const bool inside =
-        input.temperatures[k] >= panel.x.low && input.temperatures[k] <= panel.x.high;
-    if (inside && std::isfinite(input.chiSquare[k])) {
-      svg.circle(panel.pageX(input.temperatures[k]), panel.pageY(input.chiSquare[k]), 2.5,
-                 colourStyle("fill", kCurveColour));
-    }
-  }
-  drawMinimumPoint(svg, panel, minimum);
+  svg.polyline(parabola, colourStyle("stroke", kModelColour,
+                                     R"(fill="none" stroke-width="1.2" stroke-dasharray="6,3")"));
+  drawCurveNearMinimum(svg, panel, input);
   svg.endGroup();
   svg.text(panel.right - 6, level - 5, "Minimum + 1", "end", R"(fill="#555" font-size="11")");
 }

@@ -34,8 +34,11 @@ inline constexpr double kFitPlotHeight = 860.0;
 std::int32_t shownChannels(std::span<const float> model, std::int32_t fitEndChannel);
 
 // A self-contained SVG picture: on top the prepared spectrum with error bars
-// and the model over it; below, on the left the whole chi-square curve with
-// the minimum and the one-sigma interval marked, on the right the
-// neighbourhood of the minimum with the level minimum + 1. Non-finite values
-// are left out of every line.
+// and the model over it, captioned in the units of its axis; below, on the
+// left the whole chi-square curve as its rise above the minimum on a
+// logarithmic axis, with the minimum and the one-sigma interval marked; on
+// the right the neighbourhood of the minimum: for an interior minimum with
+// the parabola and the level minimum + 1, for an edge minimum the grid points
+// beside it, scaled to them, and no parabola. Non-finite values are left out
+// of every line.
 std::string renderFitPlot(const FitPlotInput& input);

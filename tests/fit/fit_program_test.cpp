@@ -8,52 +8,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fit_run.h"
 #include "support/dialogue.h"
 
 namespace {
-
-const std::filesystem::path kExamples(TOFSPEK_EXAMPLES_DIR);
-
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun runProgram(std::vector<std::string> arguments, bool errorIsTerminal = false,
-                      TextEncoding encoding = TextEncoding::Utf8) {
-  arguments.insert(arguments.begin(), "tofspek-fit");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = runFitProgram(
-      static_cast<int>(argv.size()), argv.data(),
-      {.out = out, .err = err, .errorIsTerminal = errorIsTerminal, .encoding = encoding});
-  return {status, out.str(), err.str()};
-}
-
-std::string example(const char* name) { return (kExamples / name).string(); }
 
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST(FitProgram, GoodFilesGiveATableAndStatusZero) {
-  const ProgramRun run =
-      runProgram({"--method", "classic", example("sample.asc"), example("t450.asc")});
+  const FitRun run =
+      runTofspekFit({"--method", "classic", exampleFile("sample.asc"), exampleFile("t450.asc")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
   EXPECT_EQ(lineCount(run.out), 3U);
-  EXPECT_NE(run.out.find(example("sample.asc") + "  299.631"), std::string::npos);
-  EXPECT_NE(run.out.find(example("t450.asc") + "    449.949"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  299.631"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("t450.asc") + "    449.949"), std::string::npos);
 }
 
 TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
@@ -65,13 +40,13 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
   directory.write("kurz.asc", "5 6 7\n");
   directory.write("wort.asc", "1 2 x 4\n");
   // The sample with a count below zero in channel 0.
-  std::ifstream sample(example("sample.asc"), std::ios::binary);
+  std::ifstream sample(exampleFile("sample.asc"), std::ios::binary);
   const std::string counts{std::istreambuf_iterator<char>(sample),
                            std::istreambuf_iterator<char>()};
   directory.write("negativ.asc", "-3\r\n" + counts.substr(counts.find('\n') + 1));
-  const ProgramRun run =
-      runProgram({"--method", "classic", file("fehlt.asc"), example("sample.asc"), file("eins.asc"),
-                  file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
+  const FitRun run =
+      runTofspekFit({"--method", "classic", file("fehlt.asc"), exampleFile("sample.asc"),
+                     file("eins.asc"), file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tofspek-fit: " + file("fehlt.asc") +
@@ -90,7 +65,7 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                 ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
   // The good file is in the table, and only it.
   EXPECT_EQ(lineCount(run.out), 2U);
-  EXPECT_NE(run.out.find(example("sample.asc")), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc")), std::string::npos);
 }
 
 struct SettingCase {
@@ -115,10 +90,10 @@ TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
     SCOPED_TRACE(c.reason);
     std::vector<std::string> arguments = {"--method", "classic"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    arguments.push_back(example("sample.asc"));
-    const ProgramRun run = runProgram(arguments);
+    arguments.push_back(exampleFile("sample.asc"));
+    const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tofspek-fit: " + example("sample.asc") + ": " + c.reason + "\n");
+    EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") + ": " + c.reason + "\n");
     EXPECT_EQ(run.out, "");
   }
 }
@@ -127,41 +102,42 @@ TEST(FitProgram, BadCommandLinesProcessNothingAndGiveStatusTwo) {
   TemporaryDirectory directory;
   const std::string output = (directory.path() / "neu").string();
   const std::vector<std::string> commandLines[] = {
-      {"--bogus", "-o", output, example("sample.asc")},
-      {"-g", "250:5", "-o", output, example("sample.asc")},
+      {"--bogus", "-o", output, exampleFile("sample.asc")},
+      {"-g", "250:5", "-o", output, exampleFile("sample.asc")},
       {"-o", output},
   };
   for (const auto& arguments : commandLines) {
-    const ProgramRun run = runProgram(arguments);
+    const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("\nAufruf: tofspek-fit [OPTIONEN] [DATEI...]\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(output));
   }
   // Two inputs with one base name would overwrite each other's tables.
-  const ProgramRun clash = runProgram({"-o", output, example("sample.asc"), "anders/sample.asc"});
+  const FitRun clash =
+      runTofspekFit({"-o", output, exampleFile("sample.asc"), "anders/sample.asc"});
   EXPECT_EQ(clash.status, 2);
   EXPECT_EQ(clash.err,
-            "tofspek-fit: Die Dateien " + example("sample.asc") +
+            "tofspek-fit: Die Dateien " + exampleFile("sample.asc") +
                 " und anders/sample.asc ergäben dieselben Ausgabedateien (sample...).\n");
 
-  const ProgramRun help = runProgram({"--help"});
+  const FitRun help = runTofspekFit({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_NE(help.out.find("Aufruf: tofspek-fit"), std::string::npos);
 }
 
 TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
-  const std::vector<std::string> files = {example("t700.asc"), example("sample.asc"),
-                                          example("t200.asc"), example("t450.asc")};
+  const std::vector<std::string> files = {exampleFile("t700.asc"), exampleFile("sample.asc"),
+                                          exampleFile("t200.asc"), exampleFile("t450.asc")};
   std::vector<std::string> parallel = {"-F", "csv", "-j", "4"};
   parallel.insert(parallel.end(), files.begin(), files.end());
   std::vector<std::string> serial = {"-F", "csv", "-j", "1"};
   serial.insert(serial.end(), files.begin(), files.end());
 
-  const ProgramRun many = runProgram(parallel);
+  const FitRun many = runTofspekFit(parallel);
   EXPECT_EQ(many.status, 0);
-  EXPECT_EQ(many.out, runProgram(serial).out);
+  EXPECT_EQ(many.out, runTofspekFit(serial).out);
   std::istringstream lines(many.out);
   std::string line;
   std::getline(lines, line);  // header
@@ -172,9 +148,9 @@ TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
 }
 
 TEST(FitProgram, ProgressOnlyOnATerminal) {
-  const std::vector<std::string> files = {example("sample.asc"), example("t450.asc")};
-  EXPECT_EQ(runProgram(files, false).err, "");
-  const std::string err = runProgram(files, true).err;
+  const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc")};
+  EXPECT_EQ(runTofspekFit(files, false).err, "");
+  const std::string err = runTofspekFit(files, true).err;
   EXPECT_NE(err.find("\rtofspek-fit: 1 von 2 Dateien bearbeitet"), std::string::npos);
   EXPECT_NE(err.find("\rtofspek-fit: 2 von 2 Dateien bearbeitet"), std::string::npos);
   // The line is blanked at the end, so that the messages and the table start clean.
@@ -185,21 +161,21 @@ TEST(FitProgram, TablesThatCannotBeWrittenAreReportedAndTheFitStands) {
   TemporaryDirectory directory;
   directory.write("belegt", "a file where the directory should be");
   const std::string blocked = (directory.path() / "belegt").string();
-  const ProgramRun run = runProgram({"-o", blocked, example("sample.asc")});
+  const FitRun run = runTofspekFit({"-o", blocked, exampleFile("sample.asc")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("tofspek-fit: " + example("sample.asc") + ": Die Datei " + blocked +
+  EXPECT_NE(run.err.find("tofspek-fit: " + exampleFile("sample.asc") + ": Die Datei " + blocked +
                          "/sample-spektrum.dat konnte nicht angelegt werden!\n"),
             std::string::npos);
   EXPECT_NE(run.out.find("Ausgabedateien unvollständig"), std::string::npos);
 }
 
 TEST(FitProgram, ProgramTextsFollowTheTerminalsEncoding) {
-  const ProgramRun table =
-      runProgram({"--method", "classic", example("sample.asc")}, false, TextEncoding::Latin1);
+  const FitRun table = runTofspekFit({"--method", "classic", exampleFile("sample.asc")}, false,
+                                     TextEncoding::Latin1);
   EXPECT_NE(table.out.find("chi\xB2/FG"), std::string::npos);
   EXPECT_EQ(table.out.find("chi\xC2\xB2"), std::string::npos);
-  const ProgramRun csv =
-      runProgram({"-F", "csv", "-n", "1030", example("sample.asc")}, false, TextEncoding::Latin1);
+  const FitRun csv = runTofspekFit({"-F", "csv", "-n", "1030", exampleFile("sample.asc")}, false,
+                                   TextEncoding::Latin1);
   EXPECT_NE(csv.err.find("f\xFCr die Kan\xE4le"), std::string::npos);
   // CSV (and JSON) stay UTF-8, for other programs to read.
   EXPECT_NE(csv.out.find("f\xC3\xBCr die Kan\xC3\xA4le"), std::string::npos);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs tofspek-fit in-process for the report tests.
+// Runs tofspek-fit in-process for the tests of the program as its user meets it.
 
 #include <filesystem>
 #include <fstream>
@@ -17,8 +17,9 @@ struct FitRun {
   std::string err;
 };
 
-// tofspek-fit with these arguments, UTF-8, no terminal.
-inline FitRun runTofspekFit(std::vector<std::string> arguments) {
+// tofspek-fit with these arguments; by default UTF-8 and no terminal.
+inline FitRun runTofspekFit(std::vector<std::string> arguments, bool errorIsTerminal = false,
+                            TextEncoding encoding = TextEncoding::Utf8) {
   arguments.insert(arguments.begin(), "tofspek-fit");
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) {
@@ -28,7 +29,7 @@ inline FitRun runTofspekFit(std::vector<std::string> arguments) {
   std::ostringstream err;
   const int status = runFitProgram(
       static_cast<int>(argv.size()), argv.data(),
-      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+      {.out = out, .err = err, .errorIsTerminal = errorIsTerminal, .encoding = encoding});
   return {status, out.str(), err.str()};
 }
 

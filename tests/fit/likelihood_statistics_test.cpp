@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <vector>
 
 #include "support/dialogue.h"
 #include "support/method_comparison.h"
@@ -28,25 +29,15 @@ std::string describe(const PullSummary& summary) {
 }
 
 TEST(LikelihoodStatistics, UnbiasedWithHonestIntervalsInEveryCondition) {
-  const FitCondition conditions[] = {
+  std::vector<FitCondition> conditions = {
       {{.temperature = 300.0, .neutrons = 3e3, .background = 400.0}},
       {{.temperature = 150.0, .neutrons = 3e4, .background = 400.0}},
       {{.temperature = 600.0, .neutrons = 3e5, .background = 2.0}},
       {{.temperature = 300.0, .neutrons = 3e4, .background = 2.0}},
       {{.temperature = 450.0, .neutrons = 1e5, .background = 40.0}},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = -2.0},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = 0.5},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 450.0, .neutrons = 3e4, .background = 20.0, .timeOffset = 3.0},
-       BackgroundShape::Flat,
-       true},
-      {{.temperature = 300.0, .neutrons = 1e5, .background = 100.0, .slopeShare = -0.25},
-       BackgroundShape::Linear,
-       false},
   };
+  const std::vector<FitCondition> shiftedOrSloped = timeZeroAndSlopeConditions();
+  conditions.insert(conditions.end(), shiftedOrSloped.begin(), shiftedOrSloped.end());
   TemporaryDirectory scratch;
   std::uint64_t seed = 20261212;
   for (const FitCondition& condition : conditions) {

@@ -4,49 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fit/fit_program.h"
+#include "fit_run.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
 
 namespace {
-
-const std::filesystem::path kExamples(TOFSPEK_EXAMPLES_DIR);
-
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun runProgram(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "tofspek-fit");
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(argument.c_str());
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = runFitProgram(
-      static_cast<int>(argv.size()), argv.data(),
-      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
-  return {status, out.str(), err.str()};
-}
-
-std::string example(const char* name) { return (kExamples / name).string(); }
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The sample spectra were made at these temperatures (examples/make_sample.py).
 TEST(PoissonFit, FindsTheSampleTemperaturesWithoutAGrid) {
@@ -57,9 +26,9 @@ TEST(PoissonFit, FindsTheSampleTemperaturesWithoutAGrid) {
       {"sample.asc", 300.0}, {"t200.asc", 200.0}, {"t450.asc", 450.0}, {"t700.asc", 700.0}};
   std::vector<std::string> arguments = {"-F", "json"};
   for (const auto& sample : samples) {
-    arguments.push_back(example(sample.file));
+    arguments.push_back(exampleFile(sample.file));
   }
-  const ProgramRun run = runProgram(arguments);
+  const FitRun run = runTofspekFit(arguments);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   const nlohmann::json results = nlohmann::json::parse(run.out);
@@ -100,7 +69,7 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   const auto file = [&directory](const std::string& name) {
     return (directory.path() / name).string();
   };
-  std::ifstream sample(example("sample.asc"), std::ios::binary);
+  std::ifstream sample(exampleFile("sample.asc"), std::ios::binary);
   const std::string counts{std::istreambuf_iterator<char>(sample),
                            std::istreambuf_iterator<char>()};
   // The sample with channel 100 (line 101) replaced.
@@ -131,9 +100,9 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   std::mt19937_64 coldGenerator(3);
   directory.write("kalt.asc", spectrumFileText(drawCounts(cold, coldGenerator)));
 
-  const ProgramRun run =
-      runProgram({file("negativ.asc"), file("skaliert.asc"), file("unendlich.asc"),
-                  example("sample.asc"), file("leer.asc"), file("flach.asc"), file("kalt.asc")});
+  const FitRun run = runTofspekFit({file("negativ.asc"), file("skaliert.asc"),
+                                    file("unendlich.asc"), exampleFile("sample.asc"),
+                                    file("leer.asc"), file("flach.asc"), file("kalt.asc")});
   EXPECT_EQ(run.status, 1);
   const std::string countsOnly =
       "; die Likelihood-Methode braucht Zählwerte (ganze Zahlen ab 0), für skalierte Daten "
@@ -152,7 +121,7 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   std::string line;
   std::getline(lines, line);
   ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line.rfind(example("sample.asc") + "  poisson", 0), 0U) << line;
+  EXPECT_EQ(line.rfind(exampleFile("sample.asc") + "  poisson", 0), 0U) << line;
   EXPECT_FALSE(std::getline(lines, line));
 }
 
@@ -163,7 +132,7 @@ TEST(PoissonFit, AMillionEmptyChannelsEndQuickly) {
     zeros += "0\n";
   }
   directory.write("riesig.asc", zeros);
-  const ProgramRun run = runProgram({(directory.path() / "riesig.asc").string()});
+  const FitRun run = runTofspekFit({(directory.path() / "riesig.asc").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("kein Signal"), std::string::npos);
 }
@@ -173,14 +142,14 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
   // out near 0 and are shown; the curve file follows a typed grid.
   TemporaryDirectory directory;
   const std::string out = (directory.path() / "aus").string();
-  const ProgramRun run =
-      runProgram({"--background-shape", "linear", "--t0-offset", "free", "-g", "295:1:11", "-o",
-                  out, "-p", out, "-t", example("sample.asc")});
+  const FitRun run =
+      runTofspekFit({"--background-shape", "linear", "--t0-offset", "free", "-g", "295:1:11", "-o",
+                     out, "-p", out, "-t", exampleFile("sample.asc")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Steigung"), std::string::npos);
   EXPECT_NE(run.out.find("t0 [Kanäle]"), std::string::npos);
-  const ProgramRun csv = runProgram(
-      {"-F", "csv", "--background-shape", "linear", "--t0-offset", "free", example("sample.asc")});
+  const FitRun csv = runTofspekFit({"-F", "csv", "--background-shape", "linear", "--t0-offset",
+                                    "free", exampleFile("sample.asc")});
   std::istringstream lines(csv.out);
   std::string header;
   std::string values;
@@ -200,11 +169,11 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
   EXPECT_LT(std::abs(std::stod(fields[9])), 4.0 * std::stod(fields[10]));   // slope
   EXPECT_LT(std::abs(std::stod(fields[11])), 4.0 * std::stod(fields[12]));  // offset
 
-  const std::string curve = readFile(out + "/sample-devianz.dat");
+  const std::string curve = readWholeFile(out + "/sample-devianz.dat");
   EXPECT_EQ(std::count(curve.begin(), curve.end(), '\n'), 11);
   EXPECT_EQ(curve.rfind("2.95000000E+02   ", 0), 0U);
   // The picture says what its axis shows.
-  const std::string picture = readFile(out + "/sample.svg");
+  const std::string picture = readWholeFile(out + "/sample.svg");
   EXPECT_NE(picture.find("Flugzeit (µs)"), std::string::npos);
   EXPECT_NE(picture.find("Flugzeit bis "), std::string::npos);
   EXPECT_EQ(picture.find("Kanäle 0 bis"), std::string::npos);

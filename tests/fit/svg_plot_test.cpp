@@ -66,6 +66,23 @@ TEST(PlotAxis, LargeLabelsAreScaledByAPowerOfTen) {
   EXPECT_EQ(labelExponent({0.0, 0.05, 0.01}), 0);
   // A narrow range about a large value keeps its digits.
   EXPECT_EQ(labelExponent({9999998.0, 10000010.0, 2.0}), 0);
+  EXPECT_EQ(powerOfTen(7), "10⁷");
+  EXPECT_EQ(powerOfTen(-12), "10⁻¹²");
+}
+
+TEST(PlotAxis, RiseAxisKeepsTheFirstUnitsApartAndFitsManyDecades) {
+  EXPECT_DOUBLE_EQ(risePosition(0.0), 0.0);
+  EXPECT_DOUBLE_EQ(risePosition(9.0), 1.0);
+  EXPECT_DOUBLE_EQ(risePosition(999.0), 3.0);
+  // A grid value a hair below the refined minimum.
+  EXPECT_DOUBLE_EQ(risePosition(-1e-4), 0.0);
+
+  EXPECT_EQ(riseDecades(5256.0), 4);
+  EXPECT_EQ(riseDecades(10000.0), 4);
+  EXPECT_EQ(riseDecades(10000.5), 5);
+  EXPECT_EQ(riseDecades(0.5), 1);  // at least one decade
+  EXPECT_EQ(riseDecades(-std::numeric_limits<double>::infinity()), 1);
+  EXPECT_EQ(riseDecades(std::nan("")), 1);
 }
 
 TEST(SvgDocument, EscapesTextAndWritesPointDecimals) {
@@ -157,17 +174,32 @@ TEST(SvgPlot, WritesACompleteDocumentWithoutNonFiniteNumbers) {
   EXPECT_NE(svg.find("T = 300.00 K (-2.00 / +2.00 K)"), std::string::npos);
 }
 
-TEST(SvgPlot, LargeChiSquareLabelsCarryTheirPowerOfTen) {
+TEST(SvgPlot, WholeCurveShowsItsRiseAboveTheMinimumOnALogarithmicAxis) {
+  // The curve rises to 5256 above its minimum of 100: on a linear axis the
+  // rise of 1 that makes the interval would be a twentieth of a pixel.
+  const std::string svg = renderFitPlot(PlotFixture(50).input());
+  EXPECT_NE(svg.find(">χ² − Minimum<"), std::string::npos);
+  EXPECT_NE(svg.find("Anstieg über das Minimum, logarithmisch"), std::string::npos);
+  for (const char* label : {">0<", ">1<", ">10<", ">10²<", ">10³<", ">10⁴<"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(svg.find(">10⁵<"), std::string::npos);
+}
+
+TEST(SvgPlot, LargeChiSquareKeepsReadableLabels) {
   PlotFixture fixture(50);
   for (float& value : fixture.chiSquare) {
     value *= 1e5F;
   }
   const std::string svg = renderFitPlot(fixture.input());
-  // The whole curve reaches 5.4E+08; the neighbourhood of the minimum at
-  // 1.0E+07 spans a few units and keeps plain digits.
-  EXPECT_NE(svg.find(">χ² (in 10⁸)<"), std::string::npos);
+  // Nine decades of rise: every decade labelled, the 1 so close to the 0
+  // that its label is left out.
+  EXPECT_NE(svg.find(">10⁹<"), std::string::npos);
+  EXPECT_EQ(svg.find(">1<"), std::string::npos);
+  // The neighbourhood of the minimum at 1.0E+07 spans a few units and keeps
+  // plain digits.
   EXPECT_NE(svg.find(">10000000<"), std::string::npos);
-  EXPECT_EQ(svg.find(">χ² (in 10⁷)<"), std::string::npos);
+  EXPECT_EQ(svg.find("(in 10"), std::string::npos);
 }
 
 TEST(SvgPlot, TimeAxisInMicroseconds) {
@@ -179,6 +211,11 @@ TEST(SvgPlot, TimeAxisInMicroseconds) {
   EXPECT_EQ(svg.find(">Kanal<"), std::string::npos);
   // 25 channels of 2.5 us: the axis ends at a round 70 us.
   EXPECT_NE(svg.find(">70<"), std::string::npos);
+  // The caption speaks in microseconds too.
+  EXPECT_NE(svg.find(">Flugzeit bis 62.5 µs gezeigt, gefittet bis 500.0 µs<"), std::string::npos);
+  EXPECT_EQ(svg.find("Kanäle"), std::string::npos);
+  EXPECT_NE(renderFitPlot(fixture.input()).find(">Kanäle 1 bis 25 von 200 gefitteten gezeigt<"),
+            std::string::npos);
 }
 
 TEST(SvgPlot, EdgeMinimumAndEmptyCurveAreSaidInWords) {
@@ -189,12 +226,31 @@ TEST(SvgPlot, EdgeMinimumAndEmptyCurveAreSaidInWords) {
   }
   const std::string edge = renderFitPlot(fixture.input());
   // The first defined point, 300 K, with nothing made up around it: no
-  // interval, no band.
+  // interval, no band, no parabola, no level minimum + 1.
   EXPECT_NE(edge.find(">Minimum am unteren Rand des Gitters: T = 300.00 K,  χ² = 10.00<"),
             std::string::npos);
   EXPECT_EQ(edge.find("fill-opacity=\"0.28\""), std::string::npos);
-  EXPECT_NE(renderFitPlot(PlotFixture(50).input()).find("fill-opacity=\"0.28\""),
+  EXPECT_NE(edge.find(">Keine Parabel: das Minimum liegt am Rand<"),
             std::string::npos);
+  EXPECT_EQ(edge.find("Parabel gestrichelt"), std::string::npos);
+  EXPECT_EQ(edge.find("Minimum + 1"), std::string::npos);
+  EXPECT_EQ(occurrences(edge, "<polyline"),
+            3U);  // model and the curve in each panel
+  const std::string interior = renderFitPlot(PlotFixture(50).input());
+  EXPECT_NE(interior.find("fill-opacity=\"0.28\""), std::string::npos);
+  EXPECT_NE(interior.find(">Umgebung des Minimums, Parabel gestrichelt<"), std::string::npos);
+
+  // A curve that climbs steeply from its edge: the panel starts at the edge,
+  // runs ten grid steps into the curve (300 .. 350 K, ticks every 20 K) and
+  // is scaled to the values there (10 .. 10010), instead of a vertical line
+  // through a panel of a few units centred on the edge.
+  for (std::size_t k = 10; k < fixture.chiSquare.size(); ++k) {
+    fixture.chiSquare[k] = 10.0F + 1000.0F * static_cast<float>(k - 10);
+  }
+  const std::string steep = renderFitPlot(fixture.input());
+  EXPECT_NE(steep.find(">320<"), std::string::npos);
+  EXPECT_EQ(steep.find(">280<"), std::string::npos);
+  EXPECT_NE(steep.find(">12000<"), std::string::npos);
 
   std::fill(fixture.chiSquare.begin(), fixture.chiSquare.end(), kNan);
   const std::string svg = renderFitPlot(fixture.input());

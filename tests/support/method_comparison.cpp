@@ -77,6 +77,23 @@ MethodComparison compareMethods(const FitCondition& condition, int replicas, std
   return {summarisePulls(byLikelihood, temperature), summarisePulls(byClassic, temperature)};
 }
 
+std::vector<FitCondition> timeZeroAndSlopeConditions() {
+  return {
+      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = -2.0},
+       BackgroundShape::Flat,
+       true},
+      {{.temperature = 300.0, .neutrons = 1e5, .background = 40.0, .timeOffset = 0.5},
+       BackgroundShape::Flat,
+       true},
+      {{.temperature = 450.0, .neutrons = 3e4, .background = 20.0, .timeOffset = 3.0},
+       BackgroundShape::Flat,
+       true},
+      {{.temperature = 300.0, .neutrons = 1e5, .background = 100.0, .slopeShare = -0.25},
+       BackgroundShape::Linear,
+       false},
+  };
+}
+
 std::string describeCondition(const FitCondition& condition) {
   const SyntheticSpectrum& s = condition.spectrum;
   std::string text = shortNumber(s.neutrons) + " n, " + formatFixed(s.background, 0) + " bg, " +

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "likelihood/thermal_fit.h"
 #include "support/pull_summary.h"
@@ -28,6 +29,12 @@ struct MethodComparison {
 // scratch, which must exist. withClassic false leaves its summary empty.
 MethodComparison compareMethods(const FitCondition& condition, int replicas, std::uint64_t seed,
                                 const std::filesystem::path& scratch, bool withClassic = true);
+
+// The conditions where the classic method's model is wrong, each fitted by
+// the likelihood method with the matching free parameter: time zero off by
+// -2, +1/2 and +3 channels (offset free), and a background that falls by a
+// quarter over the spectrum (linear background).
+std::vector<FitCondition> timeZeroAndSlopeConditions();
 
 // "3e4 n, 400 bg, 150 K, t0 -2 frei" and the like, for tables.
 std::string describeCondition(const FitCondition& condition);
