@@ -190,8 +190,8 @@ class HeavyDialogue {
   // Runs contender once; false (and why reported) when it failed or its
   // outputs differ from the first run's.
   bool run(Contender& contender) {
-    const ProgramRun run = runProgram(contender.program, directory_.input(), directory_.output(),
-                                      directory_.errors());
+    const ProgramRun run =
+        runProgram(contender.program, directory_.input(), directory_.output(), directory_.errors());
     contender.wallSeconds.push_back(run.wallSeconds);
     contender.cpuSeconds.push_back(run.cpuSeconds);
     Outputs outputs = takeOutputs(directory_);
@@ -245,8 +245,8 @@ int main(int argc, char** argv) {
   }
   try {
     Contender program{.name = "program", .program = argv[1], .wallSeconds = {}, .cpuSeconds = {}};
-    Contender reference{.name = "straightforward build", .program = argv[2], .wallSeconds = {},
-                        .cpuSeconds = {}};
+    Contender reference{
+        .name = "straightforward build", .program = argv[2], .wallSeconds = {}, .cpuSeconds = {}};
     HeavyDialogue dialogue;
     bool same = true;
     // In turns, so that load from elsewhere falls on both alike.
@@ -265,17 +265,18 @@ int main(int argc, char** argv) {
                              ", a model of " + formatInteger(kModelChannels) + " channels)";
     const double referenceWall = median(reference.wallSeconds);
     const double programWall = median(program.wallSeconds);
-    reportRatio(what + ", median wall time", reference.name, referenceWall,
-                program.name + " (" + formatInteger(std::thread::hardware_concurrency()) +
-                    " threads)",
-                programWall, kTarget);
+    reportRatio(
+        what + ", median wall time", reference.name, referenceWall,
+        program.name + " (" + formatInteger(std::thread::hardware_concurrency()) + " threads)",
+        programWall, kTarget);
     reportRatio("  the same, median CPU time of all threads", reference.name,
                 median(reference.cpuSeconds), program.name, median(program.cpuSeconds));
     if (!same) {
       return 1;
     }
     report("  " + formatInteger(static_cast<std::int64_t>(writtenFileNames().size())) +
-           " files and both streams (" + formatInteger(static_cast<std::int64_t>(dialogue.outputBytes())) +
+           " files and both streams (" +
+           formatInteger(static_cast<std::int64_t>(dialogue.outputBytes())) +
            " bytes) the same in all " + formatInteger(kReferenceRuns + kProgramRuns) + " runs");
     return referenceWall / programWall >= kTarget ? 0 : 1;
   } catch (const std::exception& error) {
