@@ -272,6 +272,10 @@ int main(int argc, char** argv) {
         what + ", median wall time", reference.name, referenceWall,
         program.name + " (" + formatInteger(std::thread::hardware_concurrency()) + " threads)",
         programWall, kTarget);
+    // The least disturbed run of each, as the other benchmarks count.
+    reportRatio("  the same, fastest wall time", reference.name,
+                std::ranges::min(reference.wallSeconds), program.name,
+                std::ranges::min(program.wallSeconds));
     reportRatio("  the same, median CPU time of all threads", reference.name,
                 median(reference.cpuSeconds), program.name, median(program.cpuSeconds));
     if (!same) {
