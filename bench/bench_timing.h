@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workspace/number_format.h"
@@ -44,6 +45,13 @@ inline void reportRatio(const std::string& what, const std::string& baseline,
          (target > 0.0 ? " (target " + formatFixed(target, 0) + "x)" : ""));
 }
 
+// The middle value of times (the upper of the two middle ones for an even
+// count); times must not be empty.
+inline double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 // Seconds of wall time of the median of `runs` calls of work: what a run
 // takes typically on a machine that others share.
 template <class Work>
@@ -55,6 +63,5 @@ double medianRun(int runs, Work&& work) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     times.push_back(took.count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return median(std::move(times));
 }
