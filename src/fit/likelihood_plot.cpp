@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fit/plot_panel.h"
+#include "fit/plot_thinning.h"
 #include "likelihood/poisson_deviance.h"
 #include "workspace/number_format.h"
 
@@ -66,21 +67,28 @@ void drawSpectrum(SvgDocument& svg, const LikelihoodPlotInput& input, const Spec
   // The residual panel below shares this axis and carries its title.
   drawFrame(svg, panel, "", "Zählwert pro Kanal");
 
+  // Only as many marks as the panel's width can show: a long spectrum
+  // would otherwise make a picture of megabytes.
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  std::vector<SvgDocument::Segment> bars;
+  std::vector<Point> beforeCut;
+  for (std::int32_t j = 0; j <= input.channelZero; ++j) {
+    const double count = input.counts[static_cast<std::size_t>(j)];
+    if (std::isfinite(count)) {
+      beforeCut.emplace_back(panel.pageX(axis.at(j)), panel.pageY(count));
+    }
+  }
+  std::vector<PlotMark> marks;
   for (std::int32_t j = input.channelZero + 1; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
-    const double x = panel.pageX(axis.at(j));
-    bars.push_back(
-        {x, panel.pageY(count - std::sqrt(count)), x, panel.pageY(count + std::sqrt(count))});
+    const double error = std::sqrt(count);
+    marks.push_back({panel.pageX(axis.at(j)), panel.pageY(count), panel.pageY(count + error),
+                     panel.pageY(count - error)});
   }
-  svg.segments(
-      bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1" stroke-opacity="0.45")"));
-  for (std::int32_t j = 0; j <= lastChannel; ++j) {
-    const bool fitted = j > input.channelZero;
-    svg.circle(panel.pageX(axis.at(j)), panel.pageY(input.counts[static_cast<std::size_t>(j)]), 1.8,
-               colourStyle("fill", fitted ? kMeasurementColour : kBeforeCutColour));
-  }
+  const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
+  svg.segments(fittedMarks.bars, colourStyle("stroke", kMeasurementColour,
+                                             R"(stroke-width="1" stroke-opacity="0.45")"));
+  drawDots(svg, visibleDots(beforeCut, kPageColumnWidth), kBeforeCutColour);
+  drawDots(svg, fittedMarks.dots, kMeasurementColour);
   std::vector<Point> model;
   std::vector<Point> background;
   for (std::int32_t k = 1; k <= shown; ++k) {
@@ -90,9 +98,11 @@ void drawSpectrum(SvgDocument& svg, const LikelihoodPlotInput& input, const Spec
     background.emplace_back(
         x, panel.pageY(input.means[index] - fit.values[kAmplitude] * input.fractions[index]));
   }
-  svg.polyline(background, colourStyle("stroke", kBackgroundColour,
-                                       R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
-  svg.polyline(model, colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
+  svg.polyline(visiblePolyline(background, kPageColumnWidth),
+               colourStyle("stroke", kBackgroundColour,
+                           R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
+  svg.polyline(visiblePolyline(model, kPageColumnWidth),
+               colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
   svg.endGroup();
 
   const double legendX = panel.right - 262;
@@ -147,15 +157,20 @@ void drawResiduals(SvgDocument& svg, const LikelihoodPlotInput& input, const Spe
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   svg.line(panel.left, panel.pageY(0.0), panel.right, panel.pageY(0.0),
            R"(stroke="#555" stroke-width="1")");
-  std::vector<SvgDocument::Segment> sticks;
+  // The sticks of one pixel column merge into one from the lowest to the
+  // highest residual there (and through zero).
+  const double zero = panel.pageY(0.0);
+  std::vector<VerticalBar> sticks;
   for (std::int32_t k = 1; k <= shown; ++k) {
     const double residual = residuals[static_cast<std::size_t>(k - 1)];
     if (std::isfinite(residual)) {
-      const double x = panel.pageX(axis.at(input.channelZero + k));
-      sticks.push_back({x, panel.pageY(0.0), x, panel.pageY(residual)});
+      const double end = panel.pageY(residual);
+      sticks.push_back(
+          {panel.pageX(axis.at(input.channelZero + k)), std::min(zero, end), std::max(zero, end)});
     }
   }
-  svg.segments(sticks, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
+  svg.segments(visibleBars(sticks, kPageColumnWidth),
+               colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
   svg.endGroup();
 }
 

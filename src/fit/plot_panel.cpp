@@ -71,3 +71,13 @@ void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float>
   }
   svg.polyline(run, style);
 }
+
+void drawDots(SvgDocument& svg, std::span<const Point> dots, std::string_view colour) {
+  std::vector<SvgDocument::Segment> strokes;
+  strokes.reserve(dots.size());
+  for (const auto& [x, y] : dots) {
+    strokes.push_back({x, y, x, y});
+  }
+  svg.segments(strokes,
+               colourStyle("stroke", colour, R"(stroke-width="3.6" stroke-linecap="round")"));
+}

@@ -80,3 +80,7 @@ std::string colourStyle(std::string_view property, std::string_view colour,
 // Polylines through the finite points of a curve, broken where a value is not.
 void drawBrokenLine(SvgDocument& svg, const Panel& panel, std::span<const float> xs,
                     std::span<const float> ys, std::string_view style);
+
+// Measured values as dots 3.6 units across, zero-length strokes with round
+// caps all in one path: far smaller than a circle element each.
+void drawDots(SvgDocument& svg, std::span<const Point> dots, std::string_view colour);

@@ -23,30 +23,51 @@ std::size_t columnEnd(std::span<const Item> items, std::size_t begin, double col
 
 }  // namespace
 
-VisibleMarks visibleMarks(std::span<const PlotMark> marks, double columnWidth) {
-  VisibleMarks visible;
-  const auto markX = [](const PlotMark& mark) { return mark.x; };
-  for (std::size_t begin = 0; begin < marks.size();) {
-    const std::size_t end = columnEnd(marks, begin, columnWidth, markX);
-    const auto run = marks.subspan(begin, end - begin);
-    const auto byY = [](const PlotMark& a, const PlotMark& b) { return a.y < b.y; };
-    const auto [top, bottom] = std::minmax_element(run.begin(), run.end(), byY);
-    double barTop = run.front().barTop;
-    double barBottom = run.front().barBottom;
-    for (const PlotMark& mark : run) {
-      barTop = std::min(barTop, mark.barTop);
-      barBottom = std::max(barBottom, mark.barBottom);
+std::vector<SvgDocument::Segment> visibleBars(std::span<const VerticalBar> bars,
+                                              double columnWidth) {
+  std::vector<SvgDocument::Segment> visible;
+  const auto barX = [](const VerticalBar& bar) { return bar.x; };
+  for (std::size_t begin = 0; begin < bars.size();) {
+    const std::size_t end = columnEnd(bars, begin, columnWidth, barX);
+    double top = bars[begin].top;
+    double bottom = bars[begin].bottom;
+    for (std::size_t k = begin + 1; k < end; ++k) {
+      top = std::min(top, bars[k].top);
+      bottom = std::max(bottom, bars[k].bottom);
     }
-    // The bar at the column's first x, so that a lone mark keeps its place exactly.
-    const double x = run.front().x;
-    visible.bars.push_back({x, barTop, x, barBottom});
-    visible.dots.emplace_back(top->x, top->y);
-    if (bottom->y != top->y) {
-      visible.dots.emplace_back(bottom->x, bottom->y);
+    visible.push_back({bars[begin].x, top, bars[begin].x, bottom});
+    begin = end;
+  }
+  return visible;
+}
+
+std::vector<PagePoint> visibleDots(std::span<const PagePoint> points, double columnWidth) {
+  std::vector<PagePoint> visible;
+  const auto pointX = [](const PagePoint& point) { return point.first; };
+  for (std::size_t begin = 0; begin < points.size();) {
+    const std::size_t end = columnEnd(points, begin, columnWidth, pointX);
+    const auto run = points.subspan(begin, end - begin);
+    const auto byY = [](const PagePoint& a, const PagePoint& b) { return a.second < b.second; };
+    const auto [top, bottom] = std::minmax_element(run.begin(), run.end(), byY);
+    visible.push_back(*top);
+    if (bottom->second != top->second) {
+      visible.push_back(*bottom);
     }
     begin = end;
   }
   return visible;
+}
+
+VisibleMarks visibleMarks(std::span<const PlotMark> marks, double columnWidth) {
+  std::vector<VerticalBar> bars;
+  std::vector<PagePoint> dots;
+  bars.reserve(marks.size());
+  dots.reserve(marks.size());
+  for (const PlotMark& mark : marks) {
+    bars.push_back({mark.x, mark.barTop, mark.barBottom});
+    dots.emplace_back(mark.x, mark.y);
+  }
+  return {visibleBars(bars, columnWidth), visibleDots(dots, columnWidth)};
 }
 
 std::vector<PagePoint> visiblePolyline(std::span<const PagePoint> points, double columnWidth) {

@@ -20,9 +20,6 @@ namespace {
 constexpr double kPageWidth = kFitPlotWidth;
 constexpr double kPageHeight = kFitPlotHeight;
 constexpr double kMicrosecondsPerSecond = 1e6;
-// Marks closer together than this, in user units, fall on one pixel column
-// at the picture's natural size.
-constexpr double kPageColumnWidth = 1.0;
 // The model's share of its peak below which the spectrum panel stops.
 constexpr double kNegligibleModelShare = 1e-3;
 
@@ -30,8 +27,7 @@ constexpr double kNegligibleModelShare = 1e-3;
 
 // Channels 1 .. shown as dots with error bars and the model as a line, with
 // only as many marks as the panel's width can show (a long spectrum would
-// otherwise make a picture of megabytes). The dots are zero-length strokes
-// with round caps, all in one path.
+// otherwise make a picture of megabytes).
 void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const FitPlotInput& input,
                              std::int32_t shown, double xPerChannel) {
   std::vector<PlotMark> marks;
@@ -52,12 +48,7 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const FitPlot
   const VisibleMarks visible = visibleMarks(marks, kPageColumnWidth);
   svg.segments(visible.bars, colourStyle("stroke", kMeasurementColour,
                                          R"(stroke-width="1" stroke-opacity="0.55")"));
-  std::vector<SvgDocument::Segment> dots;
-  for (const auto& [x, y] : visible.dots) {
-    dots.push_back({x, y, x, y});
-  }
-  svg.segments(dots, colourStyle("stroke", kMeasurementColour,
-                                 R"(stroke-width="3.6" stroke-linecap="round")"));
+  drawDots(svg, visible.dots, kMeasurementColour);
   svg.polyline(visiblePolyline(modelLine, kPageColumnWidth),
                colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fit/likelihood_plot.h"
 #include "fit/svg_plot.h"
 
 // Found by the vector's comparison: the segment lives in the global namespace.
@@ -83,6 +84,47 @@ TEST(PlotThinning, APictureStaysSmallHoweverLongTheSpectrum) {
   const std::size_t columnsFull = flatSpectrumPicture(2000).size();
   EXPECT_LT(flatSpectrumPicture(100000).size(), columnsFull + columnsFull / 20);
   EXPECT_LT(flatSpectrumPicture(200).size(), columnsFull / 2);
+}
+
+// The likelihood fit's picture of a flat spectrum whose first tenth lies
+// before time zero, all of it shown.
+std::string flatLikelihoodPicture(int channels) {
+  const std::int32_t channelZero = channels / 10;
+  std::vector<double> counts(static_cast<std::size_t>(channels) + 1);
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    counts[j] = j % 2 == 0 ? 10.0 : 20.0;
+  }
+  const std::size_t fitted = counts.size() - 1 - static_cast<std::size_t>(channelZero);
+  const std::vector<double> means(fitted, 15.0);
+  const std::vector<double> fractions(fitted, 1.0 / static_cast<double>(fitted));
+  const std::vector<double> temperatures = {250.0, 255.0, 260.0};
+  const std::vector<double> deviance = {3.0, 1.0, 3.0};
+  LikelihoodFit fit;
+  fit.status = LikelihoodStatus::Ok;
+  fit.values[kAmplitude] = 100.0;
+  fit.temperature = 255.0;
+  fit.deviance = 1.0;
+  fit.degreesOfFreedom = static_cast<std::int64_t>(fitted) - 3;
+  LikelihoodPlotInput input;
+  input.title = "flach";
+  input.counts = counts;
+  input.channelZero = channelZero;
+  input.fitEndChannel = static_cast<std::int32_t>(fitted);
+  input.means = means;
+  input.fractions = fractions;
+  input.curveTemperatures = temperatures;
+  input.curveDeviance = deviance;
+  input.fit = &fit;
+  return renderLikelihoodPlot(input);
+}
+
+TEST(PlotThinning, ALikelihoodPictureStaysSmallHoweverLongTheSpectrum) {
+  // Counts, model, background and residuals alike, and the greyed channels
+  // before time zero.
+  const std::string columnsFull = flatLikelihoodPicture(2000);
+  EXPECT_LT(flatLikelihoodPicture(100000).size(), columnsFull.size() + columnsFull.size() / 20);
+  EXPECT_LT(flatLikelihoodPicture(200).size(), columnsFull.size() / 2);
+  EXPECT_NE(columnsFull.find(R"(stroke="#9e9e9e" stroke-width="3.6")"), std::string::npos);
 }
 
 }  // namespace
