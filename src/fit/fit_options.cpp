@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "workspace/number_format.h"
 
@@ -123,6 +125,45 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.allow_extras();
 }
 
+// An option that takes one of a few words, each naming a value.
+template <typename Value>
+struct WordChoice {
+  std::string_view word;
+  Value value;
+};
+
+// The value whose word text is; none when it is no word of choices.
+template <typename Value, std::size_t count>
+std::optional<Value> chosenValue(const std::string& text,
+                                 const std::array<WordChoice<Value>, count>& choices) {
+  for (const WordChoice<Value>& choice : choices) {
+    if (text == choice.word) {
+      return choice.value;
+    }
+  }
+  return std::nullopt;
+}
+
+// "a, b oder c": the words a choice takes, for the message that refuses another.
+template <typename Value, std::size_t count>
+std::string choiceWords(const std::array<WordChoice<Value>, count>& choices) {
+  std::string words;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      words += i + 1 == count ? " oder " : ", ";
+    }
+    words += choices[i].word;
+  }
+  return words;
+}
+
+constexpr std::array<WordChoice<FitMethod>, 2> kMethods{
+    {{"poisson", FitMethod::Poisson}, {"classic", FitMethod::Classic}}};
+constexpr std::array<WordChoice<BackgroundShape>, 2> kBackgroundShapes{
+    {{"flat", BackgroundShape::Flat}, {"linear", BackgroundShape::Linear}}};
+constexpr std::array<WordChoice<OutputFormat>, 3> kFormats{
+    {{"table", OutputFormat::Table}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}}};
+
 // Reads every option text into options; the German reason of the first that
 // is not acceptable, or an empty text.
 std::string convert(const OptionTexts& texts, FitOptions& options) {
@@ -185,22 +226,19 @@ std::string convert(const OptionTexts& texts, FitOptions& options) {
     options.gridGiven = true;
   }
   if (!texts.method.empty()) {
-    if (texts.method == "poisson") {
-      options.method = FitMethod::Poisson;
-    } else if (texts.method == "classic") {
-      options.method = FitMethod::Classic;
-    } else {
-      return badValue("--method", texts.method, "poisson oder classic");
+    const auto method = chosenValue(texts.method, kMethods);
+    if (!method) {
+      return badValue("--method", texts.method, choiceWords(kMethods));
     }
+    options.method = *method;
   }
   if (!texts.backgroundShape.empty()) {
-    if (texts.backgroundShape == "flat") {
-      options.backgroundShape = BackgroundShape::Flat;
-    } else if (texts.backgroundShape == "linear") {
-      options.backgroundShape = BackgroundShape::Linear;
-    } else {
-      return badValue("--background-shape", texts.backgroundShape, "flat oder linear");
+    const auto shape = chosenValue(texts.backgroundShape, kBackgroundShapes);
+    if (!shape) {
+      return badValue("--background-shape", texts.backgroundShape,
+                      choiceWords(kBackgroundShapes));
     }
+    options.backgroundShape = *shape;
   }
   if (!texts.timeOffset.empty()) {
     if (texts.timeOffset == "free") {
@@ -216,15 +254,11 @@ std::string convert(const OptionTexts& texts, FitOptions& options) {
     }
   }
   if (!texts.format.empty()) {
-    if (texts.format == "table") {
-      options.format = OutputFormat::Table;
-    } else if (texts.format == "csv") {
-      options.format = OutputFormat::Csv;
-    } else if (texts.format == "json") {
-      options.format = OutputFormat::Json;
-    } else {
-      return badValue("--format", texts.format, "table, csv oder json");
+    const auto format = chosenValue(texts.format, kFormats);
+    if (!format) {
+      return badValue("--format", texts.format, choiceWords(kFormats));
     }
+    options.format = *format;
   }
   if (options.method == FitMethod::Classic &&
       (!texts.backgroundShape.empty() || !texts.timeOffset.empty())) {

@@ -55,13 +55,12 @@ std::string methodSetting(const FitOptions& options) {
 
 ReportSetting backgroundSetting(const FitOptions& options) {
   const bool classic = options.method == FitMethod::Classic;
-  if (!options.background) {
-    return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus",
-            classic ? "dem letzten Zehntel der Kanäle" : "dem letzten Viertel der Fitkanäle"};
-  }
-  return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus",
-          "Kanal " + formatInteger(options.background->lo) + " bis " +
-              formatInteger(options.background->hi)};
+  std::string channels =
+      options.background ? "Kanal " + formatInteger(options.background->lo) + " bis " +
+                               formatInteger(options.background->hi)
+      : classic          ? "dem letzten Zehntel der Kanäle"
+                         : "dem letzten Viertel der Fitkanäle";
+  return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus", std::move(channels)};
 }
 
 // The classic method scans its grid; the likelihood method searches the whole
