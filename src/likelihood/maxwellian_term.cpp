@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-MaxwellianTerm::MaxwellianTerm(std::size_t channels, ChannelTiming timing, std::size_t amplitude,
+MaxwellianTerm::MaxwellianTerm(std::size_t channels, ChannelTiming timing,
+                               const DetectorResponse& response, std::size_t amplitude,
                                std::size_t logTemperature, std::size_t timeOffset)
     : timing_(timing),
+      response_(response),
       amplitude_(amplitude),
       logTemperature_(logTemperature),
       timeOffset_(timeOffset),
@@ -21,11 +23,13 @@ void MaxwellianTerm::add(std::span<const double> values, std::span<double> count
   const bool needShapeDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
   if (temperature != fractionsTemperature_ || offset != fractionsOffset_ ||
       (needShapeDerivatives && !fractionsHaveDerivatives_)) {
-    if (needShapeDerivatives) {
-      channelFluxFractions(temperature, offset, timing_, fractions_, perLogTemperature_,
-                           perTimeOffset_);
+    const std::span<double> perT = needShapeDerivatives ? perLogTemperature_ : std::span<double>();
+    const std::span<double> perOffset = needShapeDerivatives ? perTimeOffset_ : std::span<double>();
+    if (response_.ideal()) {
+      channelFluxFractions(temperature, offset, timing_, fractions_, perT, perOffset);
     } else {
-      channelFluxFractions(temperature, offset, timing_, fractions_);
+      channelDetectedFractions(temperature, offset, timing_, response_, fractions_, perT,
+                               perOffset);
     }
     fractionsTemperature_ = temperature;
     fractionsOffset_ = offset;

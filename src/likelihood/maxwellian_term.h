@@ -4,18 +4,20 @@
 #include <span>
 #include <vector>
 
+#include "likelihood/detector_response.h"
 #include "likelihood/maxwellian_flux.h"
 #include "likelihood/model_term.h"
 
 // amplitude P_k(T, timeOffset): one Maxwellian component of amplitude
 // neutrons over all flight times, channel-integrated in closed form
-// (channelFluxFractions).
+// (channelFluxFractions), or as the detector and chopper of response count
+// it (channelDetectedFractions).
 class MaxwellianTerm final : public ModelTerm {
  public:
   // Indices into the model's parameters: the amplitude, ln T and the offset
   // of time zero in channels.
-  MaxwellianTerm(std::size_t channels, ChannelTiming timing, std::size_t amplitude,
-                 std::size_t logTemperature, std::size_t timeOffset);
+  MaxwellianTerm(std::size_t channels, ChannelTiming timing, const DetectorResponse& response,
+                 std::size_t amplitude, std::size_t logTemperature, std::size_t timeOffset);
   void add(std::span<const double> values, std::span<double> counts,
            std::span<const std::span<double>> slopes) override;
 
@@ -24,6 +26,7 @@ class MaxwellianTerm final : public ModelTerm {
 
  private:
   ChannelTiming timing_;
+  DetectorResponse response_;
   std::size_t amplitude_, logTemperature_, timeOffset_;
   // Kept while temperature and offset stay the same: most steps of the
   // search move only the linear parameters.

@@ -63,7 +63,7 @@ ModelEvaluation::ModelEvaluation(const SpectrumData& data, const ModelCompositio
   terms_.push_back(std::make_unique<BackgroundTerm>(n, kBackground, kSlope));
   for (std::size_t i = 0; i < composition_.components; ++i) {
     auto component = std::make_unique<MaxwellianTerm>(
-        n, data.timing, amplitudeParameter(i), logTemperatureParameter(i), kTimeOffset);
+        n, data.timing, data.response, amplitudeParameter(i), logTemperatureParameter(i), kTimeOffset);
     components_.push_back(component.get());
     terms_.push_back(std::move(component));
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "likelihood/background_term.h"
+#include "likelihood/detector_response.h"
 #include "likelihood/maxwellian_flux.h"
 #include "likelihood/maxwellian_term.h"
 #include "likelihood/model_parameters.h"
@@ -37,6 +38,7 @@ std::vector<ParameterDescription> modelParameters(const ModelComposition& compos
 struct SpectrumData {
   std::span<const double> counts;  // counts[k - 1] of fitted channel k; integers >= 0
   ChannelTiming timing;
+  DetectorResponse response{};  // applies to the flux, not to the background
 };
 
 // The model evaluated at one set of parameters. Derivatives by the free
@@ -61,6 +63,9 @@ class ModelEvaluation {
   std::span<const double> means() const { return means_; }
   // The flux fractions P_k of the first component at the last evaluation.
   std::span<const double> fractions() const { return components_.front()->fractions(); }
+  // d mean_k / d parameter of a free parameter at the last evaluation with
+  // derivatives.
+  std::span<const double> slopes(std::size_t parameter) const { return slopes_[parameter]; }
   // Row-major, free x free.
   const std::vector<double>& gradient() const { return gradient_; }
   const std::vector<double>& hessian() const { return hessian_; }

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "likelihood/deviance_minimum.h"
-#include "likelihood/goodness_of_fit.h"
+#include "likelihood/deviance_calibration.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -315,7 +315,14 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     return fit;
   }
 
-  fit.probability = devianceProbability(fit.deviance, fit.degreesOfFreedom);
+  model.evaluate(fit.values, fit.free, true);
+  std::vector<std::span<const double>> slopes;
+  for (std::size_t p = 0; p < fit.free.size(); ++p) {
+    if (fit.free[p]) {
+      slopes.push_back(model.slopes(p));
+    }
+  }
+  fit.probability = calibratedDevianceProbability(fit.deviance, model.means(), slopes);
   estimateCovariance(model, fit);
 
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);

@@ -70,7 +70,7 @@ struct LikelihoodFit {
   double deviance = 0.0;
   std::size_t channels = 0;
   std::int64_t degreesOfFreedom = 0;    // channels less free parameters
-  double probability = 0.0;             // of a deviance at least this large
+  double probability = 0.0;  // of a deviance at least this large (deviance_calibration.h)
   ProfileInterval temperatureInterval;  // kelvin, of that component
   ProfileInterval timeOffsetInterval;   // channels; only with the offset free
   // In the order of the model's components (component i has the amplitude
