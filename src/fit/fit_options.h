@@ -51,6 +51,10 @@ struct FitOptions {
   InstrumentSettings instrument() const {
     return {.flightPath = flightPath, .dwellTime = dwellTime};
   }
+  // The same for the Poisson fit, which computes in double.
+  ChannelTiming channelTiming() const {
+    return {.flightPath = flightPath, .dwellTime = dwellTime};
+  }
   // Where each file's picture is drawn: the plot directory, else the report's,
   // which shows every picture; none: no picture.
   const std::optional<std::string>& pictureDirectory() const {

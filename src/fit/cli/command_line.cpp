@@ -78,7 +78,8 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.add_option("-n,--channels", texts.channels,
                  "Anzahl der TOF-Kanäle\n(Vorgabe: alle Zahlen der Datei nach Kanal 0)")
       ->option_text("ANZAHL");
-  app.add_option("-l,--flight-path", texts.flightPath, "Flugstrecke in m " + defaultText(defaults.flightPath))
+  app.add_option("-l,--flight-path", texts.flightPath,
+                 "Flugstrecke in m " + defaultText(defaults.flightPath))
       ->option_text("METER");
   app.add_option("-f,--chopper-frequency", texts.chopperFrequency,
                  "Chopperfrequenz in Hz " + defaultText(defaults.chopperFrequency))

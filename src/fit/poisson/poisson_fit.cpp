@@ -241,7 +241,7 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
   }
   const std::vector<double>& counts = std::get<std::vector<double>>(checked);
 
-  const SpectrumData data{counts, {.flightPath = options.flightPath, .dwellTime = options.dwellTime}};
+  const SpectrumData data{counts, options.channelTiming()};
   const LikelihoodSettings settings{.backgroundShape = options.backgroundShape,
                                     .timeOffsetFree = options.timeOffsetFree,
                                     .timeOffset = options.timeOffset,

@@ -6,10 +6,10 @@
 
 #include "fit/flight_time.h"
 #include "fit/shown_channels.h"
+#include "likelihood/poisson_deviance.h"
 #include "svg/plot_legend.h"
 #include "svg/plot_panel.h"
 #include "svg/plot_thinning.h"
-#include "likelihood/poisson_deviance.h"
 #include "workspace/number_format.h"
 
 namespace {

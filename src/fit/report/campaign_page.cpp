@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "svg/svg_document.h"
 #include "fit/classic/classic_plot.h"
+#include "svg/svg_document.h"
 #include "workspace/number_format.h"
 
 namespace {

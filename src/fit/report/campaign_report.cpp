@@ -8,9 +8,9 @@
 #include <optional>
 #include <system_error>
 
+#include "fit/output_files.h"
 #include "fit/report/campaign_overview_plot.h"
 #include "fit/report/campaign_page.h"
-#include "fit/output_files.h"
 #include "fit/report/report_rows.h"
 #include "fit/report/temperature_agreement.h"
 #include "fit/text_file.h"

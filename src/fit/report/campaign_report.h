@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_options.h"
 #include "fit/file_outcome.h"
+#include "fit/fit_options.h"
 
 // The name of the page in the report directory.
 inline constexpr std::string_view kReportPageName = "index.html";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_options.h"
 #include "fit/file_outcome.h"
+#include "fit/fit_options.h"
 
 // The campaign page is built from these rows and settings alone, so that it
 // does not depend on how a fit method stores its results.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/report/campaign_page.h"
 #include "fit/fit_options.h"
+#include "fit/report/campaign_page.h"
 #include "fit/report/report_rows.h"
 #include "support/dialogue.h"
 

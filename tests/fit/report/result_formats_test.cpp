@@ -144,4 +144,21 @@ TEST(ResultOutput, JsonHasEveryFile) {
   EXPECT_EQ(formatResultJson({}), "[]\n");
 }
 
+// One JSON record comes from one function, whose numbers are those the table
+// shows, as numbers.
+TEST(ResultOutput, EachJsonRecordIsTheRecordOfItsOutcome) {
+  const std::vector<FileOutcome> outcomes = sampleOutcomes();
+  const auto all = nlohmann::ordered_json::parse(formatResultJson(outcomes));
+  ASSERT_EQ(all.size(), outcomes.size());
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_EQ(resultRecordJson(outcomes[i], FitMethod::Classic), all[i]) << i;
+  }
+  const nlohmann::ordered_json clean = resultRecordJson(outcomes[0], FitMethod::Classic);
+  // 299.6912 is shown as 299.691 and 4.4761F as 4.476100.
+  EXPECT_EQ(clean["temperatur_k"].get<double>(), 299.691);
+  EXPECT_EQ(clean["untergrund_streuung"].get<double>(), 4.4761);
+  EXPECT_TRUE(clean["kanal0"].is_number_integer());
+  EXPECT_NE(formatResultTable(outcomes, FitMethod::Classic).find("299.691"), std::string::npos);
+}
+
 }  // namespace
