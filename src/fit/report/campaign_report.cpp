@@ -56,9 +56,10 @@ std::string prepareReportDirectory(const std::string& directory) {
         "Das Verzeichnis " + directory + " für den Bericht konnte nicht angelegt werden!", error);
   }
   if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    const std::error_code reason(errno, std::generic_category());
     return withSystemReason(
         "In das Verzeichnis " + directory + " für den Bericht kann nicht geschrieben werden!",
-        std::error_code(errno, std::generic_category()));
+        reason);
   }
   return {};
 }
