@@ -21,7 +21,8 @@ struct SpectrumFileReading {
 };
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options);
 
-// Fits the numbers that reading (channel 0 first) holds with options.method,
+// Fits the numbers that reading (channel 0 first; spectrumReadingOf makes it
+// from counts in memory) holds with options.method,
 // as the file name names them in the outcome, its outputs and pictures; see
 // fitClassic and fitPoisson. Numbers that cannot be a spectrum (a reading that
 // ended early or at something not a number, fewer than 2 numbers, negative

@@ -26,7 +26,9 @@ TEST(SpectrumFile, NumbersInMemoryFitAsTheFileDoesWithEitherMethod) {
     const SpectrumFileReading reading = readSpectrumFile(path, options);
     ASSERT_EQ(reading.problem, "");
     const FileOutcome fromFile = fitSpectrumFile(path, options, 1);
-    const FileOutcome fromNumbers = fitSpectrumNumbers("im Speicher", reading.numbers, options, 1);
+    // As a caller holding the counts in memory would hand them over.
+    const FileOutcome fromNumbers = fitSpectrumNumbers(
+        "im Speicher", spectrumReadingOf(reading.numbers.counts), options, 1);
     ASSERT_TRUE(fromFile.fitted()) << fromFile.error;
     ASSERT_TRUE(fromNumbers.fitted()) << fromNumbers.error;
     EXPECT_EQ(fromNumbers.file, "im Speicher");
