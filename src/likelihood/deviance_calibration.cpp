@@ -2,10 +2,10 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
-#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <vector>
 
+#include "likelihood/chi_square_tail.h"
 #include "likelihood/poisson_deviance.h"
 
 namespace {
@@ -18,11 +18,6 @@ constexpr double kAsymptoticMean = 50.0;
 // either side of the mean: the Poisson probabilities beyond are below 1e-20.
 constexpr double kSumHalfWidthSigmas = 10.0;
 constexpr double kSumHalfWidthCounts = 15.0;
-
-// The chi-square's p-value with real degrees of freedom.
-double chiSquareTail(double value, double degreesOfFreedom) {
-  return boost::math::gamma_q(0.5 * degreesOfFreedom, 0.5 * value);
-}
 
 }  // namespace
 
@@ -123,10 +118,10 @@ double calibratedDevianceProbability(double deviance, std::span<const double> me
   const double m = meanSum - static_cast<double>(p);
   const double v = varianceSum - 2.0 * static_cast<double>(p);
   if (!(m > 0.0) || !(v > 0.0) || !std::isfinite(m) || !std::isfinite(v)) {
-    return fallbackFreedom >= 1.0 ? chiSquareTail(deviance, fallbackFreedom) : 0.0;
+    return fallbackFreedom >= 1.0 ? chiSquareTailProbability(deviance, fallbackFreedom) : 0.0;
   }
   // s chi^2_f with s f = m and 2 s^2 f = v.
   const double scale = v / (2.0 * m);
   const double freedom = 2.0 * m * m / v;
-  return chiSquareTail(deviance / scale, freedom);
+  return chiSquareTailProbability(deviance / scale, freedom);
 }
