@@ -405,6 +405,55 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod m
   return table;
 }
 
+std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
+  std::string text;
+  for (const FileOutcome& outcome : outcomes) {
+    if (!outcome.poisson || !outcome.poisson->modelChoice) {
+      continue;
+    }
+    const ModelChoice& choice = *outcome.poisson->modelChoice;
+    std::vector<std::vector<std::string>> rows = {
+        {"Komponenten", "Devianz", "FG", "Abfall", "p(Abfall)", "AIC", ""}};
+    for (const ModelChoiceRow& row : choice.rows) {
+      const bool fitted = row.status == LikelihoodStatus::Ok;
+      rows.push_back({formatInteger(static_cast<std::int64_t>(row.composition.components)),
+                      fitted ? formatFixed(row.deviance, kDevianceDecimals) : "?",
+                      fitted ? formatInteger(row.degreesOfFreedom) : "?",
+                      row.drop ? formatFixed(*row.drop, kDevianceDecimals) : "-",
+                      row.dropProbability ? formatFixed(*row.dropProbability, kProbabilityDecimals)
+                                          : "-",
+                      fitted ? formatFixed(row.aic, kDevianceDecimals) : "?",
+                      row.parameterOnBound && row.dropProbability
+                          ? "Parameter am Rand: p konservativ"
+                          : ""});
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        widths[c] = std::max(widths[c], displayWidth(row[c]));
+      }
+    }
+    text += "\nModellwahl für " + outcome.file + ":\n";
+    for (const auto& row : rows) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string padding(widths[c] - displayWidth(row[c]), ' ');
+        // Numbers to the right; the remark, last, to the left.
+        line += (c > 0 ? "  " : "") + (c + 1 < row.size() ? padding + row[c] : row[c]);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+    text += choice.chosen ? "gewählt: " +
+                                formatInteger(static_cast<std::int64_t>(
+                                    choice.rows[*choice.chosen].composition.components)) +
+                                " Komponente(n), das einfachste Modell, dessen Erweiterung die "
+                                "Devianz nicht signifikant senkt (p(Abfall) >= 0.01)\n"
+                          : "gewählt: keines, schon das einfachste Modell lässt sich nicht fitten\n";
+  }
+  return text;
+}
+
 std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
   std::string csv;
   for (const Column& column : columns(method)) {

@@ -231,6 +231,14 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   EXPECT_LT(choice.at("modelle").at(1).at("abfall_p_wert").get<double>(), 0.01);
   EXPECT_EQ(choice.at("gewaehlt_komponenten"), 2);
 
+  // The table names the choice below the results.
+  const FitRun table = runTofspekFit({"--components", "3", "--model-choice", file});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("Modellwahl für " + file + ":\n"), std::string::npos);
+  EXPECT_NE(table.out.find("Komponenten   Devianz   FG    Abfall  p(Abfall)"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("gewählt: 2 Komponente(n)"), std::string::npos) << table.out;
+
   // Without the new options the keys stay those of one component.
   const FitRun plain = runTofspekFit({"-F", "json", file});
   ASSERT_EQ(plain.status, 0) << plain.err;
