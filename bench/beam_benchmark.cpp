@@ -55,6 +55,24 @@ int main() {
            formatFixed(seconds / one, 1) + " x one component (target " +
            formatFixed(model.targetMilliseconds, 0) + " ms)");
   }
+  // The detector's efficiency and the chopper's opening, against the same
+  // model without them on the same counts.
+  const struct {
+    std::string label;
+    DetectorResponse response;
+  } responses[] = {
+      {"E = 0.1", {.referenceEfficiency = 0.1}},
+      {"1/v", {.thin = true}},
+      {"opening of 5 channels", {.openingTime = 5.0 * truth.timing.dwellTime}},
+  };
+  for (const auto& response : responses) {
+    const SpectrumData seen{counts, truth.timing, response.response};
+    const double seconds = fastestRun(kRuns, [&] {
+      allFitted = fitThermalSpectrum(seen, {}).status == LikelihoodStatus::Ok && allFitted;
+    });
+    report("  one component, " + response.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
+           formatFixed(seconds / one, 1) + " x without (target 2 x)");
+  }
   const double choice = fastestRun(5, [&] {
     allFitted = chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;
   });

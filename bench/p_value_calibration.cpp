@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kReplicas = 400;
+constexpr int kReplicas = 2000;
 
 std::string percent(double share) { return formatFixed(100.0 * share, 2) + " %"; }
 

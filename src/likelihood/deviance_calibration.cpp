@@ -19,27 +19,26 @@ constexpr double kAsymptoticMean = 50.0;
 constexpr double kSumHalfWidthSigmas = 10.0;
 constexpr double kSumHalfWidthCounts = 15.0;
 
-}  // namespace
+// Between these means the moments are read from a table, evenly spaced in
+// ln mu and interpolated linearly (errors below 5e-6 of the variance): the
+// exact sums take some hundred logarithms per channel, more than the whole
+// fit of a spectrum would.
+constexpr double kSmallestTabulatedMean = 1e-4;
+constexpr std::size_t kTablePoints = 4096;
 
-ChannelDevianceMoments channelDevianceMoments(double mean) {
+ChannelDevianceMoments summedMoments(double mean) {
   ChannelDevianceMoments moments;
-  if (!(mean > 0.0)) {
-    return moments;
-  }
-  if (mean >= kAsymptoticMean) {
-    const double inverse = 1.0 / mean;
-    moments.mean = 1.0 + inverse / 6.0 + inverse * inverse / 6.0;
-    moments.variance = 2.0 + 2.0 * inverse / 3.0 + 1.35 * inverse * inverse;
-    moments.covarianceWithCount = -inverse / 6.0 - inverse * inverse / 3.0;
-    return moments;
-  }
   // From the mode outwards, each probability from its neighbour's.
   const double halfWidth = kSumHalfWidthSigmas * std::sqrt(mean) + kSumHalfWidthCounts;
   const double mode = std::floor(mean);
   const double lowest = std::max(0.0, mode - halfWidth);
   const double highest = mode + halfWidth;
-  const double modeProbability =
-      std::exp(mode * std::log(mean) - mean - std::lgamma(mode + 1.0));
+  // ln(mode!) summed, not std::lgamma, which writes a global sign.
+  double logFactorial = 0.0;
+  for (double factor = 2.0; factor <= mode; ++factor) {
+    logFactorial += std::log(factor);
+  }
+  const double modeProbability = std::exp(mode * std::log(mean) - mean - logFactorial);
   double sum = 0.0, squares = 0.0, withCount = 0.0;
   const auto add = [&](double count, double probability) {
     const double d = devianceTerm(count, mean);
@@ -61,6 +60,49 @@ ChannelDevianceMoments channelDevianceMoments(double mean) {
   moments.variance = std::max(squares - sum * sum, 0.0);
   moments.covarianceWithCount = withCount;
   return moments;
+}
+
+double tableStep() {
+  return std::log(kAsymptoticMean / kSmallestTabulatedMean) / static_cast<double>(kTablePoints - 1);
+}
+
+const std::vector<ChannelDevianceMoments>& momentTable() {
+  static const std::vector<ChannelDevianceMoments> table = [] {
+    std::vector<ChannelDevianceMoments> points(kTablePoints);
+    for (std::size_t i = 0; i < kTablePoints; ++i) {
+      points[i] = summedMoments(kSmallestTabulatedMean *
+                                std::exp(tableStep() * static_cast<double>(i)));
+    }
+    return points;
+  }();
+  return table;
+}
+
+}  // namespace
+
+ChannelDevianceMoments channelDevianceMoments(double mean) {
+  if (!(mean > 0.0)) {
+    return {};
+  }
+  if (mean >= kAsymptoticMean) {
+    const double inverse = 1.0 / mean;
+    return {.mean = 1.0 + inverse / 6.0 + inverse * inverse / 6.0,
+            .variance = 2.0 + 2.0 * inverse / 3.0 + 1.35 * inverse * inverse,
+            .covarianceWithCount = -inverse / 6.0 - inverse * inverse / 3.0};
+  }
+  if (mean < kSmallestTabulatedMean) {
+    return summedMoments(mean);
+  }
+  const std::vector<ChannelDevianceMoments>& table = momentTable();
+  const double position = std::log(mean / kSmallestTabulatedMean) / tableStep();
+  const auto below = std::min(static_cast<std::size_t>(position), kTablePoints - 2);
+  const double share = position - static_cast<double>(below);
+  const auto between = [share](double low, double high) { return low + share * (high - low); };
+  const ChannelDevianceMoments& low = table[below];
+  const ChannelDevianceMoments& high = table[below + 1];
+  return {.mean = between(low.mean, high.mean),
+          .variance = between(low.variance, high.variance),
+          .covarianceWithCount = between(low.covarianceWithCount, high.covarianceWithCount)};
 }
 
 double calibratedDevianceProbability(double deviance, std::span<const double> means,

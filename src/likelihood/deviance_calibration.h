@@ -35,8 +35,9 @@ struct ChannelDevianceMoments {
   double variance = 0.0;
   double covarianceWithCount = 0.0;  // Cov(d, X); d E[d] / d mu = this / mu
 };
-// Exact sums over the counts below a mean of kAsymptoticMean, the series in
-// 1 / mu beyond (errors below 3e-5 of the variance per channel there).
+// Exact sums over the counts, tabulated and interpolated below a mean of 50,
+// the series in 1 / mu beyond (errors below 3e-5 of the variance per channel
+// there).
 ChannelDevianceMoments channelDevianceMoments(double mean);
 
 // The probability that the model, if right, gives a deviance of at least
