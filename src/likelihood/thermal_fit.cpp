@@ -328,9 +328,20 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
   fit.components.resize(fit.composition.components);
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
+  }
+  fillShares(fit);
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ComponentFit& component = fit.components[i];
+    // A share that does not stand out of 0 leaves the temperature free over
+    // the whole search range: its interval would mean nothing and cost the
+    // most of all (the component is not detectable either way).
+    if (fit.components.size() > 1 &&
+        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
+          component.shareSigma > 0.0)) {
+      continue;
+    }
     const std::size_t parameter = logTemperatureParameter(i);
-    component.temperature = std::exp(fit.values[parameter]);
     const double temperatureStep = fit.sigma[parameter] > 0.0
                                        ? fit.sigma[parameter] / component.temperature
                                        : kFallbackLogTemperatureStep;
@@ -344,7 +355,6 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
       component.temperatureInterval.upper = std::exp(*logInterval.upper);
     }
   }
-  fillShares(fit);
   judgeDetectability(fit);
   const ComponentFit& main = fit.components[largestShare(fit)];
   fit.temperature = main.temperature;
