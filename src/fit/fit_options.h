@@ -36,6 +36,9 @@ struct FitOptions {
   BackgroundShape backgroundShape = BackgroundShape::Flat;  // Poisson method only
   bool timeOffsetFree = false;                              // Poisson method only
   double timeOffset = 0.0;  // channels; fixed value, or start of the free search
+  std::size_t components = 1;           // Poisson method only: Maxwellian components, 1 .. 3
+  DetectorResponse detectorResponse{};  // Poisson method only: efficiency and chopper opening
+  bool modelChoice = false;             // Poisson method only: fit and compare 1 .. components
   OutputFormat format = OutputFormat::Table;
   std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn

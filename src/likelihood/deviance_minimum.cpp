@@ -12,7 +12,7 @@ constexpr double kDampingGrowth = 10.0;
 constexpr double kMaxDamping = 1e12;
 
 bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) {
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
+  for (std::size_t p = 0; p < values.size(); ++p) {
     if (!(values[p] >= bounds.lower[p] && values[p] <= bounds.upper[p])) {
       return false;
     }
@@ -28,13 +28,15 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
   DevianceMinimum result;
   result.values = start;
   std::vector<std::size_t> free;
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
-    if (mask[p]) {
+  // Only parameters that the means are linear in free (amplitudes,
+  // background, slope): the deviance is convex in them.
+  bool convex = true;
+  for (std::size_t p = 0; p < start.size(); ++p) {
+    if (isFree(mask, p)) {
       free.push_back(p);
+      convex = convex && model.parameters()[p].linear;
     }
   }
-  // Only amplitude, background and slope free: the deviance is convex in them.
-  const bool convex = !mask[kLogTemperature] && !mask[kTimeOffset];
   model.evaluate(start, mask, true, !convex);
   result.deviance = model.deviance();
   bool devianceKnown = !convex;
@@ -65,7 +67,7 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
         hessian(i, j) = model.hessian()[static_cast<std::size_t>(i * size + j)];
       }
     }
-    // Amplitude, background and slope differ by many orders of magnitude:
+    // Amplitudes, background and slope differ by many orders of magnitude:
     // the step is solved for in units where the Hessian's diagonal is 1.
     const double largest = hessian.diagonal().maxCoeff();
     for (Eigen::Index i = 0; i < size; ++i) {
@@ -171,4 +173,13 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     }
   }
   return finish(false);
+}
+
+ParameterBounds parameterBounds(const std::vector<ParameterDescription>& parameters) {
+  ParameterBounds bounds;
+  for (const ParameterDescription& parameter : parameters) {
+    bounds.lower.push_back(parameter.lower);
+    bounds.upper.push_back(parameter.upper);
+  }
+  return bounds;
 }

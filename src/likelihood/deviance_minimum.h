@@ -13,15 +13,18 @@ struct DevianceMinimum {
 // bound; a parameter on its bound stays there while the deviance would fall
 // only outside (so a minimum on a bound is found as such).
 struct ParameterBounds {
-  ParameterValues lower;
+  ParameterValues lower;  // by index into the model's parameters
   ParameterValues upper;
 };
+
+// The bounds of a model's parameters as they describe them.
+ParameterBounds parameterBounds(const std::vector<ParameterDescription>& parameters);
 
 // Minimises the deviance over the parameters free in mask, starting from
 // start, which must give every channel a mean that its count allows (finite
 // deviance) and lie within bounds. Damped Newton steps on the Gauss-Newton
-// Hessian (exact for amplitude, background and slope, where the deviance is
-// convex: one minimum, found in a few steps); a step is taken only if it
+// Hessian (exact for the linear parameters, where the deviance is convex: one
+// minimum, found in a few steps); a step is taken only if it
 // lowers the deviance, otherwise the damping grows. Converged when the
 // expected further decrease lies below tolerance. At most 200 steps.
 DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& start,

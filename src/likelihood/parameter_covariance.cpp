@@ -14,13 +14,13 @@ constexpr double kDifferenceStep = 1e-3;
 
 void estimateCovariance(ModelEvaluation& model, LikelihoodFit& fit) {
   fit.freeParameters.clear();
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
-    if (fit.free[p]) {
+  for (std::size_t p = 0; p < fit.values.size(); ++p) {
+    if (isFree(fit.free, p)) {
       fit.freeParameters.push_back(static_cast<Parameter>(p));
     }
   }
   fit.covariance.clear();
-  fit.sigma = {};
+  fit.sigma.assign(fit.values.size(), 0.0);
   const auto size = static_cast<Eigen::Index>(fit.freeParameters.size());
 
   model.evaluate(fit.values, fit.free, true);
@@ -66,9 +66,11 @@ void estimateCovariance(ModelEvaluation& model, LikelihoodFit& fit) {
   Eigen::MatrixXd covariance = 2.0 * factors.solve(Eigen::MatrixXd::Identity(size, size));
   // d T = T d ln T.
   for (Eigen::Index i = 0; i < size; ++i) {
-    if (fit.freeParameters[static_cast<std::size_t>(i)] == kLogTemperature) {
-      covariance.row(i) *= fit.temperature;
-      covariance.col(i) *= fit.temperature;
+    const std::size_t parameter = fit.freeParameters[static_cast<std::size_t>(i)];
+    if (model.parameters()[parameter].logarithmic) {
+      const double value = std::exp(fit.values[parameter]);
+      covariance.row(i) *= value;
+      covariance.col(i) *= value;
     }
   }
   if (!covariance.allFinite()) {

@@ -17,18 +17,18 @@ constexpr double kBracketShrink = 0.98;
 
 }  // namespace
 
-DevianceProfile::DevianceProfile(const SpectrumData& data, const ParameterMask& free,
-                                 const ParameterBounds& bounds, const ParameterValues& best,
-                                 double backgroundStart)
+DevianceProfile::DevianceProfile(const SpectrumData& data, const ModelComposition& composition,
+                                 const ParameterMask& free, const ParameterBounds& bounds,
+                                 const ParameterValues& best, double backgroundStart)
     : data_(data),
-      model_(data),
+      model_(data, composition),
       free_(free),
       bounds_(bounds),
       best_(best),
       warm_(best),
       backgroundStart_(backgroundStart) {}
 
-std::optional<double> DevianceProfile::at(Parameter held, double value) {
+std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   ParameterMask mask = free_;
   mask[held] = false;
   ParameterValues warm = warm_;
@@ -49,7 +49,7 @@ std::optional<double> DevianceProfile::at(Parameter held, double value) {
   return std::nullopt;
 }
 
-ProfileInterval DevianceProfile::interval(Parameter held, double minimum, double step,
+ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, double step,
                                           double lowest, double highest) {
   ProfileInterval result;
   const double centre = best_[held];

@@ -1,77 +1,122 @@
 #include "likelihood/spectrum_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "likelihood/poisson_deviance.h"
 
-double slopeCentre(std::size_t channels) { return 0.5 * (static_cast<double>(channels) + 1.0); }
+namespace {
 
-ModelEvaluation::ModelEvaluation(const SpectrumData& data)
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The longest list of parameters a composition makes: the sums of the
+// gradient and Hessian are kept in local arrays of this size.
+constexpr std::size_t kMostParameters = kParameterCount + 2 * (kMostComponents - 1);
+
+std::string numbered(const char* name, std::size_t component) {
+  return component == 0 ? std::string(name) : std::string(name) + " " + std::to_string(component + 1);
+}
+
+}  // namespace
+
+std::size_t amplitudeParameter(std::size_t component) {
+  return component == 0 ? kAmplitude : kParameterCount + 2 * (component - 1);
+}
+
+std::size_t logTemperatureParameter(std::size_t component) {
+  return component == 0 ? kLogTemperature : kParameterCount + 2 * (component - 1) + 1;
+}
+
+std::vector<ParameterDescription> modelParameters(const ModelComposition& composition) {
+  const std::size_t components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
+  std::vector<ParameterDescription> list(kParameterCount + 2 * (components - 1));
+  // The amplitude cannot be negative: a flux that is taken away from the
+  // background would make minima at temperatures where no flux is seen.
+  const auto amplitude = [](std::size_t i) {
+    return ParameterDescription{numbered("Amplitude", i), "Neutronen", 0.0, kInfinity, true};
+  };
+  const auto logTemperature = [](std::size_t i) {
+    return ParameterDescription{numbered("Temperatur", i), "ln(K)", std::log(kLowestTemperature),
+                                std::log(kHighestTemperature), false, true};
+  };
+  list[kBackground] = {"Untergrund", "pro Kanal", -kInfinity, kInfinity, true};
+  list[kSlope] = {"Steigung", "pro Kanal", -kInfinity, kInfinity, true};
+  list[kTimeOffset] = {"Nullpunktversatz", "Kanäle", -kLargestTimeOffset, kLargestTimeOffset};
+  for (std::size_t i = 0; i < components; ++i) {
+    list[amplitudeParameter(i)] = amplitude(i);
+    list[logTemperatureParameter(i)] = logTemperature(i);
+  }
+  return list;
+}
+
+ModelEvaluation::ModelEvaluation(const SpectrumData& data, const ModelComposition& composition)
     : data_(data),
-      fractions_(data.counts.size()),
-      perLogTemperature_(data.counts.size()),
-      perTimeOffset_(data.counts.size()),
-      means_(data.counts.size()) {}
+      composition_(composition),
+      parameters_(modelParameters(composition)),
+      means_(data.counts.size()),
+      slopeStore_(parameters_.size() * data.counts.size()),
+      slopes_(parameters_.size()) {
+  composition_.components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
+  const std::size_t n = data.counts.size();
+  terms_.push_back(std::make_unique<BackgroundTerm>(n, kBackground, kSlope));
+  for (std::size_t i = 0; i < composition_.components; ++i) {
+    auto component = std::make_unique<MaxwellianTerm>(
+        n, data.timing, data.response, amplitudeParameter(i), logTemperatureParameter(i), kTimeOffset);
+    components_.push_back(component.get());
+    terms_.push_back(std::move(component));
+  }
+}
 
 void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMask& mask,
                                bool derivatives, bool withDeviance) {
-  const double temperature = std::exp(values[kLogTemperature]);
-  const bool needShapeDerivatives = derivatives && (mask[kLogTemperature] || mask[kTimeOffset]);
-  if (temperature != fractionsTemperature_ || values[kTimeOffset] != fractionsOffset_ ||
-      (needShapeDerivatives && !fractionsHaveDerivatives_)) {
-    if (needShapeDerivatives) {
-      channelFluxFractions(temperature, values[kTimeOffset], data_.timing, fractions_,
-                           perLogTemperature_, perTimeOffset_);
-    } else {
-      channelFluxFractions(temperature, values[kTimeOffset], data_.timing, fractions_);
-    }
-    fractionsTemperature_ = temperature;
-    fractionsOffset_ = values[kTimeOffset];
-    fractionsHaveDerivatives_ = needShapeDerivatives;
-  }
-
   const std::size_t n = means_.size();
-  const double centre = slopeCentre(n);
+  const std::size_t parameterCount = parameters_.size();
+  std::array<std::size_t, kMostParameters> free{};
+  std::size_t freeCount = 0;
+  for (std::size_t p = 0; p < parameterCount; ++p) {
+    const bool wanted = derivatives && isFree(mask, p);
+    slopes_[p] = wanted ? std::span<double>(slopeStore_).subspan(p * n, n) : std::span<double>();
+    if (wanted) {
+      std::fill(slopes_[p].begin(), slopes_[p].end(), 0.0);
+      free[freeCount++] = p;
+    }
+  }
+  std::fill(means_.begin(), means_.end(), 0.0);
+  for (const std::unique_ptr<ModelTerm>& term : terms_) {
+    term->add(values, means_, slopes_);
+  }
   feasible_ = true;
   for (std::size_t k = 0; k < n; ++k) {
-    const double position = static_cast<double>(k + 1) - centre;
-    const double mean =
-        values[kBackground] + values[kSlope] * position + values[kAmplitude] * fractions_[k];
-    means_[k] = mean;
-    feasible_ =
-        feasible_ && std::isfinite(mean) && (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
+    const double mean = means_[k];
+    feasible_ = feasible_ && std::isfinite(mean) &&
+                (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
   }
-  deviance_ = !feasible_     ? std::numeric_limits<double>::infinity()
+  deviance_ = !feasible_     ? kInfinity
               : withDeviance ? poissonDeviance(data_.counts, means_)
                              : std::numeric_limits<double>::quiet_NaN();
   if (!derivatives) {
     return;
-  }
-
-  std::array<std::size_t, kParameterCount> free{};
-  std::size_t freeCount = 0;
-  for (std::size_t p = 0; p < kParameterCount; ++p) {
-    if (mask[p]) {
-      free[freeCount++] = p;
-    }
   }
   gradient_.assign(freeCount, 0.0);
   hessian_.assign(freeCount * freeCount, 0.0);
   if (!feasible_) {
     return;
   }
-  // Sums in local arrays: the compiler keeps them in registers.
-  std::array<double, kParameterCount> gradient{};
-  std::array<double, kParameterCount * kParameterCount> hessian{};
-  std::array<double, kParameterCount> slopes{};  // d mean_k / d parameter
+  // Sums in local arrays, channel by channel: the compiler keeps them in
+  // registers, and the sums of different entries do not wait for each other.
+  std::array<double, kMostParameters> gradient{};
+  std::array<double, kMostParameters * kMostParameters> hessian{};
+  std::array<const double*, kMostParameters> columns{};
+  for (std::size_t i = 0; i < freeCount; ++i) {
+    columns[i] = slopes_[free[i]].data();
+  }
+  std::array<double, kMostParameters> slopes{};  // d mean_k / d free parameter
   for (std::size_t k = 0; k < n; ++k) {
-    slopes[kAmplitude] = fractions_[k];
-    slopes[kBackground] = 1.0;
-    slopes[kSlope] = static_cast<double>(k + 1) - centre;
-    slopes[kLogTemperature] = values[kAmplitude] * perLogTemperature_[k];
-    slopes[kTimeOffset] = values[kAmplitude] * perTimeOffset_[k];
+    for (std::size_t i = 0; i < freeCount; ++i) {
+      slopes[i] = columns[i][k];
+    }
     const double count = data_.counts[k];
     const double mean = means_[k];
     // A channel with mean 0 and count 0 contributes 2 mean: slope 2, curvature 0.
@@ -79,18 +124,18 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
     const double residual = 1.0 - ratio;
     const double weight = mean > 0.0 ? ratio / mean : 0.0;
     for (std::size_t i = 0; i < freeCount; ++i) {
-      const double si = slopes[free[i]];
+      const double si = slopes[i];
       gradient[i] += residual * si;
       const double weighted = weight * si;
       for (std::size_t j = 0; j <= i; ++j) {
-        hessian[i * kParameterCount + j] += weighted * slopes[free[j]];
+        hessian[i * kMostParameters + j] += weighted * slopes[j];
       }
     }
   }
   for (std::size_t i = 0; i < freeCount; ++i) {
     gradient_[i] = 2.0 * gradient[i];
     for (std::size_t j = 0; j <= i; ++j) {
-      hessian_[i * freeCount + j] = 2.0 * hessian[i * kParameterCount + j];
+      hessian_[i * freeCount + j] = 2.0 * hessian[i * kMostParameters + j];
       hessian_[j * freeCount + i] = hessian_[i * freeCount + j];
     }
   }
@@ -109,14 +154,29 @@ ParameterValues linearStart(ModelEvaluation& model, std::span<const double> coun
                                 ? backgroundStart
                                 : 1e-3 * meanCount + 1e-6;
   const double signal = std::max(total - channels * background, 0.1 * total);
-  values[kBackground] = background;
-  values[kSlope] = 0.0;
-  values[kAmplitude] = 0.0;
-  model.evaluate(values, ParameterMask{}, false, false);
-  double fractionSum = 0.0;
-  for (const double fraction : model.fractions()) {
-    fractionSum += fraction;
+  const std::size_t components = model.composition().components;
+  double shareSum = 0.0;
+  for (std::size_t i = 0; i < components; ++i) {
+    shareSum += std::max(values[amplitudeParameter(i)], 0.0);
   }
-  values[kAmplitude] = fractionSum > 1e-12 ? signal / fractionSum : signal;
+  // The flux of the components alone, at amplitudes that sum to 1.
+  values[kBackground] = 0.0;
+  values[kSlope] = 0.0;
+  std::vector<double> shares(components);
+  for (std::size_t i = 0; i < components; ++i) {
+    shares[i] = shareSum > 0.0 ? std::max(values[amplitudeParameter(i)], 0.0) / shareSum
+                               : 1.0 / static_cast<double>(components);
+    values[amplitudeParameter(i)] = shares[i];
+  }
+  model.evaluate(values, ParameterMask{}, false, false);
+  double fluxSum = 0.0;
+  for (const double mean : model.means()) {
+    fluxSum += mean;
+  }
+  const double scale = fluxSum > 1e-12 ? signal / fluxSum : signal;
+  for (std::size_t i = 0; i < components; ++i) {
+    values[amplitudeParameter(i)] = shares[i] * scale;
+  }
+  values[kBackground] = background;
   return values;
 }

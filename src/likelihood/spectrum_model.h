@@ -1,78 +1,94 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "likelihood/background_term.h"
+#include "likelihood/detector_response.h"
 #include "likelihood/maxwellian_flux.h"
+#include "likelihood/maxwellian_term.h"
+#include "likelihood/model_parameters.h"
+#include "likelihood/model_term.h"
 
 // The expected counts of the fitted channels k = 1 .. n of a measured
-// spectrum (k counted from the first channel after time-of-flight zero):
-//   mean_k = background + slope (k - centre) + amplitude P_k(T, timeOffset),
-// centre = (n + 1) / 2, P_k the channel's flux fraction (maxwellian_flux.h).
-// amplitude is the number of neutrons of the whole flux, all flight times.
+// spectrum (k counted from the first channel after time-of-flight zero), a
+// sum of terms:
+//   mean_k = background + slope (k - centre) + sum_i A_i P_k(T_i, timeOffset)
+// centre = (n + 1) / 2, P_k a channel's flux fraction (maxwellian_flux.h),
+// A_i the neutrons of Maxwellian component i over all flight times.
 
-// The parameters in the order of every vector and matrix of the fit.
-enum Parameter : std::size_t {
-  kAmplitude,       // neutrons
-  kBackground,      // counts per channel at the centre of the fitted channels
-  kSlope,           // change of the background per channel
-  kLogTemperature,  // ln(T / 1 K)
-  kTimeOffset,      // channels by which time zero lies later than computed
-  kParameterCount,
+// Which terms a model has.
+struct ModelComposition {
+  std::size_t components = 1;  // Maxwellian components, 1 .. kMostComponents
 };
 
-using ParameterValues = std::array<double, kParameterCount>;
-using ParameterMask = std::array<bool, kParameterCount>;
+inline constexpr std::size_t kMostComponents = 3;
+
+// Where component i (0-based) keeps its amplitude and ln T: the first at
+// kAmplitude and kLogTemperature, further ones behind kParameterCount.
+std::size_t amplitudeParameter(std::size_t component);
+std::size_t logTemperatureParameter(std::size_t component);
+
+// The parameters of a model of that composition, in the order of its lists.
+std::vector<ParameterDescription> modelParameters(const ModelComposition& composition);
 
 // What stays fixed while the parameters vary: the counts and the instrument.
 struct SpectrumData {
   std::span<const double> counts;  // counts[k - 1] of fitted channel k; integers >= 0
   ChannelTiming timing;
+  DetectorResponse response{};  // applies to the flux, not to the background
 };
 
 // The model evaluated at one set of parameters. Derivatives by the free
-// parameters only (in the order of Parameter, skipping fixed ones).
+// parameters only (in the order of the list, skipping fixed ones).
 class ModelEvaluation {
  public:
-  explicit ModelEvaluation(const SpectrumData& data);
+  explicit ModelEvaluation(const SpectrumData& data, const ModelComposition& composition = {});
 
   // Fills means, feasible and, with withDeviance, the deviance at values
   // (otherwise deviance() is not a number: the logarithms are most of the
   // cost); with derivatives also the gradient of the deviance and its
   // Gauss-Newton Hessian 2 sum count/mean^2 J J^T (exact for the linear
-  // parameters) by the parameters free in mask. The fractions are kept while
-  // temperature and offset stay the same.
+  // parameters) by the parameters free in mask.
   void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives,
                 bool withDeviance = true);
 
+  const std::vector<ParameterDescription>& parameters() const { return parameters_; }
+  const ModelComposition& composition() const { return composition_; }
   double deviance() const { return deviance_; }
   // Every mean is finite and allows its count: the deviance is finite.
   bool feasible() const { return feasible_; }
   std::span<const double> means() const { return means_; }
-  std::span<const double> fractions() const { return fractions_; }
+  // The flux fractions P_k of the first component at the last evaluation.
+  std::span<const double> fractions() const { return components_.front()->fractions(); }
+  // d mean_k / d parameter of a free parameter at the last evaluation with
+  // derivatives.
+  std::span<const double> slopes(std::size_t parameter) const { return slopes_[parameter]; }
   // Row-major, free x free.
   const std::vector<double>& gradient() const { return gradient_; }
   const std::vector<double>& hessian() const { return hessian_; }
 
  private:
   SpectrumData data_;
-  std::vector<double> fractions_, perLogTemperature_, perTimeOffset_, means_;
-  double fractionsTemperature_ = -1.0, fractionsOffset_ = 0.0;
-  bool fractionsHaveDerivatives_ = false;
+  ModelComposition composition_;
+  std::vector<ParameterDescription> parameters_;
+  std::vector<std::unique_ptr<ModelTerm>> terms_;
+  std::vector<MaxwellianTerm*> components_;  // owned by terms_
+  std::vector<double> means_;
+  std::vector<double> slopeStore_;  // a column of the channel count per parameter
+  std::vector<std::span<double>> slopes_;
   double deviance_ = 0.0;
   bool feasible_ = false;
   std::vector<double> gradient_, hessian_;
 };
 
-// centre of the slope term for n fitted channels.
-double slopeCentre(std::size_t channels);
-
-// values with amplitude, background and slope replaced by a start from which
-// the deviance is finite: background backgroundStart (raised to a small
-// positive value if it is not above 0), slope 0, and the amplitude that
-// gives the counts not explained by the background at the shape of
-// temperature and offset in values.
+// values with amplitudes, background and slope replaced by a start from
+// which the deviance is finite: background backgroundStart (raised to a
+// small positive value if it is not above 0), slope 0, and amplitudes that
+// give the counts not explained by the background at the shapes in values,
+// shared among the components as their amplitudes in values are (equally
+// where those are all 0).
 ParameterValues linearStart(ModelEvaluation& model, std::span<const double> counts,
                             ParameterValues values, double backgroundStart);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "likelihood/deviance_minimum.h"
-#include "likelihood/goodness_of_fit.h"
+#include "likelihood/deviance_calibration.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -28,15 +28,17 @@ constexpr double kFallbackLogTemperatureStep = 0.01;
 constexpr double kFallbackTimeOffsetStep = 0.1;
 // The background start: the mean of the last part of the fitted channels.
 constexpr std::size_t kTailShareDivisor = 4;
+// A further component: the best of the coarse grid's temperatures (the
+// linear parameters profiled) are refined, and each component split into
+// two this far apart in ln T either side of its temperature, half the
+// neutrons in each.
+constexpr std::size_t kRefinedGridStarts = 3;
+constexpr double kSplitLogDistance = 0.3;
+// A component's share is seen where it stands out of 0 by this many
+// standard deviations.
+constexpr double kDetectableShareSigmas = 2.0;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The amplitude cannot be negative: a flux that is taken away from the
-// background would make minima at temperatures where no flux is seen.
-ParameterBounds searchBounds() {
-  return {{0.0, -kInfinity, -kInfinity, std::log(kLowestTemperature), -kLargestTimeOffset},
-          {kInfinity, kInfinity, kInfinity, std::log(kHighestTemperature), kLargestTimeOffset}};
-}
 
 double tailMean(std::span<const double> counts) {
   const std::size_t tail = std::max<std::size_t>(1, counts.size() / kTailShareDivisor);
@@ -47,26 +49,207 @@ double tailMean(std::span<const double> counts) {
   return sum / static_cast<double>(tail);
 }
 
-// The deviance minimised over amplitude and background terms at one shape.
+double coarseGridPoint(const ParameterBounds& bounds, int index) {
+  const double lowest = bounds.lower[kLogTemperature];
+  const double highest = bounds.upper[kLogTemperature];
+  const double gridStep = (highest - lowest) / (kCoarseGridPoints - 1);
+  return index == kCoarseGridPoints - 1 ? highest : lowest + gridStep * index;
+}
+
+// The free parameters of a model of composition under settings; with
+// shapes false only the linear ones.
+ParameterMask freeParameters(const ModelComposition& composition,
+                             const LikelihoodSettings& settings, bool shapes) {
+  ParameterMask free(modelParameters(composition).size(), false);
+  free[kBackground] = true;
+  free[kSlope] = settings.backgroundShape == BackgroundShape::Linear;
+  for (std::size_t i = 0; i < composition.components; ++i) {
+    free[amplitudeParameter(i)] = true;
+    free[logTemperatureParameter(i)] = shapes;
+  }
+  free[kTimeOffset] = shapes && settings.timeOffsetFree;
+  return free;
+}
+
+// The deviance minimised over the linear parameters at the shapes in at.
 DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
                               const ParameterMask& linear, const ParameterBounds& bounds,
-                              ParameterValues at, double backgroundStart, double tolerance = 1e-9) {
+                              const ParameterValues& at, double backgroundStart,
+                              double tolerance = 1e-9) {
   return minimiseDeviance(model, linearStart(model, data.counts, at, backgroundStart), linear,
                           bounds, tolerance);
+}
+
+// One component: the valley of the profile deviance in ln T on the coarse
+// grid, Brent's method in it, then every free parameter together.
+DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& data,
+                                   const LikelihoodSettings& settings, double backgroundStart) {
+  const ModelComposition single{};
+  const ParameterMask linear = freeParameters(single, settings, false);
+  const ParameterMask free = freeParameters(single, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  ParameterValues shape(model.parameters().size(), 0.0);
+  shape[kTimeOffset] = settings.timeOffset;
+
+  const auto gridPoint = [&](int index) { return coarseGridPoint(bounds, index); };
+  const auto profileAt = [&](double logTemperature) {
+    ParameterValues at = shape;
+    at[kLogTemperature] = logTemperature;
+    const DevianceMinimum minimum =
+        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+    return minimum.converged ? minimum.deviance : kInfinity;
+  };
+  int bestIndex = -1;
+  double bestDeviance = kInfinity;
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    const double deviance = profileAt(gridPoint(index));
+    if (deviance < bestDeviance) {
+      bestDeviance = deviance;
+      bestIndex = index;
+    }
+  }
+  if (bestIndex < 0) {
+    return {};
+  }
+  std::uintmax_t brentSteps = kBrentSteps;
+  const auto [brentLogTemperature, brentDeviance] = boost::math::tools::brent_find_minima(
+      profileAt, gridPoint(std::max(bestIndex - 1, 0)),
+      gridPoint(std::min(bestIndex + 1, kCoarseGridPoints - 1)), kBrentBits, brentSteps);
+  // Brent's method never looks at the ends of its bracket: a minimum on an
+  // end of the search range stays with the grid point.
+  shape[kLogTemperature] =
+      brentDeviance <= bestDeviance ? brentLogTemperature : gridPoint(bestIndex);
+  const DevianceMinimum atShape =
+      linearProfile(model, data, linear, bounds, shape, backgroundStart);
+  DevianceMinimum joint = minimiseDeviance(model, atShape.values, free, bounds);
+  joint.converged = joint.converged && atShape.converged;
+  return joint;
+}
+
+// The best fit of model (one component more than fewer has) from starts
+// made of the fit fewer: the new component at each temperature of the
+// coarse grid, the best few of these refined, and each old component split.
+DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
+                             const LikelihoodSettings& settings, const ParameterValues& fewer,
+                             double backgroundStart) {
+  const ModelComposition& composition = model.composition();
+  const std::size_t added = composition.components - 1;
+  const ParameterMask linear = freeParameters(composition, settings, false);
+  const ParameterMask free = freeParameters(composition, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  ParameterValues base = fewer;
+  base.resize(model.parameters().size(), 0.0);
+  double fewerNeutrons = 0.0;
+  for (std::size_t i = 0; i < added; ++i) {
+    fewerNeutrons += fewer[amplitudeParameter(i)];
+  }
+
+  std::vector<std::pair<double, ParameterValues>> gridStarts;
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    ParameterValues at = base;
+    at[logTemperatureParameter(added)] = coarseGridPoint(bounds, index);
+    at[amplitudeParameter(added)] = fewerNeutrons / static_cast<double>(composition.components);
+    const DevianceMinimum minimum =
+        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+    if (minimum.converged) {
+      gridStarts.emplace_back(minimum.deviance, minimum.values);
+    }
+  }
+  std::sort(gridStarts.begin(), gridStarts.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ParameterValues> starts;
+  for (std::size_t s = 0; s < std::min(kRefinedGridStarts, gridStarts.size()); ++s) {
+    starts.push_back(gridStarts[s].second);
+  }
+  for (std::size_t split = 0; split < added; ++split) {
+    ParameterValues at = base;
+    const double logTemperature = fewer[logTemperatureParameter(split)];
+    at[logTemperatureParameter(split)] =
+        std::min(logTemperature + kSplitLogDistance, bounds.upper[kLogTemperature]);
+    at[logTemperatureParameter(added)] =
+        std::max(logTemperature - kSplitLogDistance, bounds.lower[kLogTemperature]);
+    at[amplitudeParameter(split)] = 0.5 * fewer[amplitudeParameter(split)];
+    at[amplitudeParameter(added)] = at[amplitudeParameter(split)];
+    starts.push_back(at);
+  }
+  DevianceMinimum best;
+  best.deviance = kInfinity;
+  for (const ParameterValues& start : starts) {
+    const DevianceMinimum minimum = minimiseDeviance(model, start, free, bounds);
+    if (minimum.converged && minimum.deviance < best.deviance) {
+      best = minimum;
+    }
+  }
+  return best;
+}
+
+// The shares of the components and their standard deviations from the
+// covariance of the amplitudes: d w_i / d A_j = (delta_ij - w_i) / sum A.
+void fillShares(LikelihoodFit& fit) {
+  const std::size_t components = fit.components.size();
+  double neutrons = 0.0;
+  for (std::size_t i = 0; i < components; ++i) {
+    neutrons += fit.values[amplitudeParameter(i)];
+  }
+  std::vector<std::size_t> position(components, fit.freeParameters.size());
+  for (std::size_t i = 0; i < components; ++i) {
+    const auto found = std::find(fit.freeParameters.begin(), fit.freeParameters.end(),
+                                 static_cast<Parameter>(amplitudeParameter(i)));
+    position[i] = static_cast<std::size_t>(found - fit.freeParameters.begin());
+  }
+  const std::size_t size = fit.freeParameters.size();
+  for (std::size_t i = 0; i < components; ++i) {
+    ComponentFit& component = fit.components[i];
+    component.share = neutrons > 0.0 ? fit.values[amplitudeParameter(i)] / neutrons : 0.0;
+    if (fit.covariance.empty() || !(neutrons > 0.0)) {
+      continue;
+    }
+    double variance = 0.0;
+    for (std::size_t a = 0; a < components; ++a) {
+      const double da = ((a == i ? 1.0 : 0.0) - component.share) / neutrons;
+      for (std::size_t b = 0; b < components; ++b) {
+        const double db = ((b == i ? 1.0 : 0.0) - component.share) / neutrons;
+        variance += da * db * fit.covariance[position[a] * size + position[b]];
+      }
+    }
+    component.shareSigma = std::sqrt(std::max(variance, 0.0));
+  }
+}
+
+std::size_t largestShare(const LikelihoodFit& fit) {
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < fit.components.size(); ++i) {
+    if (fit.components[i].share > fit.components[largest].share) {
+      largest = i;
+    }
+  }
+  return largest;
+}
+
+void judgeDetectability(LikelihoodFit& fit) {
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    ComponentFit& component = fit.components[i];
+    const ProfileInterval& interval = component.temperatureInterval;
+    bool detectable = interval.lower && interval.upper &&
+                      component.share >= kDetectableShareSigmas * component.shareSigma &&
+                      component.shareSigma > 0.0;
+    for (std::size_t j = 0; j < fit.components.size() && detectable; ++j) {
+      const double other = fit.components[j].temperature;
+      detectable = j == i || !(*interval.lower <= other && other <= *interval.upper);
+    }
+    component.detectable = fit.components.size() == 1 || detectable;
+  }
 }
 
 }  // namespace
 
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings) {
   LikelihoodFit fit;
+  fit.composition = settings.composition;
+  fit.composition.components =
+      std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
   fit.channels = data.counts.size();
-  ParameterMask linear{};
-  linear[kAmplitude] = true;
-  linear[kBackground] = true;
-  linear[kSlope] = settings.backgroundShape == BackgroundShape::Linear;
-  fit.free = linear;
-  fit.free[kLogTemperature] = true;
-  fit.free[kTimeOffset] = settings.timeOffsetFree;
+  fit.free = freeParameters(fit.composition, settings, true);
   std::int64_t freeCount = 0;
   for (const bool isFree : fit.free) {
     freeCount += isFree ? 1 : 0;
@@ -85,95 +268,97 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     return fit;
   }
 
-  ModelEvaluation model(data);
-  const ParameterBounds bounds = searchBounds();
   const double backgroundStart = settings.backgroundStart.value_or(tailMean(data.counts));
-  ParameterValues shape{};
-  shape[kTimeOffset] = settings.timeOffset;
-
-  // The coarse grid: the valley of the profile deviance in ln T.
-  const double lowest = bounds.lower[kLogTemperature];
-  const double highest = bounds.upper[kLogTemperature];
-  const double gridStep = (highest - lowest) / (kCoarseGridPoints - 1);
-  const auto gridPoint = [&](int index) {
-    return index == kCoarseGridPoints - 1 ? highest : lowest + gridStep * index;
-  };
-  const auto profileAt = [&](double logTemperature) {
-    ParameterValues at = shape;
-    at[kLogTemperature] = logTemperature;
-    const DevianceMinimum minimum =
-        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
-    return minimum.converged ? minimum.deviance : kInfinity;
-  };
-  int bestIndex = -1;
-  double bestDeviance = kInfinity;
-  for (int index = 0; index < kCoarseGridPoints; ++index) {
-    const double deviance = profileAt(gridPoint(index));
-    if (deviance < bestDeviance) {
-      bestDeviance = deviance;
-      bestIndex = index;
-    }
+  // The models of 1 .. N components, each started from the one before.
+  std::vector<ModelEvaluation> models;
+  models.reserve(fit.composition.components);
+  for (std::size_t components = 1; components <= fit.composition.components; ++components) {
+    models.emplace_back(data, ModelComposition{.components = components});
   }
-  if (bestIndex < 0) {
+  DevianceMinimum joint = searchOneComponent(models.front(), data, settings, backgroundStart);
+  const bool firstOnEdge =
+      joint.converged &&
+      (joint.values[kLogTemperature] - std::log(kLowestTemperature) < kSearchEdgeTolerance ||
+       std::log(kHighestTemperature) - joint.values[kLogTemperature] < kSearchEdgeTolerance);
+  for (std::size_t more = 1; more < models.size() && joint.converged; ++more) {
+    joint = addComponent(models[more], data, settings, joint.values, backgroundStart);
+  }
+  if (!joint.converged) {
     fit.status = LikelihoodStatus::NotConverged;
     return fit;
   }
-  std::uintmax_t brentSteps = kBrentSteps;
-  const auto [brentLogTemperature, brentDeviance] = boost::math::tools::brent_find_minima(
-      profileAt, gridPoint(std::max(bestIndex - 1, 0)),
-      gridPoint(std::min(bestIndex + 1, kCoarseGridPoints - 1)), kBrentBits, brentSteps);
-  // Brent's method never looks at the ends of its bracket: a minimum on an
-  // end of the search range stays with the grid point.
-  const double logTemperature =
-      brentDeviance <= bestDeviance ? brentLogTemperature : gridPoint(bestIndex);
-
-  // Every free parameter together, from the best temperature at the start offset.
-  shape[kLogTemperature] = logTemperature;
-  const DevianceMinimum atShape =
-      linearProfile(model, data, linear, bounds, shape, backgroundStart);
-  const DevianceMinimum joint = minimiseDeviance(model, atShape.values, fit.free, bounds);
-  if (!atShape.converged || !joint.converged) {
-    fit.status = LikelihoodStatus::NotConverged;
-    return fit;
-  }
+  ModelEvaluation& model = models.back();
+  const ParameterBounds bounds = parameterBounds(model.parameters());
   fit.values = joint.values;
   fit.deviance = joint.deviance;
   fit.temperature = std::exp(fit.values[kLogTemperature]);
 
   // Does the flux stand out of the background?
-  ParameterMask backgroundOnly{};
+  ParameterMask backgroundOnly(fit.values.size(), false);
   backgroundOnly[kBackground] = true;
-  backgroundOnly[kSlope] = linear[kSlope];
+  backgroundOnly[kSlope] = fit.free[kSlope];
   ParameterValues flat = fit.values;
-  flat[kAmplitude] = 0.0;
+  double neutrons = 0.0;
+  for (std::size_t i = 0; i < fit.composition.components; ++i) {
+    neutrons += fit.values[amplitudeParameter(i)];
+    flat[amplitudeParameter(i)] = 0.0;
+  }
   flat[kSlope] = 0.0;
   flat[kBackground] = total / static_cast<double>(fit.channels);
   const DevianceMinimum noFlux = minimiseDeviance(model, flat, backgroundOnly, bounds);
-  if (!(fit.values[kAmplitude] > 0.0) || !(noFlux.deviance - fit.deviance >= kSignalDevianceGain)) {
+  if (!(neutrons > 0.0) || !(noFlux.deviance - fit.deviance >= kSignalDevianceGain)) {
     fit.status = LikelihoodStatus::NoSignal;
     return fit;
   }
-  if (fit.values[kLogTemperature] - lowest < kSearchEdgeTolerance ||
-      highest - fit.values[kLogTemperature] < kSearchEdgeTolerance) {
+  if (firstOnEdge) {
     fit.status = LikelihoodStatus::TemperatureOutsideSearch;
     return fit;
   }
 
-  fit.probability = devianceProbability(fit.deviance, fit.degreesOfFreedom);
+  model.evaluate(fit.values, fit.free, true);
+  std::vector<std::span<const double>> slopes;
+  for (std::size_t p = 0; p < fit.free.size(); ++p) {
+    if (fit.free[p]) {
+      slopes.push_back(model.slopes(p));
+    }
+  }
+  fit.probability = calibratedDevianceProbability(fit.deviance, model.means(), slopes);
   estimateCovariance(model, fit);
 
-  DevianceProfile profile(data, fit.free, bounds, fit.values, backgroundStart);
-  const double temperatureStep = fit.sigma[kLogTemperature] > 0.0
-                                     ? fit.sigma[kLogTemperature] / fit.temperature
-                                     : kFallbackLogTemperatureStep;
-  const ProfileInterval logInterval =
-      profile.interval(kLogTemperature, fit.deviance, temperatureStep, lowest, highest);
-  if (logInterval.lower) {
-    fit.temperatureInterval.lower = std::exp(*logInterval.lower);
+  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
+  fit.components.resize(fit.composition.components);
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
   }
-  if (logInterval.upper) {
-    fit.temperatureInterval.upper = std::exp(*logInterval.upper);
+  fillShares(fit);
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    ComponentFit& component = fit.components[i];
+    // A share that does not stand out of 0 leaves the temperature free over
+    // the whole search range: its interval would mean nothing and cost the
+    // most of all (the component is not detectable either way).
+    if (fit.components.size() > 1 &&
+        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
+          component.shareSigma > 0.0)) {
+      continue;
+    }
+    const std::size_t parameter = logTemperatureParameter(i);
+    const double temperatureStep = fit.sigma[parameter] > 0.0
+                                       ? fit.sigma[parameter] / component.temperature
+                                       : kFallbackLogTemperatureStep;
+    const ProfileInterval logInterval =
+        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
+                         bounds.upper[parameter]);
+    if (logInterval.lower) {
+      component.temperatureInterval.lower = std::exp(*logInterval.lower);
+    }
+    if (logInterval.upper) {
+      component.temperatureInterval.upper = std::exp(*logInterval.upper);
+    }
   }
+  judgeDetectability(fit);
+  const ComponentFit& main = fit.components[largestShare(fit)];
+  fit.temperature = main.temperature;
+  fit.temperatureInterval = main.temperatureInterval;
   if (settings.timeOffsetFree) {
     const double offsetStep =
         fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
@@ -186,12 +371,16 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
 
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,
                                          std::span<const double> temperatures) {
-  DevianceProfile profile(data, fit.free, searchBounds(), fit.values, fit.values[kBackground]);
+  DevianceProfile profile(data, fit.composition, fit.free,
+                          parameterBounds(modelParameters(fit.composition)), fit.values,
+                          fit.values[kBackground]);
+  const std::size_t parameter =
+      logTemperatureParameter(fit.components.empty() ? 0 : largestShare(fit));
   std::vector<double> curve;
   curve.reserve(temperatures.size());
   for (const double temperature : temperatures) {
     const std::optional<double> deviance =
-        temperature > 0.0 ? profile.at(kLogTemperature, std::log(temperature)) : std::nullopt;
+        temperature > 0.0 ? profile.at(parameter, std::log(temperature)) : std::nullopt;
     curve.push_back(deviance.value_or(kInfinity));
   }
   return curve;

@@ -9,15 +9,11 @@
 #include "likelihood/spectrum_model.h"
 
 // The Poisson likelihood fit of a thermal time-of-flight spectrum: the
-// temperature, the amplitude, a flat or sloped background and, where asked,
-// the offset of time zero, found by minimising the Poisson deviance of the
-// raw counts, with profile-likelihood intervals.
+// temperatures and amplitudes of one to three Maxwellian components, a flat
+// or sloped background and, where asked, the offset of time zero, found by
+// minimising the Poisson deviance of the raw counts, with profile-likelihood
+// intervals.
 
-// The temperatures the search covers, kelvin: any thermal or cold spectrum.
-inline constexpr double kLowestTemperature = 1.0;
-inline constexpr double kHighestTemperature = 1e5;
-// How far time zero may move, in channels either way.
-inline constexpr double kLargestTimeOffset = 20.0;
 // A spectrum whose deviance falls by less than this when the thermal flux is
 // added to the background holds no signal (about five standard deviations).
 inline constexpr double kSignalDevianceGain = 25.0;
@@ -27,6 +23,7 @@ inline constexpr double kPoorFitProbability = 1e-3;
 enum class BackgroundShape { Flat, Linear };
 
 struct LikelihoodSettings {
+  ModelComposition composition{};
   BackgroundShape backgroundShape = BackgroundShape::Flat;
   bool timeOffsetFree = false;
   double timeOffset = 0.0;  // channels: the fixed value, or where a free search starts
@@ -50,32 +47,54 @@ struct ProfileInterval {
   std::optional<double> upper;
 };
 
+// One Maxwellian component of a fit.
+struct ComponentFit {
+  double temperature = 0.0;  // kelvin
+  ProfileInterval temperatureInterval;
+  double share = 0.0;  // of the neutrons of all components, A_i / sum A
+  double shareSigma = 0.0;
+  // The counts tell this component apart from the others: its share stands
+  // out of 0 by two standard deviations, its temperature's interval closes on
+  // both sides and does not reach another component's temperature.
+  bool detectable = true;
+};
+
 struct LikelihoodFit {
   LikelihoodStatus status = LikelihoodStatus::NotConverged;
-  ParameterMask free{};      // the parameters that were fitted
-  ParameterValues values{};  // the minimum
-  double temperature = 0.0;  // kelvin, exp(values[kLogTemperature])
+  ModelComposition composition{};
+  // Sized for one component until a fit of more fills them.
+  ParameterMask free = ParameterMask(kParameterCount, false);  // the parameters that were fitted
+  ParameterValues values = ParameterValues(kParameterCount, 0.0);  // the minimum
+  // kelvin, of the component with the largest share (the only one: exp(values[kLogTemperature]))
+  double temperature = 0.0;
   double deviance = 0.0;
   std::size_t channels = 0;
   std::int64_t degreesOfFreedom = 0;    // channels less free parameters
-  double probability = 0.0;             // of a deviance at least this large
-  ProfileInterval temperatureInterval;  // kelvin
+  double probability = 0.0;  // of a deviance at least this large (deviance_calibration.h)
+  ProfileInterval temperatureInterval;  // kelvin, of that component
   ProfileInterval timeOffsetInterval;   // channels; only with the offset free
+  // In the order of the model's components (component i has the amplitude
+  // amplitudeParameter(i)).
+  std::vector<ComponentFit> components;
   // Covariance of the free parameters at the minimum, the temperature in
   // kelvin (not its logarithm), row-major over freeParameters; empty when
   // the Hessian is not positive definite.
   std::vector<Parameter> freeParameters;
   std::vector<double> covariance;
-  // Standard deviations from the covariance, by Parameter (0 where not free);
-  // the entry kLogTemperature holds that of the temperature in kelvin.
-  ParameterValues sigma{};
+  // Standard deviations from the covariance, by parameter (0 where not free);
+  // the entries of ln T hold those of the temperatures in kelvin.
+  ParameterValues sigma = ParameterValues(kParameterCount, 0.0);
 };
 
-// Fits the counts. Robust: T is looked for over the whole range
-// kLowestTemperature .. kHighestTemperature (a coarse grid in ln T, then
-// Brent's method), the linear parameters are profiled out exactly at each T,
-// and all free parameters are then refined together. Every status other than
-// Ok leaves the numbers of the fit meaningless except deviance and channels.
+// Fits the counts. Robust: T of one component is looked for over the whole
+// range kLowestTemperature .. kHighestTemperature (a coarse grid in ln T,
+// then Brent's method), the linear parameters are profiled out exactly at
+// each T, and all free parameters are then refined together. Each further
+// component starts from the best fit with one component less: added at
+// every temperature of the coarse grid (the linear parameters profiled), and
+// the best few of these, as well as each component split in two, are
+// refined; the lowest minimum is kept. Every status other than Ok leaves the
+// numbers of the fit meaningless except deviance and channels.
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings);
 
 // The profile deviance (minimised over every other free parameter of fit) at

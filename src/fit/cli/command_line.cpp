@@ -28,6 +28,10 @@ struct OptionTexts {
   std::string method;
   std::string backgroundShape;
   std::string timeOffset;
+  std::string components;
+  std::string detectorEfficiency;
+  std::string openingTime;
+  bool modelChoice = false;
 };
 
 // A default as a person types it: the shortest text that reads back as the
@@ -120,6 +124,22 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "Versatz des Flugzeit-Nullpunkts in Kanälen bei poisson:\n"
                  "eine feste Zahl (Vorgabe: 0) oder free (mitgefittet)")
       ->option_text("ZAHL|free");
+  app.add_option("--components", texts.components,
+                 "Anzahl der Maxwell-Komponenten bei poisson: 1 (Vorgabe),\n"
+                 "2 oder 3, jede mit eigener Temperatur und Amplitude")
+      ->option_text("N");
+  app.add_option("--detector-efficiency", texts.detectorEfficiency,
+                 "Nachweiswahrscheinlichkeit des Detektors bei 1.798 Å,\n"
+                 "0 < E <= 1 (Vorgabe: 1, ideal), oder 1/v für den\n"
+                 "dünnen Detektor; bekannt, nicht gefittet")
+      ->option_text("E|1/v");
+  app.add_option("--opening-time", texts.openingTime,
+                 "Öffnungszeit des Choppers in s, volle Breite auf halber\n"
+                 "Höhe eines Dreiecks um den Nullpunkt (Vorgabe: 0)")
+      ->option_text("SEKUNDEN");
+  app.add_flag("--model-choice", texts.modelChoice,
+               "fittet 1 bis --components Komponenten und nennt das\n"
+               "einfachste Modell, das die Daten nicht verwerfen");
   app.add_option("-F,--format", texts.format,
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
@@ -292,6 +312,33 @@ std::string convertMethod(const OptionTexts& texts, FitOptions& options) {
       options.timeOffset = *offset;
     }
   }
+  if (!texts.components.empty()) {
+    const auto components = parseInteger(texts.components);
+    if (!components || *components < 1 || *components > static_cast<std::int32_t>(kMostComponents)) {
+      return badValue("--components", texts.components, "1, 2 oder 3");
+    }
+    options.components = static_cast<std::size_t>(*components);
+  }
+  if (!texts.detectorEfficiency.empty()) {
+    if (texts.detectorEfficiency == "1/v") {
+      options.detectorResponse.thin = true;
+    } else {
+      const auto efficiency = parseReal(texts.detectorEfficiency);
+      if (!positiveReal(efficiency) || !(*efficiency <= 1.0F)) {
+        return badValue("--detector-efficiency", texts.detectorEfficiency,
+                        "1/v oder eine Zahl größer als 0 bis 1");
+      }
+      options.detectorResponse.referenceEfficiency = *efficiency;
+    }
+  }
+  if (!texts.openingTime.empty()) {
+    const auto opening = parseReal(texts.openingTime);
+    if (!opening || !std::isfinite(*opening) || *opening < 0.0F) {
+      return badValue("--opening-time", texts.openingTime, "eine Zahl ab 0");
+    }
+    options.detectorResponse.openingTime = *opening;
+  }
+  options.modelChoice = texts.modelChoice;
   return {};
 }
 
@@ -308,6 +355,12 @@ std::string convertRun(const OptionTexts& texts, FitOptions& options) {
   if (options.method == FitMethod::Classic &&
       (!texts.backgroundShape.empty() || !texts.timeOffset.empty())) {
     return "--background-shape und --t0-offset gelten nur für --method poisson.";
+  }
+  if (options.method == FitMethod::Classic &&
+      (!texts.components.empty() || !texts.detectorEfficiency.empty() ||
+       !texts.openingTime.empty() || texts.modelChoice)) {
+    return "--components, --detector-efficiency, --opening-time und --model-choice gelten nur "
+           "für --method poisson.";
   }
   if (!texts.jobs.empty()) {
     const auto jobs = parseInteger(texts.jobs);

@@ -143,7 +143,9 @@ void writeResults(std::span<const FileOutcome> outcomes, const FitOptions& optio
                   const ProgramStreams& streams) {
   switch (options.format) {
     case OutputFormat::Table:
-      streams.out << encodeText(formatResultTable(outcomes, options.method), streams.encoding);
+      streams.out << encodeText(formatResultTable(outcomes, options.method) +
+                                    formatModelChoiceTables(outcomes),
+                                streams.encoding);
       break;
     case OutputFormat::Csv:
       streams.out << formatResultCsv(outcomes, options.method);

@@ -241,8 +241,9 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
   }
   const std::vector<double>& counts = std::get<std::vector<double>>(checked);
 
-  const SpectrumData data{counts, options.channelTiming()};
-  const LikelihoodSettings settings{.backgroundShape = options.backgroundShape,
+  const SpectrumData data{counts, options.channelTiming(), options.detectorResponse};
+  const LikelihoodSettings settings{.composition = {.components = options.components},
+                                    .backgroundShape = options.backgroundShape,
                                     .timeOffsetFree = options.timeOffsetFree,
                                     .timeOffset = options.timeOffset,
                                     .backgroundStart = backgroundStart};
@@ -253,6 +254,9 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
                  .result = fitThermalSpectrum(data, settings)};
   if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
     return failedOutcome(name, std::move(problem));
+  }
+  if (options.modelChoice) {
+    fit.modelChoice = chooseModel(data, settings);
   }
   FileOutcome outcome;
   outcome.file = name;

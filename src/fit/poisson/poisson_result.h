@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include <optional>
+
+#include "likelihood/model_choice.h"
 #include "likelihood/thermal_fit.h"
 
 // What the Poisson method found for one measured spectrum.
@@ -11,4 +14,5 @@ struct PoissonFit {
   std::int32_t fitEndChannel = 0;  // channels 1 .. fitEndChannel after channel zero were fitted
   BackgroundShape backgroundShape = BackgroundShape::Flat;
   LikelihoodFit result;  // status Ok
+  std::optional<ModelChoice> modelChoice{};  // with --model-choice
 };

@@ -198,6 +198,7 @@ constexpr int kSlopeDecimals = 7;
 constexpr int kOffsetDecimals = 3;
 constexpr int kDevianceDecimals = 3;
 constexpr int kProbabilityDecimals = 4;
+constexpr int kShareDecimals = 4;
 
 // A value of a Poisson fit.
 template <typename Get>
@@ -302,8 +303,14 @@ const std::vector<Column>& columns(FitMethod method) {
   return method == FitMethod::Poisson ? poissonColumns() : classicColumns();
 }
 
-// The names of the parameters in the JSON covariance.
-std::string_view parameterKey(Parameter parameter) {
+// The names of the parameters in the JSON covariance; further components'
+// amplitude and temperature carry their number ("temperatur_k_2").
+std::string parameterKey(Parameter parameter) {
+  if (parameter >= kParameterCount) {
+    const std::size_t component = (parameter - kParameterCount) / 2 + 2;
+    return std::string((parameter - kParameterCount) % 2 == 0 ? "amplitude_" : "temperatur_k_") +
+           formatInteger(static_cast<std::int64_t>(component));
+  }
   switch (parameter) {
     case kAmplitude:
       return "amplitude";
@@ -398,6 +405,55 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod m
   return table;
 }
 
+std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
+  std::string text;
+  for (const FileOutcome& outcome : outcomes) {
+    if (!outcome.poisson || !outcome.poisson->modelChoice) {
+      continue;
+    }
+    const ModelChoice& choice = *outcome.poisson->modelChoice;
+    std::vector<std::vector<std::string>> rows = {
+        {"Komponenten", "Devianz", "FG", "Abfall", "p(Abfall)", "AIC", ""}};
+    for (const ModelChoiceRow& row : choice.rows) {
+      const bool fitted = row.status == LikelihoodStatus::Ok;
+      rows.push_back({formatInteger(static_cast<std::int64_t>(row.composition.components)),
+                      fitted ? formatFixed(row.deviance, kDevianceDecimals) : "?",
+                      fitted ? formatInteger(row.degreesOfFreedom) : "?",
+                      row.drop ? formatFixed(*row.drop, kDevianceDecimals) : "-",
+                      row.dropProbability ? formatFixed(*row.dropProbability, kProbabilityDecimals)
+                                          : "-",
+                      fitted ? formatFixed(row.aic, kDevianceDecimals) : "?",
+                      row.parameterOnBound && row.dropProbability
+                          ? "Parameter am Rand: p konservativ"
+                          : ""});
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        widths[c] = std::max(widths[c], displayWidth(row[c]));
+      }
+    }
+    text += "\nModellwahl für " + outcome.file + ":\n";
+    for (const auto& row : rows) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string padding(widths[c] - displayWidth(row[c]), ' ');
+        // Numbers to the right; the remark, last, to the left.
+        line += (c > 0 ? "  " : "") + (c + 1 < row.size() ? padding + row[c] : row[c]);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+    text += choice.chosen ? "gewählt: " +
+                                formatInteger(static_cast<std::int64_t>(
+                                    choice.rows[*choice.chosen].composition.components)) +
+                                " Komponente(n), das einfachste Modell, dessen Erweiterung die "
+                                "Devianz nicht signifikant senkt (p(Abfall) >= 0.01)\n"
+                          : "gewählt: keines, schon das einfachste Modell lässt sich nicht fitten\n";
+  }
+  return text;
+}
+
 std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
   std::string csv;
   for (const Column& column : columns(method)) {
@@ -421,6 +477,67 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod met
   }
   return csv;
 }
+
+namespace {
+
+nlohmann::ordered_json optionalJson(const std::optional<Value>& value) {
+  return value ? valueJson(*value) : nlohmann::ordered_json(nullptr);
+}
+
+// The components of a fit of several, warmest first.
+nlohmann::ordered_json componentsJson(const LikelihoodFit& fit) {
+  std::vector<ComponentFit> components = fit.components;
+  std::stable_sort(components.begin(), components.end(),
+                   [](const ComponentFit& a, const ComponentFit& b) {
+                     return a.temperature > b.temperature;
+                   });
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const ComponentFit& component : components) {
+    const ProfileInterval& interval = component.temperatureInterval;
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["temperatur_k"] = optionalJson(fixed(component.temperature, kTemperatureDecimals));
+    entry["sigma_unten_k"] = optionalJson(
+        interval.lower && component.detectable
+            ? fixed(component.temperature - *interval.lower, kTemperatureDecimals)
+            : std::nullopt);
+    entry["sigma_oben_k"] = optionalJson(
+        interval.upper && component.detectable
+            ? fixed(*interval.upper - component.temperature, kTemperatureDecimals)
+            : std::nullopt);
+    entry["anteil"] = optionalJson(fixed(component.share, kShareDecimals));
+    entry["anteil_sigma"] = optionalJson(fixed(component.shareSigma, kShareDecimals));
+    entry["nachweisbar"] = component.detectable;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+// The table of --model-choice: one entry per model, simplest first.
+nlohmann::ordered_json modelChoiceJson(const ModelChoice& choice) {
+  nlohmann::ordered_json models = nlohmann::ordered_json::array();
+  for (const ModelChoiceRow& row : choice.rows) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    const bool fitted = row.status == LikelihoodStatus::Ok;
+    entry["komponenten"] = static_cast<std::int64_t>(row.composition.components);
+    entry["devianz"] = optionalJson(fitted ? fixed(row.deviance, kDevianceDecimals) : std::nullopt);
+    entry["freiheitsgrade"] = fitted ? nlohmann::ordered_json(row.degreesOfFreedom) : nullptr;
+    entry["abfall"] = optionalJson(row.drop ? fixed(*row.drop, kDevianceDecimals) : std::nullopt);
+    entry["abfall_p_wert"] = optionalJson(
+        row.dropProbability ? fixed(*row.dropProbability, kProbabilityDecimals) : std::nullopt);
+    entry["parameter_am_rand"] = row.parameterOnBound;
+    entry["aic"] = optionalJson(fitted ? fixed(row.aic, kDevianceDecimals) : std::nullopt);
+    models.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json result = nlohmann::ordered_json::object();
+  result["modelle"] = std::move(models);
+  result["gewaehlt_komponenten"] =
+      choice.chosen ? nlohmann::ordered_json(static_cast<std::int64_t>(
+                          choice.rows[*choice.chosen].composition.components))
+                    : nullptr;
+  return result;
+}
+
+}  // namespace
 
 nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod method) {
   using Json = nlohmann::ordered_json;
@@ -453,6 +570,12 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
     entry["parameter"] = nullptr;
     entry["kovarianz"] = nullptr;
     entry["korrelation"] = nullptr;
+  }
+  if (outcome.poisson && outcome.poisson->result.components.size() > 1) {
+    entry["komponenten"] = componentsJson(outcome.poisson->result);
+  }
+  if (outcome.poisson && outcome.poisson->modelChoice) {
+    entry["modellwahl"] = modelChoiceJson(*outcome.poisson->modelChoice);
   }
   return entry;
 }

@@ -23,6 +23,12 @@
 std::string formatResultTable(std::span<const FileOutcome> outcomes,
                               FitMethod method = FitMethod::Classic);
 
+// With --model-choice, after the table: for each fitted file the models
+// compared (deviance, degrees of freedom, the drop against the simpler model
+// with its likelihood-ratio p-value, AIC) and the model chosen. Empty
+// without a model choice.
+std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
+
 // Comma-separated values with a header line: every file, fitted or not
 // (column fehler says why not); a value that does not exist is an empty
 // field. Fields with commas, quotes or line ends are quoted.

@@ -1,5 +1,6 @@
 #include "fit/report/result_notes.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,18 @@ std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
   }
   if (fit.covariance.empty()) {
     parts.emplace_back("keine Kovarianz");
+  }
+  // Numbered as the JSON lists them, warmest first.
+  std::vector<ComponentFit> components = fit.components;
+  std::stable_sort(components.begin(), components.end(),
+                   [](const ComponentFit& a, const ComponentFit& b) {
+                     return a.temperature > b.temperature;
+                   });
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (!components[i].detectable) {
+      parts.push_back("Komponente " + formatInteger(static_cast<std::int64_t>(i + 1)) +
+                      " nicht nachweisbar");
+    }
   }
   return parts;
 }

@@ -72,6 +72,16 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(options.jobs, 3U);
   EXPECT_TRUE(options.gridGiven);
 
+  const FitOptions beam = parse({"--components", "3", "--detector-efficiency", "0.1",
+                                  "--opening-time", "5e-6", "--model-choice", "a"})
+                              .options;
+  EXPECT_EQ(beam.components, 3U);
+  EXPECT_EQ(beam.detectorResponse.referenceEfficiency, 0.1F);
+  EXPECT_FALSE(beam.detectorResponse.thin);
+  EXPECT_EQ(beam.detectorResponse.openingTime, 5e-6F);
+  EXPECT_TRUE(beam.modelChoice);
+  EXPECT_TRUE(parse({"--detector-efficiency", "1/v", "a"}).options.detectorResponse.thin);
+
   const FitOptions likelihood =
       parse({"--method", "poisson", "--background-shape", "linear", "--t0-offset", "-1.5", "a"})
           .options;
@@ -131,6 +141,21 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
        "Ungültiger Wert für --t0-offset: »25« (erwartet: free oder eine Zahl von -20 bis 20)"},
       {{"--method", "classic", "--t0-offset", "free", "a"},
        "--background-shape und --t0-offset gelten nur für --method poisson."},
+      {{"--components", "4", "a"},
+       "Ungültiger Wert für --components: »4« (erwartet: 1, 2 oder 3)"},
+      {{"--components", "0", "a"},
+       "Ungültiger Wert für --components: »0« (erwartet: 1, 2 oder 3)"},
+      {{"--detector-efficiency", "0", "a"},
+       "Ungültiger Wert für --detector-efficiency: »0« (erwartet: 1/v oder eine Zahl größer als 0 "
+       "bis 1)"},
+      {{"--detector-efficiency", "1.2", "a"},
+       "Ungültiger Wert für --detector-efficiency: »1.2« (erwartet: 1/v oder eine Zahl größer als "
+       "0 bis 1)"},
+      {{"--opening-time", "-1e-6", "a"},
+       "Ungültiger Wert für --opening-time: »-1e-6« (erwartet: eine Zahl ab 0)"},
+      {{"--method", "classic", "--components", "2", "a"},
+       "--components, --detector-efficiency, --opening-time und --model-choice gelten nur für "
+       "--method poisson."},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -14,6 +14,7 @@
 #include "fit_run.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -178,6 +179,84 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
   EXPECT_NE(picture.find("Flugzeit bis "), std::string::npos);
   EXPECT_EQ(picture.find("Kanäle 0 bis"), std::string::npos);
   EXPECT_NE(picture.find("Profil der Devianz"), std::string::npos);
+}
+
+TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
+  // A quarter of the neutrons in an 80 K component beside 300 K, as a file.
+  const Workspace defaults;
+  const std::vector<double> warm = expectedCounts(
+      {.temperature = 300.0, .neutrons = 7.5e4, .background = 10.0}, 1024, 62,
+      defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> cold = expectedCounts(
+      {.temperature = 80.0, .neutrons = 2.5e4, .background = 0.0}, 1024, 62,
+      defaults.flightPath, defaults.dwellTime);
+  std::vector<double> expected(warm.size());
+  for (std::size_t j = 0; j < warm.size(); ++j) {
+    expected[j] = warm[j] + cold[j];
+  }
+  std::mt19937_64 generator(1818);
+  TemporaryDirectory directory;
+  const std::string file = (directory.path() / "zwei.asc").string();
+  std::ofstream(file, std::ios::binary) << spectrumFileText(drawCounts(expected, generator));
+
+  const FitRun run = runTofspekFit({"-F", "json", "--components", "2", "--model-choice", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json entry = nlohmann::json::parse(run.out).at(0);
+  const nlohmann::json& components = entry.at("komponenten");
+  ASSERT_EQ(components.size(), 2U);
+  // Warmest first; each within four of its standard deviations of the truth.
+  const double truth[] = {300.0, 80.0};
+  const double shares[] = {0.75, 0.25};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const nlohmann::json& component = components.at(i);
+    const double temperature = component.at("temperatur_k").get<double>();
+    const double sigma = std::max(component.at("sigma_unten_k").get<double>(),
+                                  component.at("sigma_oben_k").get<double>());
+    EXPECT_LT(std::abs(temperature - truth[i]), 4.0 * sigma) << i;
+    EXPECT_LT(std::abs(component.at("anteil").get<double>() - shares[i]),
+              4.0 * component.at("anteil_sigma").get<double>())
+        << i;
+    EXPECT_TRUE(component.at("nachweisbar").get<bool>());
+  }
+  // The top-level temperature is the larger share's.
+  EXPECT_DOUBLE_EQ(entry.at("temperatur_k").get<double>(),
+                   components.at(0).at("temperatur_k").get<double>());
+  // The free parameters: amplitude, background, temperature, then the second component's.
+  const nlohmann::json parameters = nlohmann::json::array(
+      {"amplitude", "untergrund", "temperatur_k", "amplitude_2", "temperatur_k_2"});
+  EXPECT_EQ(entry.at("parameter"), parameters);
+  const nlohmann::json& choice = entry.at("modellwahl");
+  ASSERT_EQ(choice.at("modelle").size(), 2U);
+  EXPECT_TRUE(choice.at("modelle").at(0).at("abfall").is_null());
+  EXPECT_LT(choice.at("modelle").at(1).at("abfall_p_wert").get<double>(), 0.01);
+  EXPECT_EQ(choice.at("gewaehlt_komponenten"), 2);
+
+  // The table names the choice below the results.
+  const FitRun table = runTofspekFit({"--components", "3", "--model-choice", file});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("Modellwahl für " + file + ":\n"), std::string::npos);
+  EXPECT_NE(table.out.find("Komponenten   Devianz   FG    Abfall  p(Abfall)"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("gewählt: 2 Komponente(n)"), std::string::npos) << table.out;
+
+  // Without the new options the keys stay those of one component.
+  const FitRun plain = runTofspekFit({"-F", "json", file});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const nlohmann::json single = nlohmann::json::parse(plain.out).at(0);
+  EXPECT_FALSE(single.contains("komponenten"));
+  EXPECT_FALSE(single.contains("modellwahl"));
+}
+
+TEST(PoissonFit, BadBeamOptionsStopBeforeAnyFile) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--components", "5", "gibt-es-nicht.asc"},
+        std::vector<std::string>{"--detector-efficiency", "-0.5", "gibt-es-nicht.asc"},
+        std::vector<std::string>{"--opening-time", "-2", "gibt-es-nicht.asc"}}) {
+    const FitRun run = runTofspekFit(arguments);
+    EXPECT_EQ(run.status, 2) << arguments[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(arguments[0]), std::string::npos);
+  }
 }
 
 }  // namespace

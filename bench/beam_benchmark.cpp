@@ -1,0 +1,81 @@
+// The likelihood fit of the beam models on one 962-channel spectrum (a
+// quarter of 1e5 neutrons in an 80 K component beside 300 K, 10 background
+// counts per channel), per model as a ratio against the one-component fit of
+// the same spectrum, which must not have slowed down. Fastest of many runs:
+// the machine is shared. Fails only if a fit fails.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_timing.h"
+#include "likelihood/model_choice.h"
+#include "support/beam_replicas.h"
+
+namespace {
+
+constexpr int kRuns = 31;
+
+}  // namespace
+
+int main() {
+  const BeamTruth truth = maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0);
+  std::mt19937_64 generator(2026);
+  std::vector<double> counts;
+  for (const double mean : expectedBeamCounts(truth)) {
+    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+  }
+  const SpectrumData data{counts, truth.timing};
+  bool allFitted = true;
+  const auto timed = [&](const LikelihoodSettings& settings) {
+    return fastestRun(kRuns, [&] {
+      allFitted = fitThermalSpectrum(data, settings).status == LikelihoodStatus::Ok && allFitted;
+    });
+  };
+  const double one = timed({});
+  report("962 channels, 300 K and 80 K (25 %), 1e5 neutrons, 10 background per channel; one fit "
+         "on one core, fastest of " + formatInteger(kRuns) + " runs:");
+  report("  one component: " + formatFixed(one * 1e3, 2) + " ms (target 2 ms)");
+  const struct {
+    std::string label;
+    LikelihoodSettings settings;
+    double targetMilliseconds;
+  } models[] = {
+      {"two components", {.composition = {.components = 2}}, 20.0},
+      {"three components", {.composition = {.components = 3}}, 50.0},
+      {"two components, t0 free, linear background",
+       {.composition = {.components = 2},
+        .backgroundShape = BackgroundShape::Linear,
+        .timeOffsetFree = true},
+       20.0},
+  };
+  for (const auto& model : models) {
+    const double seconds = timed(model.settings);
+    report("  " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
+           formatFixed(seconds / one, 1) + " x one component (target " +
+           formatFixed(model.targetMilliseconds, 0) + " ms)");
+  }
+  // The detector's efficiency and the chopper's opening, against the same
+  // model without them on the same counts.
+  const struct {
+    std::string label;
+    DetectorResponse response;
+  } responses[] = {
+      {"E = 0.1", {.referenceEfficiency = 0.1}},
+      {"1/v", {.thin = true}},
+      {"opening of 5 channels", {.openingTime = 5.0 * truth.timing.dwellTime}},
+  };
+  for (const auto& response : responses) {
+    const SpectrumData seen{counts, truth.timing, response.response};
+    const double seconds = fastestRun(kRuns, [&] {
+      allFitted = fitThermalSpectrum(seen, {}).status == LikelihoodStatus::Ok && allFitted;
+    });
+    report("  one component, " + response.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
+           formatFixed(seconds / one, 1) + " x without (target 2 x)");
+  }
+  const double choice = fastestRun(5, [&] {
+    allFitted = chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;
+  });
+  report("  --model-choice over 1 to 3 components: " + formatFixed(choice * 1e3, 2) + " ms");
+  return allFitted ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+#include "likelihood/background_term.h"
+
+double slopeCentre(std::size_t channels) { return 0.5 * (static_cast<double>(channels) + 1.0); }
+
+BackgroundTerm::BackgroundTerm(std::size_t channels, std::size_t background, std::size_t slope)
+    : channels_(channels), background_(background), slope_(slope) {}
+
+void BackgroundTerm::add(std::span<const double> values, std::span<double> counts,
+                         std::span<const std::span<double>> slopes) {
+  const double centre = slopeCentre(channels_);
+  const double level = values[background_];
+  const double tilt = values[slope_];
+  for (std::size_t k = 0; k < channels_; ++k) {
+    counts[k] += level + tilt * (static_cast<double>(k + 1) - centre);
+  }
+  if (!slopes[background_].empty()) {
+    for (double& slope : slopes[background_]) {
+      slope += 1.0;
+    }
+  }
+  if (!slopes[slope_].empty()) {
+    for (std::size_t k = 0; k < channels_; ++k) {
+      slopes[slope_][k] += static_cast<double>(k + 1) - centre;
+    }
+  }
+}

@@ -1,0 +1,199 @@
+#include "likelihood/detector_response.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "thermal/thermal_model.h"
+
+namespace {
+
+constexpr double kPlanck = 6.62607015e-34;  // J s
+constexpr double kMetresPerAngstrom = 1e-10;
+
+// Gauss-Legendre on [-1, 1]: nodes and weights of 8 points.
+constexpr std::array<double, 8> kNodes{-0.9602898564975363, -0.7966664774136267,
+                                       -0.5255324099163290, -0.1834346424956498,
+                                       0.1834346424956498,  0.5255324099163290,
+                                       0.7966664774136267,  0.9602898564975363};
+constexpr std::array<double, 8> kWeights{0.1012285362903763, 0.2223810344533745,
+                                         0.3137066458778873, 0.3626837833783620,
+                                         0.3626837833783620, 0.3137066458778873,
+                                         0.2223810344533745, 0.1012285362903763};
+
+// d (lambda / lambda_ref) / d t.
+double referenceRatioRate(double flightPath) {
+  return kPlanck / (kNeutronMass * flightPath * kReferenceWavelength * kMetresPerAngstrom);
+}
+
+// epsilon and d epsilon / d t.
+struct Efficiency {
+  double value;
+  double rate;
+};
+
+Efficiency efficiencyAt(const DetectorResponse& response, double ratioRate, double t) {
+  const double ratio = ratioRate * t;
+  if (response.thin) {
+    return {ratio, ratioRate};
+  }
+  if (response.referenceEfficiency >= 1.0) {
+    return {1.0, 0.0};
+  }
+  const double logMiss = std::log1p(-response.referenceEfficiency);  // ln(1 - E) < 0
+  return {-std::expm1(ratio * logMiss), -logMiss * ratioRate * std::exp(ratio * logMiss)};
+}
+
+// The flux-weighted mean of epsilon over each channel at one offset, and its
+// derivatives by ln T and by the offset (with the channel's fraction F:
+// the counted share is F times this mean).
+void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
+                      const DetectorResponse& response, std::span<double> means,
+                      std::span<double> perLogTemperature, std::span<double> perTimeOffset) {
+  const double dwell = timing.dwellTime;
+  const double ratioRate = referenceRatioRate(timing.flightPath);
+  const bool withDerivatives = !perLogTemperature.empty();
+  for (std::size_t k = 0; k < means.size(); ++k) {
+    const double early = (static_cast<double>(k) + 0.5 - timeOffset) * dwell;
+    const double late = early + dwell;
+    const double start = early > 0.0 ? early : 0.0;
+    if (!(late > 0.0)) {
+      means[k] = 0.0;
+      if (withDerivatives) {
+        perLogTemperature[k] = 0.0;
+        perTimeOffset[k] = 0.0;
+      }
+      continue;
+    }
+    // The flux density t^-5 exp(-a / t^2) at the nodes, relative to its
+    // largest there, so that no node underflows alone.
+    std::array<double, kNodes.size()> logDensity{}, times{};
+    double largest = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+      times[i] = start + 0.5 * (kNodes[i] + 1.0) * (late - start);
+      logDensity[i] = -5.0 * std::log(times[i]) - timeScale / (times[i] * times[i]);
+      largest = std::max(largest, logDensity[i]);
+    }
+    double weightSum = 0.0, sum = 0.0;
+    double weightPerT = 0.0, sumPerT = 0.0, weightPerOffset = 0.0, sumPerOffset = 0.0;
+    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+      const double t = times[i];
+      const double weight = kWeights[i] * std::exp(logDensity[i] - largest);
+      const Efficiency efficiency = efficiencyAt(response, ratioRate, t);
+      weightSum += weight;
+      sum += weight * efficiency.value;
+      if (withDerivatives) {
+        const double u = timeScale / (t * t);
+        // d ln density / d ln T = u; the nodes move with the offset (a
+        // channel reaching before time zero keeps its start there).
+        const double nodeRate = early > 0.0 ? -dwell : -0.5 * (kNodes[i] + 1.0) * dwell;
+        const double logRate = (2.0 * u - 5.0) / t * nodeRate;
+        weightPerT += weight * u;
+        sumPerT += weight * u * efficiency.value;
+        weightPerOffset += weight * logRate;
+        sumPerOffset += weight * (logRate * efficiency.value + efficiency.rate * nodeRate);
+      }
+    }
+    const double mean = weightSum > 0.0 ? sum / weightSum : 0.0;
+    means[k] = mean;
+    if (withDerivatives) {
+      perLogTemperature[k] = weightSum > 0.0 ? (sumPerT - mean * weightPerT) / weightSum : 0.0;
+      perTimeOffset[k] = weightSum > 0.0 ? (sumPerOffset - mean * weightPerOffset) / weightSum : 0.0;
+    }
+  }
+}
+
+// The counted fractions at one offset, without the opening.
+void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing,
+                     const DetectorResponse& response, std::span<double> fractions,
+                     std::span<double> perLogTemperature, std::span<double> perTimeOffset,
+                     std::vector<double>& scratch) {
+  const bool withDerivatives = !perLogTemperature.empty();
+  channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
+                       perTimeOffset);
+  if (!response.thin && response.referenceEfficiency >= 1.0) {
+    return;
+  }
+  const std::size_t n = fractions.size();
+  scratch.resize(3 * n);
+  const std::span<double> means(scratch.data(), n);
+  const std::span<double> meansPerT =
+      withDerivatives ? std::span<double>(scratch.data() + n, n) : std::span<double>();
+  const std::span<double> meansPerOffset =
+      withDerivatives ? std::span<double>(scratch.data() + 2 * n, n) : std::span<double>();
+  meanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timeOffset, timing,
+                   response, means, meansPerT, meansPerOffset);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (withDerivatives) {
+      perLogTemperature[k] = perLogTemperature[k] * means[k] + fractions[k] * meansPerT[k];
+      perTimeOffset[k] = perTimeOffset[k] * means[k] + fractions[k] * meansPerOffset[k];
+    }
+    fractions[k] *= means[k];
+  }
+}
+
+}  // namespace
+
+double detectionProbability(const DetectorResponse& response, double flightPath, double t) {
+  return efficiencyAt(response, referenceRatioRate(flightPath), t).value;
+}
+
+void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
+                              const DetectorResponse& response, std::span<double> fractions,
+                              std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset) {
+  const bool withDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
+  const std::size_t n = fractions.size();
+  std::vector<double> scratch;
+  if (!(response.openingTime > 0.0)) {
+    std::vector<double> perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
+    countedAtOffset(temperature, timeOffset, timing, response, fractions, perT, perOffset,
+                    scratch);
+    if (!perLogTemperature.empty()) {
+      std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
+    }
+    if (!perTimeOffset.empty()) {
+      std::copy(perOffset.begin(), perOffset.end(), perTimeOffset.begin());
+    }
+    return;
+  }
+  // A triangle of full width at half maximum W reaches from -W to W and is
+  // linear on either half, so each half is one Gauss-Legendre rule over a
+  // smooth integrand. A start time s moves a channel's window as an offset of
+  // s / dwell channels.
+  const double reach = response.openingTime;
+  std::vector<double> at(n), perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
+  std::fill(fractions.begin(), fractions.end(), 0.0);
+  if (!perLogTemperature.empty()) {
+    std::fill(perLogTemperature.begin(), perLogTemperature.end(), 0.0);
+  }
+  if (!perTimeOffset.empty()) {
+    std::fill(perTimeOffset.begin(), perTimeOffset.end(), 0.0);
+  }
+  for (const double side : {-1.0, 1.0}) {
+    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+      const double distance = 0.5 * (kNodes[i] + 1.0) * reach;  // 0 .. reach from the centre
+      // The triangle's density (1 - distance / reach) / reach over this half's length reach.
+      const double weight = 0.5 * kWeights[i] * (1.0 - distance / reach);
+      const double shift = side * distance / timing.dwellTime;
+      countedAtOffset(temperature, timeOffset + shift, timing, response, at, perT, perOffset,
+                      scratch);
+      for (std::size_t k = 0; k < n; ++k) {
+        fractions[k] += weight * at[k];
+      }
+      if (!perLogTemperature.empty()) {
+        for (std::size_t k = 0; k < n; ++k) {
+          perLogTemperature[k] += weight * perT[k];
+        }
+      }
+      if (!perTimeOffset.empty()) {
+        for (std::size_t k = 0; k < n; ++k) {
+          perTimeOffset[k] += weight * perOffset[k];
+        }
+      }
+    }
+  }
+}

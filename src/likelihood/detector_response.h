@@ -1,0 +1,47 @@
+#pragma once
+
+#include <span>
+
+#include "likelihood/maxwellian_flux.h"
+
+// What the instrument does to the flux before it is counted; known
+// instrument data, not fitted.
+//
+// The detector counts a neutron of wavelength lambda (Angstrom,
+// lambda = h t / (m L) with t its flight time) with the probability
+//   epsilon = 1 - (1 - E)^(lambda / 1.798 A),
+// E its efficiency at 1.798 A (2200 m/s), or epsilon = lambda / 1.798 A in
+// the thin limit (1/v). The chopper opens over a time: the flight time
+// recorded is the true one plus a start time spread as a triangle of full
+// width at half maximum openingTime, centred on time zero.
+struct DetectorResponse {
+  double referenceEfficiency = 1.0;  // E, 0 < E <= 1; 1: every neutron counted
+  bool thin = false;                 // epsilon = lambda / 1.798 A (E ignored)
+  double openingTime = 0.0;          // seconds, >= 0; 0: the chopper opens at once
+
+  bool ideal() const { return !thin && referenceEfficiency >= 1.0 && openingTime <= 0.0; }
+};
+
+// The wavelength of reference, Angstrom.
+inline constexpr double kReferenceWavelength = 1.798;
+
+// epsilon at flight time t (seconds) behind flightPath (metres).
+double detectionProbability(const DetectorResponse& response, double flightPath, double t);
+
+// As channelFluxFractions (maxwellian_flux.h), the fractions of the
+// normalised flux that channels 1 .. n count, with the efficiency and the
+// opening of response, and their exact derivatives by ln T and timeOffset
+// where the spans are not empty.
+//
+// The opening is averaged over start times by Gauss-Legendre nodes on
+// either half of the triangle; at each, a channel's counted share is its
+// closed-form flux fraction times the flux-weighted mean of epsilon over the
+// channel (Gauss-Legendre nodes within it). The closed form keeps the digits
+// of channels far behind the peak; the mean of epsilon varies slowly there.
+// Accurate to 1e-7 of each fraction, or to 1e-7 of the largest fraction
+// where that is more (on the steep rise before a hot peak seen through a
+// wide opening); tests/likelihood/detector_response_test.cpp holds the table.
+void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
+                              const DetectorResponse& response, std::span<double> fractions,
+                              std::span<double> perLogTemperature = {},
+                              std::span<double> perTimeOffset = {});

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "likelihood/thermal_fit.h"
+
+// Which of the nested models that settings allow do the counts support?
+// Each model is fitted; each is compared with the one it extends by the
+// drop of the deviance and its likelihood-ratio p-value, and by AIC.
+
+// Where a drop is so improbable for the simpler model, the larger one is needed.
+inline constexpr double kModelRejectionProbability = 0.01;
+
+struct ModelChoiceRow {
+  ModelComposition composition;
+  LikelihoodStatus status = LikelihoodStatus::NotConverged;
+  double deviance = 0.0;
+  std::int64_t degreesOfFreedom = 0;
+  std::size_t freeParameters = 0;
+  // Against the row before (the model this one extends); none for the first
+  // and where either fit is not Ok.
+  std::optional<double> drop;
+  // The chi-square with the extra parameters as degrees of freedom. Where a
+  // parameter of this model lies on its bound (a share of 0), the simpler
+  // model sits on the edge of this one's range and the drop is smaller
+  // than the chi-square says: the p-value is conservative.
+  std::optional<double> dropProbability;
+  bool parameterOnBound = false;
+  double aic = 0.0;  // deviance + 2 free parameters (up to a constant of the counts)
+};
+
+struct ModelChoice {
+  std::vector<ModelChoiceRow> rows;  // simplest first
+  // The simplest model whose next larger one does not lower the deviance
+  // significantly (drop p >= kModelRejectionProbability); none where the
+  // simplest does not fit at all.
+  std::optional<std::size_t> chosen;
+};
+
+// Fits 1 .. settings.composition.components Maxwellian components, with the
+// rest of settings as they are.
+ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& settings);

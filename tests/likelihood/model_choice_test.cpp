@@ -1,0 +1,63 @@
+// The choice among nested models on Poisson counts of a known beam: the
+// table's columns are consistent, and the model chosen is the true one
+// where the counts show it, the simpler one where they cannot.
+#include "likelihood/model_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/beam_replicas.h"
+
+namespace {
+
+std::vector<double> drawn(const BeamTruth& truth, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  std::vector<double> counts;
+  for (const double mean : expectedBeamCounts(truth)) {
+    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+  }
+  return counts;
+}
+
+TEST(ModelChoice, NamesTheModelTheCountsSupport) {
+  const struct {
+    std::string label;
+    BeamTruth truth;
+    std::size_t chosenComponents;
+  } cases[] = {
+      {"one Maxwellian", maxwellianBeam({{300.0, 1e5}}, 10.0), 1},
+      {"a quarter at 80 K", maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0), 2},
+      // Too few neutrons in the cold part to tell it from noise.
+      {"a weak cold part", maxwellianBeam({{300.0, 3e3}, {80.0, 30.0}}, 10.0), 1},
+  };
+  std::uint64_t seed = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<double> counts = drawn(c.truth, ++seed);
+    const ModelChoice choice = chooseModel({counts, c.truth.timing}, {.composition = {.components = 3}});
+    ASSERT_EQ(choice.rows.size(), 3U);
+    for (std::size_t i = 0; i < choice.rows.size(); ++i) {
+      const ModelChoiceRow& row = choice.rows[i];
+      ASSERT_EQ(row.status, LikelihoodStatus::Ok) << i;
+      EXPECT_EQ(row.composition.components, i + 1);
+      EXPECT_EQ(row.freeParameters, 3 + 2 * i);  // amplitude, ln T each; the background
+      EXPECT_EQ(row.degreesOfFreedom, static_cast<std::int64_t>(counts.size() - row.freeParameters));
+      EXPECT_DOUBLE_EQ(row.aic, row.deviance + 2.0 * static_cast<double>(row.freeParameters));
+      if (i == 0) {
+        EXPECT_FALSE(row.drop);
+        continue;
+      }
+      ASSERT_TRUE(row.drop && row.dropProbability);
+      // A larger model never ends at a worse minimum.
+      EXPECT_GE(*row.drop, -1e-6);
+      EXPECT_NEAR(*row.drop, choice.rows[i - 1].deviance - row.deviance, 1e-9);
+    }
+    ASSERT_TRUE(choice.chosen);
+    EXPECT_EQ(choice.rows[*choice.chosen].composition.components, c.chosenComponents);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "support/beam_replicas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "likelihood/goodness_of_fit.h"
+
+std::vector<double> expectedBeamCounts(const BeamTruth& truth) {
+  const std::vector<double> none(truth.channels, 0.0);
+  ModelEvaluation model({none, truth.timing, truth.response}, truth.composition);
+  model.evaluate(truth.values, {}, false, false);
+  return {model.means().begin(), model.means().end()};
+}
+
+ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings,
+                           int replicas, std::uint64_t seed) {
+  const std::vector<double> expected = expectedBeamCounts(truth);
+  const std::size_t components = truth.composition.components;
+  std::vector<double> trueTemperatures;
+  for (std::size_t i = 0; i < components; ++i) {
+    trueTemperatures.push_back(std::exp(truth.values[logTemperatureParameter(i)]));
+  }
+  std::sort(trueTemperatures.rbegin(), trueTemperatures.rend());
+  std::vector<std::vector<std::optional<Recovery>>> recoveries(components);
+  ReplicaStudy study;
+  std::mt19937_64 generator(seed);
+  std::vector<double> counts(expected.size());
+  for (int replica = 0; replica < replicas; ++replica) {
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      counts[k] = static_cast<double>(std::poisson_distribution<std::int64_t>(expected[k])(generator));
+    }
+    const LikelihoodFit fit = fitThermalSpectrum({counts, truth.timing, truth.response}, settings);
+    if (fit.status != LikelihoodStatus::Ok) {
+      ++study.failures;
+    } else {
+      study.probabilities.push_back(fit.probability);
+      study.chiSquareProbabilities.push_back(
+          devianceProbability(fit.deviance, fit.degreesOfFreedom));
+    }
+    std::vector<ComponentFit> fitted = fit.components;
+    std::sort(fitted.begin(), fitted.end(), [](const ComponentFit& a, const ComponentFit& b) {
+      return a.temperature > b.temperature;
+    });
+    for (std::size_t i = 0; i < components; ++i) {
+      if (fit.status != LikelihoodStatus::Ok || fitted.size() != components) {
+        recoveries[i].push_back(std::nullopt);
+        continue;
+      }
+      const ComponentFit& component = fitted[i];
+      recoveries[i].push_back(
+          Recovery{component.temperature,
+                   component.temperatureInterval.lower.value_or(component.temperature),
+                   component.temperatureInterval.upper.value_or(component.temperature)});
+    }
+  }
+  for (std::size_t i = 0; i < components; ++i) {
+    study.temperatures.push_back(summarisePulls(recoveries[i], trueTemperatures[i]));
+  }
+  return study;
+}
+
+BeamTruth maxwellianBeam(const std::vector<std::pair<double, double>>& components,
+                         double background) {
+  BeamTruth truth;
+  truth.composition.components = components.size();
+  truth.values.assign(modelParameters(truth.composition).size(), 0.0);
+  truth.values[kBackground] = background;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    truth.values[logTemperatureParameter(i)] = std::log(components[i].first);
+    truth.values[amplitudeParameter(i)] = components[i].second;
+  }
+  return truth;
+}
+
+double shareBelow(const std::vector<double>& probabilities, double limit) {
+  if (probabilities.empty()) {
+    return 0.0;
+  }
+  const auto below = std::count_if(probabilities.begin(), probabilities.end(),
+                                   [limit](double p) { return p < limit; });
+  return static_cast<double>(below) / static_cast<double>(probabilities.size());
+}
