@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -451,47 +450,52 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod met
   return csv;
 }
 
+nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod method) {
+  using Json = nlohmann::ordered_json;
+  Json entry = Json::object();
+  for (const Column& column : columns(method)) {
+    const auto value = column.value(outcome);
+    if (!value) {
+      entry[column.key] = nullptr;
+    } else if (column.kind == Kind::Text) {
+      entry[column.key] = *value;
+    } else {
+      entry[column.key] = jsonNumber(*value);
+    }
+  }
+  if (outcome.likelihood && !outcome.likelihood->result.covariance.empty()) {
+    const LikelihoodFit& fit = outcome.likelihood->result;
+    const std::size_t size = fit.freeParameters.size();
+    Json names = Json::array();
+    Json covariance = Json::array();
+    Json correlation = Json::array();
+    for (std::size_t i = 0; i < size; ++i) {
+      names.push_back(parameterKey(fit.freeParameters[i]));
+      Json covarianceRow = Json::array();
+      Json correlationRow = Json::array();
+      for (std::size_t j = 0; j < size; ++j) {
+        covarianceRow.push_back(fit.covariance[i * size + j]);
+        correlationRow.push_back(parameterCorrelation(fit, i, j));
+      }
+      covariance.push_back(std::move(covarianceRow));
+      correlation.push_back(std::move(correlationRow));
+    }
+    entry["parameter"] = std::move(names);
+    entry["kovarianz"] = std::move(covariance);
+    entry["korrelation"] = std::move(correlation);
+  } else if (method == FitMethod::Poisson) {
+    entry["parameter"] = nullptr;
+    entry["kovarianz"] = nullptr;
+    entry["korrelation"] = nullptr;
+  }
+  return entry;
+}
+
 std::string formatResultJson(std::span<const FileOutcome> outcomes, FitMethod method) {
   using Json = nlohmann::ordered_json;
   Json files = Json::array();
   for (const FileOutcome& outcome : outcomes) {
-    Json entry = Json::object();
-    for (const Column& column : columns(method)) {
-      const auto value = column.value(outcome);
-      if (!value) {
-        entry[column.key] = nullptr;
-      } else if (column.kind == Kind::Text) {
-        entry[column.key] = *value;
-      } else {
-        entry[column.key] = jsonNumber(*value);
-      }
-    }
-    if (outcome.likelihood && !outcome.likelihood->result.covariance.empty()) {
-      const LikelihoodFit& fit = outcome.likelihood->result;
-      const std::size_t size = fit.freeParameters.size();
-      Json names = Json::array();
-      Json covariance = Json::array();
-      Json correlation = Json::array();
-      for (std::size_t i = 0; i < size; ++i) {
-        names.push_back(parameterKey(fit.freeParameters[i]));
-        Json covarianceRow = Json::array();
-        Json correlationRow = Json::array();
-        for (std::size_t j = 0; j < size; ++j) {
-          covarianceRow.push_back(fit.covariance[i * size + j]);
-          correlationRow.push_back(parameterCorrelation(fit, i, j));
-        }
-        covariance.push_back(std::move(covarianceRow));
-        correlation.push_back(std::move(correlationRow));
-      }
-      entry["parameter"] = std::move(names);
-      entry["kovarianz"] = std::move(covariance);
-      entry["korrelation"] = std::move(correlation);
-    } else if (method == FitMethod::Poisson) {
-      entry["parameter"] = nullptr;
-      entry["kovarianz"] = nullptr;
-      entry["korrelation"] = nullptr;
-    }
-    files.push_back(std::move(entry));
+    files.push_back(resultRecordJson(outcome, method));
   }
   // File names are passed on as typed; bytes that are not UTF-8 become U+FFFD.
   return files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

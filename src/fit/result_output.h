@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 
@@ -41,3 +42,7 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes,
 // kelvin).
 std::string formatResultJson(std::span<const FileOutcome> outcomes,
                              FitMethod method = FitMethod::Classic);
+
+// One object of that array: the record of outcome, keys in the order written.
+nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome,
+                                        FitMethod method = FitMethod::Classic);

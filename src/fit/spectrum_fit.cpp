@@ -139,6 +139,13 @@ FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
       return outcome;
     }
   }
+  return fitSpectrumNumbers(path, reading, options, scanThreads);
+}
+
+FileOutcome fitSpectrumNumbers(const std::string& path, const SpectrumReading& reading,
+                               const FitOptions& options, unsigned scanThreads) {
+  FileOutcome outcome;
+  outcome.file = path;
   if (std::string problem = readingProblem(reading, options); !problem.empty()) {
     outcome.error = std::move(problem);
     return outcome;

@@ -6,6 +6,7 @@
 #include "fit/fit_options.h"
 #include "fit/fit_result.h"
 #include "spectrum/spectrum_preparation.h"
+#include "spectrum/spectrum_reading.h"
 #include "workspace/data_files.h"
 
 // The background range used when none is given: the last tenth of the
@@ -32,6 +33,14 @@ BackgroundRange defaultBackgroundRange(std::int32_t channelCount);
 // the cores are not shared twice over.
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads = 0);
+
+// The same for numbers already at hand (channel 0 first, as
+// readSpectrumNumbers gives them, options.channelCount of them read or the
+// reading's end saying why not): everything fitSpectrumFile does after
+// reading the file, with name in place of its path (in the outcome, the
+// output files and the picture).
+FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
+                               const FitOptions& options, unsigned scanThreads = 0);
 
 // The base name under which the output files of path are written: the file
 // name without directory and extension ("examples/t300.asc" gives "t300").
