@@ -140,7 +140,8 @@ _WRITING = ("output_dir", "plot_dir", "report")
 
 def _words(given: Dict[str, Any], writing: bool = True) -> List[str]:
     """The command-line words of the keyword arguments the caller gave, each
-    as --option=value, so that a value beginning with "-" stays a value."""
+    as --option=value, so that a value beginning with "-" stays a value;
+    with writing False without the options that write files."""
     words = []
     for name, value in given.items():
         option, text = _OPTIONS[name]
@@ -149,7 +150,9 @@ def _words(given: Dict[str, Any], writing: bool = True) -> List[str]:
             if value:
                 words.append(option)
         elif not _not_given(value) and (writing or name not in _WRITING):
-            words.append(f"{option}={text(name, value)}")
+            value_text = text(name, value)
+            # The parser would take the word after "--option=" as its value.
+            words += [option, ""] if value_text == "" else [f"{option}={value_text}"]
     return words
 
 
