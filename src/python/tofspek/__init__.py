@@ -335,11 +335,11 @@ def fit(counts: Any, *,
     if not isinstance(name, str):
         raise _wrong_type("name", name, "ein Text")
     options = _tofspek.parse_options(_words(given) + ["--", name])
-    numbers_ = np.asarray(counts)
-    if not numbers_.dtype.isnative:
-        numbers_ = numbers_.astype(numbers_.dtype.newbyteorder("="))
+    spectrum = np.asarray(counts)
+    if not spectrum.dtype.isnative:
+        spectrum = spectrum.astype(spectrum.dtype.newbyteorder("="))
     _make_directories(given)
-    fitted = _tofspek.fit_numbers(numbers_, name, options)
+    fitted = _tofspek.fit_numbers(spectrum, name, options)
     _warn_write_failures(name, fitted.write_failures())
     return FitResult(fitted.record(), fitted=fitted)
 
