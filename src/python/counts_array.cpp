@@ -91,7 +91,10 @@ SpectrumReading readingFromArray(const py::array& numbers,
   if (numbers.ndim() != 1) {
     std::string shape;
     for (py::ssize_t axis = 0; axis < numbers.ndim(); ++axis) {
-      shape += (axis > 0 ? ", " : "") + formatInteger(numbers.shape(axis));
+      if (axis > 0) {
+        shape += ", ";
+      }
+      shape += formatInteger(numbers.shape(axis));
     }
     throw py::value_error("counts muss eindimensional sein, eine Zahl je Kanal (Form: (" +
                           shape + "))");

@@ -70,7 +70,9 @@ WRONG_TYPES = [
     ({"grid": (250, 5, 20.5)}, "Ungültiger Typ für grid: float"),
     ({"t0_offset": [1]}, "Ungültiger Typ für t0_offset: list"),
     ({"time_axis": 1}, "Ungültiger Typ für time_axis: int »1« (erwartet: True oder False)"),
-    ({"plot_dir": 3}, "Ungültiger Typ für plot_dir: int"),
+    ({"plot_dir": 3}, "Ungültiger Typ für plot_dir: int »3« (erwartet: ein Pfad als str oder "
+                      "os.PathLike)"),
+    ({"output_dir": b"tabellen"}, "Ungültiger Typ für output_dir: bytes"),
     ({"name": 3}, "Ungültiger Typ für name: int"),
 ]
 
@@ -124,6 +126,8 @@ def test_the_tools_refusals(options, words):
 
 
 def test_fit_files_refusals():
+    with pytest.raises(ValueError, match="^Ungültiger Typ für paths: int »3«"):
+        tofspek.fit_files(3)
     with pytest.raises(ValueError, match="^tofspek-fit: Keine Datei angegeben.$"):
         tofspek.fit_files([])
     with pytest.raises(ValueError, match="Ungültiger Wert für --jobs: »0«"):

@@ -19,6 +19,7 @@ lässt, gibt ein Ergebnis mit dem Grund im Feld fehler.
 
 from __future__ import annotations
 
+import collections.abc
 import copy
 import json
 import numbers
@@ -31,7 +32,7 @@ import numpy as np
 
 from . import _tofspek
 
-__all__ = ["fit", "fit_files", "FitResult"]
+__all__ = ["fit", "fit_files", "tool_help", "FitResult"]
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -103,10 +104,11 @@ def _grid_text(name: str, value: Any) -> str:
                        "(BEGINN, SCHRITT, ANZAHL)")
 
 
-def _directory_text(name: str, value: Any) -> str:
-    if not isinstance(value, (str, os.PathLike)):
-        raise _wrong_type(name, value, "ein Verzeichnis")
-    return os.fspath(value)
+def _path_text(name: str, value: Any) -> str:
+    path = os.fspath(value) if isinstance(value, (str, os.PathLike)) else None
+    if not isinstance(path, str):
+        raise _wrong_type(name, value, "ein Pfad als str oder os.PathLike")
+    return path
 
 
 def _flag(name: str, value: Any) -> None:
@@ -127,9 +129,9 @@ _OPTIONS = {
     "background": ("--background", _range_text),
     "fit_end": ("--fit-end", _integer_text),
     "grid": ("--grid", _grid_text),
-    "output_dir": ("--output-dir", _directory_text),
-    "plot_dir": ("--plot-dir", _directory_text),
-    "report": ("--report", _directory_text),
+    "output_dir": ("--output-dir", _path_text),
+    "plot_dir": ("--plot-dir", _path_text),
+    "report": ("--report", _path_text),
     "time_axis": ("--time-axis", _flag),
     "jobs": ("--jobs", _integer_text),
 }
@@ -374,7 +376,9 @@ def fit_files(paths: Union[PathLike, Iterable[PathLike]], *,
     given = {key: value for key, value in locals().items() if key in _OPTIONS}
     if isinstance(paths, (str, os.PathLike)):
         paths = [paths]
-    files = [_directory_text("paths", path) for path in paths]
+    elif not isinstance(paths, collections.abc.Iterable):
+        raise _wrong_type("paths", paths, "ein Pfad oder eine Folge von Pfaden")
+    files = [_path_text("paths", path) for path in paths]
     run = _tofspek.run_program(_words(given) + ["--format=json", "--"] + files)
     if run.status == 2:
         raise ValueError(run.err.splitlines()[0])
