@@ -17,8 +17,6 @@ Zahlen. Ein Ergebnis trägt die Felder eines Datensatzes von tofspek-fit
 lässt, gibt ein Ergebnis mit dem Grund im Feld fehler.
 """
 
-from __future__ import annotations
-
 import collections.abc
 import copy
 import json
@@ -26,7 +24,7 @@ import numbers
 import operator
 import os
 import warnings
-from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, Sequence
 
 import numpy as np
 
@@ -34,7 +32,7 @@ from . import _tofspek
 
 __all__ = ["fit", "fit_files", "tool_help", "FitResult"]
 
-PathLike = Union[str, "os.PathLike[str]"]
+PathLike = str | os.PathLike[str]
 
 
 # ---------------------------------------------------------------------------
@@ -140,7 +138,7 @@ _OPTIONS = {
 _WRITING = ("output_dir", "plot_dir", "report")
 
 
-def _words(given: Dict[str, Any], writing: bool = True) -> List[str]:
+def _words(given: dict[str, Any], writing: bool = True) -> list[str]:
     """The command-line words of the keyword arguments the caller gave, each
     as --option=value, so that a value beginning with "-" stays a value;
     with writing False without the options that write files."""
@@ -158,7 +156,7 @@ def _words(given: Dict[str, Any], writing: bool = True) -> List[str]:
     return words
 
 
-def _make_directories(given: Dict[str, Any]) -> None:
+def _make_directories(given: dict[str, Any]) -> None:
     # As tofspek-fit does: one that cannot be made shows as a failed write.
     for name in ("output_dir", "plot_dir"):
         if not _not_given(given.get(name)):
@@ -192,7 +190,7 @@ class FitResult:
 
     __slots__ = ("_record", "_fitted", "_load")
 
-    def __init__(self, record: Dict[str, Any], fitted: Any = None, load: Any = None) -> None:
+    def __init__(self, record: dict[str, Any], fitted: Any = None, load: Any = None) -> None:
         self._record = record
         self._fitted = fitted
         self._load = load
@@ -205,7 +203,7 @@ class FitResult:
         except KeyError:
             raise AttributeError(f"FitResult hat kein Feld {name}") from None
 
-    def __dir__(self) -> List[str]:
+    def __dir__(self) -> list[str]:
         return sorted(set(super().__dir__()) | set(self._record))
 
     def __repr__(self) -> str:
@@ -216,7 +214,7 @@ class FitResult:
                 f"sigma_unten_k={record['sigma_unten_k']!r}, "
                 f"sigma_oben_k={record['sigma_oben_k']!r})")
 
-    def as_dict(self) -> Dict[str, Any]:
+    def as_dict(self) -> dict[str, Any]:
         """Der Datensatz von tofspek-fit -F json als dict (eine Kopie)."""
         return copy.deepcopy(self._record)
 
@@ -226,35 +224,35 @@ class FitResult:
         return self._record.get("fehler") is None
 
     @property
-    def covariance(self) -> Optional[np.ndarray]:
+    def covariance(self) -> np.ndarray | None:
         """Die Kovarianzmatrix der freien Parameter (Reihenfolge: parameter)."""
         return self._matrix("kovarianz")
 
     @property
-    def correlation(self) -> Optional[np.ndarray]:
+    def correlation(self) -> np.ndarray | None:
         """Die Korrelationsmatrix der freien Parameter (Reihenfolge: parameter)."""
         return self._matrix("korrelation")
 
     @property
-    def expected_counts(self) -> Optional[np.ndarray]:
+    def expected_counts(self) -> np.ndarray | None:
         """Die erwarteten Zählwerte des gefitteten Modells in den gefitteten
         Kanälen (Index 0: der erste Kanal nach Kanal0); None bei classic."""
         fitted = self._fitted_spectrum()
         return None if fitted is None else fitted.expected_counts()
 
     @property
-    def deviance_residuals(self) -> Optional[np.ndarray]:
+    def deviance_residuals(self) -> np.ndarray | None:
         """Die Devianz-Residuen der gefitteten Kanäle, wie das Bild sie zeigt;
         None bei classic."""
         fitted = self._fitted_spectrum()
         return None if fitted is None else fitted.deviance_residuals()
 
-    def _repr_svg_(self) -> Optional[str]:
+    def _repr_svg_(self) -> str | None:
         """Das Bild, das tofspek-fit -p für dieses Spektrum zeichnet."""
         fitted = self._fitted_spectrum()
         return None if fitted is None else fitted.picture()
 
-    def _matrix(self, key: str) -> Optional[np.ndarray]:
+    def _matrix(self, key: str) -> np.ndarray | None:
         rows = self._record.get(key)
         return None if rows is None else np.array(rows, dtype=float)
 
@@ -283,20 +281,20 @@ _DEFAULTS = {
 }
 
 
-def fit(counts: Any, *,
+def fit(counts: np.ndarray | Sequence[float], *,
         name: str = "spektrum",
-        channels: Optional[int] = None,
+        channels: int | None = None,
         flight_path: float = _DEFAULTS["flight_path"],
         chopper_frequency: float = _DEFAULTS["chopper_frequency"],
         dwell_time: float = _DEFAULTS["dwell_time"],
         method: str = _DEFAULTS["method"],
         background_shape: str = _DEFAULTS["background_shape"],
-        t0_offset: Union[float, str] = _DEFAULTS["t0_offset"],
-        background: Optional[Tuple[int, int]] = None,
-        fit_end: Optional[int] = None,
-        grid: Optional[Tuple[float, float, int]] = None,
-        output_dir: Optional[PathLike] = None,
-        plot_dir: Optional[PathLike] = None,
+        t0_offset: float | str = _DEFAULTS["t0_offset"],
+        background: tuple[int, int] | None = None,
+        fit_end: int | None = None,
+        grid: tuple[float, float, int] | None = None,
+        output_dir: PathLike | None = None,
+        plot_dir: PathLike | None = None,
         time_axis: bool = False) -> FitResult:
     """Bestimmt die Temperatur der Neutronen eines gemessenen Flugzeitspektrums
     mit ihrer Unsicherheit, wie tofspek-fit es für eine Datei tut.
@@ -346,22 +344,22 @@ def fit(counts: Any, *,
     return FitResult(fitted.record(), fitted=fitted)
 
 
-def fit_files(paths: Union[PathLike, Iterable[PathLike]], *,
-              jobs: Optional[int] = None,
-              channels: Optional[int] = None,
+def fit_files(paths: PathLike | Iterable[PathLike], *,
+              jobs: int | None = None,
+              channels: int | None = None,
               flight_path: float = _DEFAULTS["flight_path"],
               chopper_frequency: float = _DEFAULTS["chopper_frequency"],
               dwell_time: float = _DEFAULTS["dwell_time"],
               method: str = _DEFAULTS["method"],
               background_shape: str = _DEFAULTS["background_shape"],
-              t0_offset: Union[float, str] = _DEFAULTS["t0_offset"],
-              background: Optional[Tuple[int, int]] = None,
-              fit_end: Optional[int] = None,
-              grid: Optional[Tuple[float, float, int]] = None,
-              output_dir: Optional[PathLike] = None,
-              plot_dir: Optional[PathLike] = None,
-              report: Optional[PathLike] = None,
-              time_axis: bool = False) -> List[FitResult]:
+              t0_offset: float | str = _DEFAULTS["t0_offset"],
+              background: tuple[int, int] | None = None,
+              fit_end: int | None = None,
+              grid: tuple[float, float, int] | None = None,
+              output_dir: PathLike | None = None,
+              plot_dir: PathLike | None = None,
+              report: PathLike | None = None,
+              time_axis: bool = False) -> list[FitResult]:
     """Fittet die gemessenen Spektren-Dateien paths (.asc) wie tofspek-fit:
     jobs Dateien zugleich (Vorgabe: eine je Prozessorkern), die Ergebnisse
     in der Reihenfolge der Dateien. Python bleibt währenddessen frei für
