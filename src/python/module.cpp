@@ -72,15 +72,9 @@ struct ProgramRun {
 PYBIND11_MODULE(_tofspek, module) {
   module.doc() = "Die Funktionen von tofspek-fit; das Paket tofspek ruft sie auf.";
 
+  // Opaque to Python: made by parse_options, handed back to the fits.
   py::class_<FitOptions>(module, "Options",
-                         "Die Optionen einer Befehlszeile von tofspek-fit, wie sie sie liest.")
-      .def_property_readonly("likelihood",
-                             [](const FitOptions& options) {
-                               return options.method == FitMethod::Poisson;
-                             })
-      .def_property_readonly("channels",
-                             [](const FitOptions& options) { return options.channelCount; })
-      .def_readonly("files", &FitOptions::files);
+                         "Die Optionen einer Befehlszeile von tofspek-fit, wie sie sie liest.");
 
   module.def("parse_options", &parseOptions, py::arg("words"),
              "Liest die Wörter einer Befehlszeile (ohne den Programmnamen) wie tofspek-fit; "
