@@ -188,12 +188,13 @@ class FitResult:
     ein Notebook gleich zeigt.
     """
 
-    __slots__ = ("_record", "_fitted", "_load")
+    __slots__ = ("_record", "_fitted", "_load", "_picture")
 
     def __init__(self, record: dict[str, Any], fitted: Any = None, load: Any = None) -> None:
         self._record = record
         self._fitted = fitted
         self._load = load
+        self._picture = None
 
     def __getattr__(self, name: str) -> Any:
         if name.startswith("_"):
@@ -250,7 +251,9 @@ class FitResult:
     def _repr_svg_(self) -> str | None:
         """Das Bild, das tofspek-fit -p für dieses Spektrum zeichnet."""
         fitted = self._fitted_spectrum()
-        return None if fitted is None else fitted.picture()
+        if self._picture is None and fitted is not None:
+            self._picture = fitted.picture()
+        return self._picture
 
     def _matrix(self, key: str) -> np.ndarray | None:
         rows = self._record.get(key)
