@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "fit/fit_program.h"
-#include "fit/spectrum_fit.h"
+#include "fit/cli/fit_program.h"
+#include "fit/spectrum_file.h"
 #include "support/synthetic_counts.h"
 #include "workspace/workspace.h"
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fit/option_values.h"
 #include "likelihood/thermal_fit.h"
+#include "spectrum/spectrum_preparation.h"
+#include "thermal/chi_square_scan.h"
+#include "thermal/thermal_model.h"
 #include "workspace/workspace.h"
 
 // How the temperature is found: by the Poisson likelihood of the raw counts,
@@ -29,33 +31,33 @@ struct FitOptions {
   float gridStart = Workspace{}.scanStart;                // kelvin
   float gridStep = Workspace{}.scanStep;                  // kelvin
   std::int32_t gridSteps = Workspace{}.scanSteps;
-  bool gridGiven = false;  // the grid was typed; the likelihood method then draws its curve on it
+  bool gridGiven = false;  // the grid was typed; the Poisson method then draws its curve on it
   FitMethod method = FitMethod::Poisson;
-  BackgroundShape backgroundShape = BackgroundShape::Flat;  // likelihood method only
-  bool timeOffsetFree = false;                              // likelihood method only
+  BackgroundShape backgroundShape = BackgroundShape::Flat;  // Poisson method only
+  bool timeOffsetFree = false;                              // Poisson method only
   double timeOffset = 0.0;  // channels; fixed value, or start of the free search
   OutputFormat format = OutputFormat::Table;
-  std::optional<std::string> tableDirectory;  // where the .dat tables go; none: not written
-  std::optional<std::string> plotDirectory;   // where the SVG pictures go; none: not drawn
+  std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
+  std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn
   std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written
-  bool timeAxis = false;                      // pictures over flight time instead of channels
-  unsigned jobs = 0;                          // files at once; 0: one per core
-};
+  bool timeAxis = false;                       // pictures over flight time instead of channels
+  unsigned jobs = 0;                           // files at once; 0: one per core
 
-// What the command line asks for.
-struct ParsedCommandLine {
-  enum class Action {
-    Run,       // options holds what to do
-    ShowHelp,  // text is the help; exit status 0
-    Refuse,    // text is the German reason and the usage; exit status 2
-  };
-  Action action = Action::Refuse;
-  FitOptions options;
-  std::string text;  // UTF-8
+  // The temperature grid of the classic scan and of the Poisson method's curve.
+  TemperatureGrid temperatureGrid() const {
+    return {.start = gridStart, .step = gridStep, .steps = gridSteps};
+  }
+  // Flight path and channel width, as the model takes them.
+  InstrumentSettings instrument() const {
+    return {.flightPath = flightPath, .dwellTime = dwellTime};
+  }
+  // The same for the Poisson fit, which computes in double.
+  ChannelTiming channelTiming() const {
+    return {.flightPath = flightPath, .dwellTime = dwellTime};
+  }
+  // Where each file's picture is drawn: the plot directory, else the report's,
+  // which shows every picture; none: no picture.
+  const std::optional<std::string>& pictureDirectory() const {
+    return plotDirectory ? plotDirectory : reportDirectory;
+  }
 };
-
-// Parses argv[1 .. argc-1]. Numbers are read with the program's own reader
-// (decimal point whatever the locale, nothing left over) and checked for
-// sense: positive instrument settings, a grid with positive start and step,
-// a background range with lo <= hi, at least one file.
-ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv);

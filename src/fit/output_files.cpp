@@ -12,17 +12,32 @@ void writeTableFile(const std::filesystem::path& path, FileOutcome& outcome,
   if (status != FileWriteStatus::Written) {
     std::string text(fileWriteProblem(status));
     text.replace(text.find("{}"), 2, file.path());
-    outcome.writeFailures.push_back(std::move(text));
+    outcome.writeFailures.push_back(withSystemReason(text, file.systemError()));
+    return;
   }
+  outcome.tables.push_back(path);
 }
 
-void writeDocumentFile(const std::filesystem::path& path, std::string_view text,
-                       FileOutcome& outcome) {
-  if (!writeTextFile(path.string(), text)) {
-    outcome.writeFailures.push_back(fileNotWrittenText(path));
+void writePictureFile(const std::filesystem::path& path, std::string_view text,
+                      FileOutcome& outcome) {
+  if (const std::error_code error = writeTextFile(path.string(), text)) {
+    outcome.writeFailures.push_back(fileNotWrittenText(path, error));
+    return;
   }
+  outcome.picture = path;
 }
 
-std::string fileNotWrittenText(const std::filesystem::path& path) {
-  return "Die Datei " + path.string() + " konnte nicht geschrieben werden!";
+std::string withSystemReason(std::string_view sentence, std::error_code reason) {
+  const bool exclaimed = !sentence.empty() && sentence.back() == '!';
+  std::string text(exclaimed ? sentence.substr(0, sentence.size() - 1) : sentence);
+  text += " (" + reason.message() + ")";
+  if (exclaimed) {
+    text += '!';
+  }
+  return text;
+}
+
+std::string fileNotWrittenText(const std::filesystem::path& path, std::error_code reason) {
+  return withSystemReason("Die Datei " + path.string() + " konnte nicht geschrieben werden!",
+                          reason);
 }

@@ -1,12 +1,23 @@
 #include "fit/text_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "workspace/data_files.h"
 
-bool writeTextFile(const std::string& path, std::string_view text) {
+std::error_code writeTextFile(const std::string& path, std::string_view text) {
+  errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  const bool written =
-      file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return closeWrittenFile(file, !written) == FileWriteStatus::Written;
+  if (file == nullptr) {
+    return systemErrorOr(std::errc::io_error);
+  }
+  std::error_code error;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    error = systemErrorOr(std::errc::io_error);
+  }
+  errno = 0;
+  if (closeWrittenFile(file, static_cast<bool>(error)) != FileWriteStatus::Written && !error) {
+    error = systemErrorOr(std::errc::io_error);
+  }
+  return error;
 }

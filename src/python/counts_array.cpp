@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "workspace/number_format.h"
 
@@ -42,26 +43,21 @@ std::string valueProblem(std::size_t channel, double value, float stored) {
          "method=\"classic\"";
 }
 
+// The first count numbers of the array in single precision, each checked.
 template <typename Value>
 void readValues(const py::array& numbers, std::size_t count, bool countsOnly,
-                SpectrumReading& reading) {
+                std::vector<float>& stored) {
   const auto* data = static_cast<const char*>(numbers.data());
   const py::ssize_t stride = numbers.strides(0);
-  reading.counts.resize(count);
-  reading.errors.resize(count);
+  stored.resize(count);
   for (std::size_t channel = 0; channel < count; ++channel) {
     Value value;
     // Strided and possibly unaligned: copied out rather than dereferenced.
     std::memcpy(&value, data + static_cast<py::ssize_t>(channel) * stride, sizeof value);
     const auto number = static_cast<double>(value);
-    const auto stored = static_cast<float>(number);
-    if (!acceptable(number, stored, countsOnly)) {
-      throw py::value_error(valueProblem(channel, number, stored));
-    }
-    reading.counts[channel] = stored;
-    reading.errors[channel] = countingError(stored);
-    if (stored < 0.0F) {
-      ++reading.negativeNumbers;
+    stored[channel] = static_cast<float>(number);
+    if (!acceptable(number, stored[channel], countsOnly)) {
+      throw py::value_error(valueProblem(channel, number, stored[channel]));
     }
   }
 }
@@ -74,13 +70,13 @@ constexpr char kKind = std::is_floating_point_v<Value> ? 'f' : std::is_signed_v<
 // when none is.
 template <typename... Values>
 bool readAsOneOf(const py::array& numbers, std::size_t count, bool countsOnly,
-                 SpectrumReading& reading) {
+                 std::vector<float>& stored) {
   const py::dtype type = numbers.dtype();
   const auto matches = [&type](char kind, std::size_t width) {
     return type.kind() == kind && static_cast<std::size_t>(type.itemsize()) == width;
   };
   return ((matches(kKind<Values>, sizeof(Values)) &&
-           (readValues<Values>(numbers, count, countsOnly, reading), true)) ||
+           (readValues<Values>(numbers, count, countsOnly, stored), true)) ||
           ...);
 }
 
@@ -103,21 +99,25 @@ SpectrumReading readingFromArray(const py::array& numbers,
   if (size == 0) {
     throw py::value_error("counts ist leer: ein Spektrum braucht Kanal 0 und Kanäle danach");
   }
-  SpectrumReading reading;
   std::size_t count = size;
+  bool complete = true;
   if (channelCount) {
     // Like the file reader asked for channelCount + 1 numbers.
     const auto wanted = static_cast<std::size_t>(*channelCount) + 1;
     count = std::min(size, wanted);
-    reading.end = size < wanted ? SpectrumReadingEnd::TooFewNumbers : SpectrumReadingEnd::Complete;
+    complete = size >= wanted;
   }
-
+  std::vector<float> stored;
   if (!readAsOneOf<float, double, long double, std::int8_t, std::int16_t, std::int32_t,
                    std::int64_t, std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(
-          numbers, count, countsOnly, reading)) {
+          numbers, count, countsOnly, stored)) {
     throw py::value_error("counts muss reelle Zahlen enthalten (ganze oder Gleitkommazahlen), "
                           "nicht den Typ " +
                           std::string(py::str(numbers.dtype())));
+  }
+  SpectrumReading reading = spectrumReadingOf(stored);
+  if (!complete) {
+    reading.end = SpectrumReadingEnd::TooFewNumbers;
   }
   return reading;
 }

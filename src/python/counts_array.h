@@ -10,9 +10,9 @@
 // machine's byte order, channel 0 first, turned into what reading a file
 // gives: the first channelCount + 1 numbers (all without channelCount; the
 // reading's end says when there are fewer), each rounded to single precision
-// as the file reader stores it, with its counting error. The array is read
-// where it lies, in one pass, whatever its strides; only the reading itself
-// is allocated.
+// as the file reader stores it, made a reading by spectrumReadingOf. The
+// array is read where it lies, in one pass, whatever its strides and type;
+// besides the reading only its numbers in single precision are allocated.
 //
 // Throws pybind11::value_error, in German and naming the fault: for an
 // array that is not 1-D, an empty one, one whose elements are not real

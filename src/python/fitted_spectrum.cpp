@@ -5,15 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <stdexcept>
 #include <system_error>
 
-#include "fit/result_output.h"
-#include "fit/spectrum_fit.h"
+#include "fit/report/result_formats.h"
+#include "fit/spectrum_file.h"
 #include "likelihood/poisson_deviance.h"
 #include "likelihood/spectrum_model.h"
-#include "workspace/data_files.h"
 
 namespace {
 
@@ -52,19 +50,18 @@ nlohmann::ordered_json FittedSpectrum::record() const {
 }
 
 std::vector<double> FittedSpectrum::fittedCounts() const {
-  const LikelihoodSpectrumFit& fit = *outcome_.likelihood;
+  const PoissonFit& fit = *outcome_.poisson;
   const auto first = reading_.counts.begin() + fit.channelZero + 1;
   return {first, first + fit.fitEndChannel};
 }
 
 std::optional<std::vector<double>> FittedSpectrum::expectedCounts() const {
-  if (!outcome_.likelihood) {
+  if (!outcome_.poisson) {
     return std::nullopt;
   }
   const std::vector<double> counts = fittedCounts();
-  ModelEvaluation model(
-      {counts, {.flightPath = options_.flightPath, .dwellTime = options_.dwellTime}});
-  model.evaluate(outcome_.likelihood->result.values, {}, false, false);
+  ModelEvaluation model({counts, options_.channelTiming()});
+  model.evaluate(outcome_.poisson->result.values, {}, false, false);
   return std::vector<double>(model.means().begin(), model.means().end());
 }
 
@@ -91,29 +88,14 @@ std::optional<std::string> FittedSpectrum::picture() const {
   drawing.tableDirectory.reset();
   drawing.plotDirectory = directory.path().string();
   const FileOutcome drawn = fitSpectrumNumbers(name_, reading_, drawing);
-  if (!drawn.writeFailures.empty()) {
-    throw std::runtime_error(drawn.writeFailures.front());
+  if (!drawn.picture) {
+    throw std::runtime_error(drawn.writeFailures.empty() ? "Kein Bild von " + name_
+                                                          : drawn.writeFailures.front());
   }
-  std::ifstream file(directory.path() / pictureFileName(name_), std::ios::binary);
+  std::ifstream file(*drawn.picture, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (!file) {
     throw std::runtime_error("Das Bild von " + name_ + " konnte nicht gelesen werden.");
   }
   return text;
-}
-
-std::optional<SpectrumReading> readSpectrumFile(const std::string& path,
-                                                const FitOptions& options) {
-  TextModeFile file;
-  if (!file.open(path)) {
-    return std::nullopt;
-  }
-  const std::size_t wanted = options.channelCount
-                                 ? static_cast<std::size_t>(*options.channelCount) + 1
-                                 : std::numeric_limits<std::size_t>::max();
-  SpectrumReading reading = readSpectrumNumbers(file, wanted, file.byteSize());
-  if (file.readFailed()) {
-    return std::nullopt;
-  }
-  return reading;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fit/fit_options.h"
-#include "fit/fit_result.h"
+#include "fit/file_outcome.h"
 #include "spectrum/spectrum_reading.h"
 
 // One spectrum fitted for Python by the function tofspek-fit calls for one
@@ -48,7 +48,3 @@ class FittedSpectrum {
   FitOptions options_;
   FileOutcome outcome_;
 };
-
-// The numbers of a spectrum file as tofspek-fit reads them (options.channelCount
-// of them); none when the file cannot be opened or read to its end.
-std::optional<SpectrumReading> readSpectrumFile(const std::string& path, const FitOptions& options);

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "counts_array.h"
-#include "fit/fit_options.h"
-#include "fit/fit_program.h"
+#include "fit/cli/command_line.h"
+#include "fit/cli/fit_program.h"
+#include "fit/spectrum_file.h"
 #include "fitted_spectrum.h"
 #include "json_objects.h"
 
@@ -124,11 +125,11 @@ PYBIND11_MODULE(_tofspek, module) {
       "fit_file_numbers",
       [](const std::string& path, const FitOptions& options) -> std::shared_ptr<FittedSpectrum> {
         const py::gil_scoped_release unlocked;
-        std::optional<SpectrumReading> reading = readSpectrumFile(path, options);
-        if (!reading) {
+        SpectrumFileReading reading = readSpectrumFile(path, options);
+        if (!reading.problem.empty()) {
           return nullptr;
         }
-        return std::make_shared<FittedSpectrum>(path, std::move(*reading), options);
+        return std::make_shared<FittedSpectrum>(path, std::move(reading.numbers), options);
       },
       py::arg("path"), py::arg("options"),
       "Liest die Datei path wie tofspek-fit und fittet ihre Zahlen; None, wenn sie nicht "

@@ -8,6 +8,15 @@
 
 namespace {
 
+// One more number read: its counting error, and whether it is below zero.
+void append(SpectrumReading& reading, float count) {
+  if (count < 0.0F) {
+    ++reading.negativeNumbers;
+  }
+  reading.counts.push_back(count);
+  reading.errors.push_back(countingError(count));
+}
+
 // Room reserved before the first number: a usual spectrum fits, and a channel
 // count far beyond what the file holds does not claim memory up front.
 constexpr std::size_t kInitialReserve = std::size_t{1} << 16;
@@ -45,16 +54,22 @@ SpectrumReading readNumbers(std::streambuf& source, std::size_t numberCount, std
         reading.end = SpectrumReadingEnd::TooFewNumbers;
         return reading;
     }
-    if (count < 0.0F) {
-      ++reading.negativeNumbers;
-    }
-    reading.counts.push_back(count);
-    reading.errors.push_back(countingError(count));
+    append(reading, count);
   }
   return reading;
 }
 
 }  // namespace
+
+SpectrumReading spectrumReadingOf(std::span<const float> numbers) {
+  SpectrumReading reading;
+  reading.counts.reserve(numbers.size());
+  reading.errors.reserve(numbers.size());
+  for (const float number : numbers) {
+    append(reading, number);
+  }
+  return reading;
+}
 
 SpectrumReading readSpectrumNumbers(std::streambuf& source, std::size_t numberCount) {
   return readNumbers(source, numberCount, kInitialReserve);

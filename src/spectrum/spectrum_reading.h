@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <streambuf>
 #include <vector>
 
@@ -41,3 +42,8 @@ SpectrumReading readSpectrumNumbers(std::streambuf& source, std::size_t numberCo
 // and a separator) is taken at once, instead of growing as they come.
 SpectrumReading readSpectrumNumbers(std::streambuf& source, std::size_t numberCount,
                                     std::size_t sourceCharacters);
+
+// Numbers already in memory (channel 0 first) as a complete reading: each
+// with its counting error, the ones below zero counted, as if they had been
+// read from a file. For callers that hold the counts themselves.
+SpectrumReading spectrumReadingOf(std::span<const float> numbers);

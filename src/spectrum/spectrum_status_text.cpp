@@ -42,11 +42,11 @@ std::string rangeName(BackgroundRange range, MessageForm form) {
   return "Untergrundbereich " + formatInteger(range.lo) + ":" + formatInteger(range.hi);
 }
 
-std::string refusalClause(const PreparationOutcome& outcome, BackgroundRange range,
-                          std::int32_t channelCount, std::int32_t heldChannels,
-                          MessageForm form) {
+std::string refusalClause(PreparationRefusal refusal, std::int32_t refusedChannelZero,
+                          BackgroundRange range, std::int32_t channelCount,
+                          std::int32_t heldChannels, MessageForm form) {
   const std::string lastChannel = formatInteger(channelCount);
-  switch (outcome.refusal) {
+  switch (refusal) {
     case PreparationRefusal::None:
       break;
     case PreparationRefusal::ChannelCountNotHeld:
@@ -72,7 +72,7 @@ std::string refusalClause(const PreparationOutcome& outcome, BackgroundRange ran
       return "der Kanal 0 liegt jenseits von 2147483647: Chopperfrequenz und dwelltime "
              "sind zu klein";
     case PreparationRefusal::ChannelZeroBeyondLastChannel:
-      return "der Kanal 0 (" + formatInteger(outcome.spectrum.channelZero) +
+      return "der Kanal 0 (" + formatInteger(refusedChannelZero) +
              ") liegt hinter dem letzten Kanal (" + lastChannel + ")";
     case PreparationRefusal::ZeroSum:
       return "die Kanäle nach dem Kanal 0 ergeben ohne Untergrund die Summe 0 und lassen "
@@ -86,7 +86,15 @@ std::string refusalClause(const PreparationOutcome& outcome, BackgroundRange ran
 std::string preparationRefusalText(const PreparationOutcome& outcome, BackgroundRange range,
                                    std::int32_t channelCount, std::int32_t heldChannels,
                                    MessageForm form) {
-  std::string clause = refusalClause(outcome, range, channelCount, heldChannels, form);
+  return preparationRefusalText(outcome.refusal, outcome.spectrum.channelZero, range,
+                                channelCount, heldChannels, form);
+}
+
+std::string preparationRefusalText(PreparationRefusal refusal, std::int32_t refusedChannelZero,
+                                   BackgroundRange range, std::int32_t channelCount,
+                                   std::int32_t heldChannels, MessageForm form) {
+  std::string clause =
+      refusalClause(refusal, refusedChannelZero, range, channelCount, heldChannels, form);
   if (clause.empty() || form == MessageForm::Clause) {
     return clause;
   }

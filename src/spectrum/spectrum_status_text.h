@@ -25,3 +25,10 @@ std::string readingEndText(const SpectrumReading& reading,
 std::string preparationRefusalText(const PreparationOutcome& outcome, BackgroundRange range,
                                    std::int32_t channelCount, std::int32_t heldChannels,
                                    MessageForm form);
+
+// The same for a refusal that comes without a preparation (tofspek-fit's
+// Poisson method cuts the spectrum itself): refusedChannelZero is the channel
+// zero a ChannelZeroBeyondLastChannel refusal names.
+std::string preparationRefusalText(PreparationRefusal refusal, std::int32_t refusedChannelZero,
+                                   BackgroundRange range, std::int32_t channelCount,
+                                   std::int32_t heldChannels, MessageForm form);

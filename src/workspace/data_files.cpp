@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,11 @@ std::size_t dropCarriageReturns(char* text, std::size_t length) {
   return next;
 }
 
+std::error_code systemErrorOr(std::errc fallback) {
+  return errno != 0 ? std::error_code(errno, std::generic_category())
+                    : std::make_error_code(fallback);
+}
+
 FileWriteStatus closeWrittenFile(std::FILE* file, bool writeFailed) {
   if (file == nullptr) {
     return FileWriteStatus::NotCreated;
@@ -94,13 +100,17 @@ TextModeFile::~TextModeFile() {
 }
 
 bool TextModeFile::open(const std::string& path) {
+  errno = 0;
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) {
+    systemError_ = systemErrorOr(std::errc::io_error);
     return false;
   }
   // A directory opens on this platform but holds no data; it is as missing.
   struct stat status {};
   if (fstat(fileno(file_), &status) != 0 || S_ISDIR(status.st_mode)) {
+    systemError_ = S_ISDIR(status.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                           : systemErrorOr(std::errc::io_error);
     std::fclose(file_);
     file_ = nullptr;
     return false;
@@ -111,9 +121,13 @@ bool TextModeFile::open(const std::string& path) {
 
 TextModeFile::int_type TextModeFile::underflow() {
   while (!endMarkSeen_ && file_ != nullptr) {
+    errno = 0;
     const std::size_t read = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (read == 0) {
       readFailed_ = std::ferror(file_) != 0;
+      if (readFailed_) {
+        systemError_ = systemErrorOr(std::errc::io_error);
+      }
       break;
     }
     std::size_t kept = read;
@@ -130,9 +144,19 @@ TextModeFile::int_type TextModeFile::underflow() {
   return traits_type::eof();
 }
 
-DataFileWriter::DataFileWriter(std::string path)
-    : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
+DataFileWriter::DataFileWriter(std::string path) : path_(std::move(path)) {
+  errno = 0;
+  file_ = std::fopen(path_.c_str(), "wb");
   failed_ = file_ == nullptr;
+  if (failed_) {
+    noteSystemError();
+  }
+}
+
+void DataFileWriter::noteSystemError() {
+  if (!systemError_) {
+    systemError_ = systemErrorOr(std::errc::io_error);
+  }
 }
 
 DataFileWriter::~DataFileWriter() {
@@ -142,9 +166,11 @@ DataFileWriter::~DataFileWriter() {
 }
 
 void DataFileWriter::flushBuffer() {
+  errno = 0;
   if (file_ != nullptr && !failed_ && used_ > 0 &&
       std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
     failed_ = true;
+    noteSystemError();
   }
   used_ = 0;
 }
@@ -179,7 +205,12 @@ void DataFileWriter::endLine() {
 
 FileWriteStatus DataFileWriter::close() {
   flushBuffer();
-  return closeWrittenFile(std::exchange(file_, nullptr), failed_);
+  errno = 0;
+  const FileWriteStatus status = closeWrittenFile(std::exchange(file_, nullptr), failed_);
+  if (status != FileWriteStatus::Written) {
+    noteSystemError();
+  }
+  return status;
 }
 
 bool DataFileWriter::close(Console& console) {

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 class Console;
 
@@ -38,6 +39,9 @@ class TextModeFile : public std::streambuf {
   // Bytes of the open file: at least as many as the characters it gives.
   std::size_t byteSize() const { return byteSize_; }
 
+  // The system's reason why open failed or reading stopped; empty otherwise.
+  std::error_code systemError() const { return systemError_; }
+
  protected:
   int_type underflow() override;
 
@@ -46,8 +50,14 @@ class TextModeFile : public std::streambuf {
   std::size_t byteSize_ = 0;
   bool endMarkSeen_ = false;
   bool readFailed_ = false;
+  std::error_code systemError_;
   std::array<char, 1 << 16> buffer_{};
 };
+
+// The system's reason for a failure that a call of the C library has just
+// reported through errno (which the caller set to 0 before the call); fallback
+// where errno says nothing.
+std::error_code systemErrorOr(std::errc fallback);
 
 // How writing a file ended.
 enum class FileWriteStatus {
@@ -91,13 +101,20 @@ class DataFileWriter {
 
   const std::string& path() const { return path_; }
 
+  // The system's reason for the first failure to create, write or close the
+  // file; empty while there was none.
+  std::error_code systemError() const { return systemError_; }
+
  private:
+  void noteSystemError();
+
   void reserve(std::size_t length);
   void flushBuffer();
 
   std::string path_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  std::error_code systemError_;
   std::size_t used_ = 0;
   std::array<char, 1 << 16> buffer_{};
 };

@@ -148,6 +148,51 @@ std::string formatFixed(double v, int decimals) {
   return {buffer.data(), result.ptr};
 }
 
+double fixedValue(double v, int decimals) {
+  double scale = 1.0;
+  for (int place = 0; place < decimals; ++place) {
+    scale *= 10.0;  // exact up to 10^22
+  }
+  const double magnitude = std::abs(v);
+  const double product = magnitude * scale;
+  constexpr double kExactIntegers = 0x1p53;
+  if (!(product < kExactIntegers)) {
+    return v;
+  }
+  // magnitude * scale exactly is product + residual, |residual| at most half
+  // a unit of product. Rounded to a whole number: below 1 product is its own
+  // fraction, above 1 it lies within a factor of 2 of its whole part, so the
+  // fraction is exact, and so is fraction - 0.5 where the fraction lies near
+  // 1/2, the only place where the residual can decide. The sign of excess is
+  // then that of the exact distance from the half.
+  const double residual = std::fma(magnitude, scale, -product);
+  double whole = std::floor(product);
+  double fraction = product - whole;
+  if (fraction == 0.0 && residual < 0.0) {
+    // The exact value lies below the whole number product.
+    whole -= 1.0;
+    fraction = 1.0;
+  }
+  const double excess = (fraction - 0.5) + residual;
+  if (excess > 0.0 || (excess == 0.0 && std::fmod(whole, 2.0) != 0.0)) {
+    whole += 1.0;
+  }
+  // formatFixed writes an exact zero without sign, a negative that rounds to
+  // zero with its sign.
+  return v == 0.0 ? 0.0 : std::copysign(whole / scale, v);
+}
+
+std::string formatFixedTrimmed(double v, int decimals) {
+  std::string text = formatFixed(v, decimals);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+      text.pop_back();
+    }
+  }
+  return text;
+}
+
 std::string formatScientific(double v, int decimals, bool upperCase) {
   if (const char* word = nonFiniteWord(v)) {
     return word;

@@ -28,6 +28,19 @@ char* formatInteger(char* out, std::int64_t value);
 // and preparation's %f with 6 decimals; the minimum widths never pad).
 std::string formatFixed(double v, int decimals);
 
+// The value that formatFixed(v, decimals) shows, as the double nearest to
+// it: the exact value of v rounded to decimals places (ties to even, as the
+// text is), with the sign the text has ("-0.000" gives -0.0). v finite,
+// 0 <= decimals <= 22. Where |v| * 10^decimals reaches 2^53 the spacing of
+// v's neighbours is at least a unit of the last place, so the text reads
+// back as v, and v is returned.
+double fixedValue(double v, int decimals);
+
+// formatFixed without the zeros that end its decimals, and without a point
+// that ends it then: "0.3", "200", "2.5" for 2.5 with 6 decimals. For
+// numbers as a person typed them, which the fixed decimals would pad.
+std::string formatFixedTrimmed(double v, int decimals);
+
 // "%.<decimals>e" or, with upperCase, "%.<decimals>E" with the program's rules
 // (the menus' %2.2e, the listing's %.3E).
 std::string formatScientific(double v, int decimals, bool upperCase);

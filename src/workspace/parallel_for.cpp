@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+unsigned workersForAllCores() { return std::max(1U, std::thread::hardware_concurrency()); }
+
 void parallelFor(std::size_t count, unsigned workers,
                  const std::function<void(std::size_t index, unsigned worker)>& task) {
   std::atomic<std::size_t> next{0};

@@ -4,6 +4,10 @@
 #include <functional>
 
 // The one place where the program spreads work over threads.
+
+// The number of workers "one per core" means: the cores the system reports,
+// at least 1.
+unsigned workersForAllCores();
 //
 // Runs task(index, worker) once for every index in 0 .. count-1 on up to
 // `workers` threads (at least one; never more threads than indices), the

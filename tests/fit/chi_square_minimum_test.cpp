@@ -1,4 +1,4 @@
-#include "fit/chi_square_minimum.h"
+#include "fit/classic/chi_square_minimum.h"
 
 #include <gtest/gtest.h>
 

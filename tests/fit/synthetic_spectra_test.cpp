@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/spectrum_fit.h"
+#include "fit/spectrum_file.h"
 #include "support/dialogue.h"
 #include "thermal/thermal_model.h"
 #include "workspace/number_format.h"
@@ -80,11 +80,11 @@ std::vector<Recovery> recoverTemperature(float temperature, std::uint32_t firstS
     directory.write(name,
                     syntheticSpectrum(temperature, firstSeed + static_cast<std::uint32_t>(n)));
     const FileOutcome outcome = fitSpectrumFile((directory.path() / name).string(), options);
-    EXPECT_TRUE(outcome.fit) << outcome.error;
-    if (!outcome.fit) {
+    EXPECT_TRUE(outcome.classic) << outcome.error;
+    if (!outcome.classic) {
       continue;
     }
-    const ChiSquareMinimum& minimum = outcome.fit->minimum;
+    const ChiSquareMinimum& minimum = outcome.classic->minimum;
     EXPECT_EQ(minimum.place, MinimumPlace::Interior);
     EXPECT_TRUE(minimum.lower.reached && minimum.upper.reached);
     recoveries.push_back({minimum.temperature - temperature,

@@ -2,6 +2,7 @@
 records, value for value, the same pictures and tables."""
 
 import inspect
+import re
 
 import numpy as np
 import pytest
@@ -142,7 +143,7 @@ def test_fit_files_reports_what_the_tool_reports(tmp_path):
     missing = str(tmp_path / "fehlt.asc")
     results = tofspek.fit_files([SAMPLES[0], missing], method="classic", report=tmp_path / "b")
     assert [r.as_dict() for r in results] == tool_records("-m", "classic", SAMPLES[0], missing)
-    assert results[1].fehler == "Datei existiert nicht oder ist nicht lesbar"
+    assert results[1].fehler.startswith("Datei existiert nicht oder ist nicht lesbar")
     assert results[1].expected_counts is None and results[1]._repr_svg_() is None
     assert (tmp_path / "b" / "index.html").is_file()
     assert (tmp_path / "b" / "sample.svg").is_file()
@@ -151,7 +152,8 @@ def test_fit_files_reports_what_the_tool_reports(tmp_path):
 def test_files_not_written_are_warned_of(tmp_path):
     blocked = tmp_path / "datei"
     blocked.write_text("")  # a file where the directory should be
-    message = f"sample.asc: Die Datei {blocked}/sample-spektrum.dat konnte nicht angelegt werden!"
+    message = re.escape(f"sample.asc: Die Datei {blocked}/sample-spektrum.dat konnte nicht "
+                        "angelegt werden")
     with pytest.warns(RuntimeWarning, match=message):
         results = tofspek.fit_files([SAMPLES[0]], output_dir=blocked)
     with pytest.warns(RuntimeWarning, match=message):

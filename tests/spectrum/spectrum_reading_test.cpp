@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -121,6 +123,22 @@ TEST(ReadSpectrumNumbers, CountsEveryNegativeNumberButNotNegativeZero) {
   EXPECT_EQ(0.0F, reading.errors[2]);
   EXPECT_EQ(0.0F, reading.errors[5]);
   EXPECT_TRUE(std::isnan(reading.errors[4]));
+}
+
+// Numbers held in memory make the reading a file of them would give.
+TEST(SpectrumReadingOf, IsTheReadingOfTheSameNumbers) {
+  const std::vector<float> numbers = {3.0F, -1.0F, -0.0F, 2.5F, kInfinity, 0.0F, -2.5e-3F};
+  const SpectrumReading fromMemory = spectrumReadingOf(numbers);
+  const SpectrumReading fromText = readText("3 -1 -0 2.5 +INF 0 -2.5e-3", numbers.size());
+  EXPECT_EQ(fromMemory.end, SpectrumReadingEnd::Complete);
+  EXPECT_EQ(fromMemory.negativeNumbers, fromText.negativeNumbers);
+  ASSERT_EQ(fromMemory.counts.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(fromMemory.counts[i]),
+              std::bit_cast<std::uint32_t>(fromText.counts[i])) << i;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(fromMemory.errors[i]),
+              std::bit_cast<std::uint32_t>(fromText.errors[i])) << i;
+  }
 }
 
 TEST(ReadSpectrumNumbers, MemoryFollowsTheNumbersRead) {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "fit/poisson_fit.h"
-#include "fit/spectrum_fit.h"
+#include "fit/poisson/poisson_fit.h"
+#include "fit/spectrum_file.h"
 #include "workspace/number_format.h"
 #include "workspace/workspace.h"
 
@@ -20,19 +20,19 @@ constexpr double kGridStepShare = 0.003;
 constexpr std::int32_t kGridSteps = 201;
 
 std::optional<Recovery> likelihoodRecovery(const FileOutcome& outcome) {
-  if (!outcome.likelihood) {
+  if (!outcome.poisson) {
     return std::nullopt;
   }
-  const LikelihoodFit& fit = outcome.likelihood->result;
+  const LikelihoodFit& fit = outcome.poisson->result;
   return Recovery{fit.temperature, fit.temperatureInterval.lower.value_or(fit.temperature),
                   fit.temperatureInterval.upper.value_or(fit.temperature)};
 }
 
 std::optional<Recovery> classicRecovery(const FileOutcome& outcome) {
-  if (!outcome.fit || outcome.fit->minimum.place != MinimumPlace::Interior) {
+  if (!outcome.classic || outcome.classic->minimum.place != MinimumPlace::Interior) {
     return std::nullopt;
   }
-  const ChiSquareMinimum& minimum = outcome.fit->minimum;
+  const ChiSquareMinimum& minimum = outcome.classic->minimum;
   return Recovery{minimum.temperature,
                   minimum.lower.reached ? minimum.lower.temperature : minimum.temperature,
                   minimum.upper.reached ? minimum.upper.temperature : minimum.temperature};
@@ -68,7 +68,7 @@ MethodComparison compareMethods(const FitCondition& condition, int replicas, std
   const std::string file = (scratch / "synthetisch.asc").string();
   for (int replica = 0; replica < replicas; ++replica) {
     const std::vector<float> counts = drawCounts(expected, generator);
-    byLikelihood.push_back(likelihoodRecovery(fitCountsByLikelihood(file, counts, likelihood)));
+    byLikelihood.push_back(likelihoodRecovery(fitPoisson(file, counts, likelihood)));
     if (withClassic) {
       std::ofstream(file, std::ios::binary) << spectrumFileText(counts);
       byClassic.push_back(classicRecovery(fitSpectrumFile(file, classic, 1)));

@@ -77,13 +77,19 @@ TEST(TextModeFile, KnowsItsSizeInBytes) {
   EXPECT_EQ(6U, file.byteSize());  // bytes, carriage returns included
 }
 
-TEST(TextModeFile, MissingFileAndDirectoryDoNotOpen) {
+TEST(TextModeFile, MissingFileAndDirectoryDoNotOpenAndSayWhy) {
   TemporaryDirectory directory;
   TextModeFile missing;
   EXPECT_FALSE(missing.open((directory.path() / "none.asc").string()));
+  EXPECT_EQ(missing.systemError(), std::errc::no_such_file_or_directory);
   std::filesystem::create_directory(directory.path() / "dir.asc");
   TextModeFile folder;
   EXPECT_FALSE(folder.open((directory.path() / "dir.asc").string()));
+  EXPECT_EQ(folder.systemError(), std::errc::is_a_directory);
+  directory.write("da.asc", "1 2 3");
+  TextModeFile present;
+  EXPECT_TRUE(present.open((directory.path() / "da.asc").string()));
+  EXPECT_FALSE(present.systemError());
 }
 
 struct WriteOutcome {
@@ -165,12 +171,15 @@ TEST(DataFileWriter, CloseTellsHowTheWritingEnded) {
     std::string path;
     FileWriteStatus status;
     std::string_view problem;
+    std::error_code reason;  // the system's, for tofspek-fit's messages
   } cases[] = {
-      {(directory.path() / "t.dat").string(), FileWriteStatus::Written, ""},
+      {(directory.path() / "t.dat").string(), FileWriteStatus::Written, "", {}},
       {(directory.path() / "missing" / "t.dat").string(), FileWriteStatus::NotCreated,
-       "Die Datei {} konnte nicht angelegt werden!"},
+       "Die Datei {} konnte nicht angelegt werden!",
+       std::make_error_code(std::errc::no_such_file_or_directory)},
       {(directory.path() / "full.dat").string(), FileWriteStatus::NotFullyWritten,
-       "Die Datei {} konnte nicht vollständig geschrieben werden!"},
+       "Die Datei {} konnte nicht vollständig geschrieben werden!",
+       std::make_error_code(std::errc::no_space_on_device)},
   };
   for (const auto& c : cases) {
     DataFileWriter writer(c.path);
@@ -179,6 +188,7 @@ TEST(DataFileWriter, CloseTellsHowTheWritingEnded) {
     const FileWriteStatus status = writer.close();
     EXPECT_EQ(c.status, status) << c.path;
     EXPECT_EQ(c.problem, fileWriteProblem(status)) << c.path;
+    EXPECT_EQ(c.reason, writer.systemError()) << c.path;
     // Closed once, the file is not closed again by a second call or the destructor.
     EXPECT_EQ(FileWriteStatus::NotCreated, writer.close()) << c.path;
   }

@@ -120,6 +120,57 @@ TEST(ConsoleFormats, NonFiniteValuesAreWords) {
   EXPECT_EQ("-NAN", formatScientific(-kNan, 3, true));
 }
 
+// The value formatFixed shows is the value its text reads back as, for
+// every magnitude, at the places the result tables use.
+TEST(FixedValue, IsTheValueOfTheFixedText) {
+  std::mt19937_64 generator(17);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  std::uniform_int_distribution<int> places(0, 7);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = std::ldexp(mantissa(generator), exponent(generator) * 3);
+    const int decimals = places(generator);
+    const std::string text = formatFixed(v, decimals);
+    double expected = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const double value = fixedValue(v, decimals);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+        << text << " from " << v << " with " << decimals;
+  }
+}
+
+TEST(FixedValue, TiesToEvenAndZerosWithTheirTextsSign) {
+  const struct {
+    double v;
+    int decimals;
+    double shown;
+  } cases[] = {
+      {0.125, 2, 0.12},   // an exact tie, as the text rounds it
+      {0.375, 2, 0.38},
+      {-0.125, 2, -0.12},
+      {2.5, 0, 2.0},
+      {299.5254, 3, 299.525},
+      {0.30000001192092896, 6, 0.3},  // the float 0.3
+      {-0.0, 3, 0.0},                 // "0.000"
+      {-1e-9, 3, -0.0},               // "-0.000"
+      {0x1p60, 3, 0x1p60},            // beyond the places' reach: itself
+  };
+  for (const auto& c : cases) {
+    const double value = fixedValue(c.v, c.decimals);
+    EXPECT_EQ(value, c.shown) << c.v;
+    EXPECT_EQ(std::signbit(value), std::signbit(c.shown)) << c.v;
+  }
+}
+
+TEST(FixedTrimmed, NumbersAsTyped) {
+  EXPECT_EQ("0.3", formatFixedTrimmed(0.3F, 6));
+  EXPECT_EQ("200", formatFixedTrimmed(200.0F, 6));
+  EXPECT_EQ("2.5", formatFixedTrimmed(2.5e-6 * 1e6, 6));
+  EXPECT_EQ("0", formatFixedTrimmed(0.0, 6));
+  EXPECT_EQ("-0.5", formatFixedTrimmed(-0.5, 6));
+  EXPECT_EQ("+INF", formatFixedTrimmed(kInf, 6));
+}
+
 TEST(Integers, Decimal) {
   EXPECT_EQ("0", formatInteger(0));
   EXPECT_EQ("-2147483648", formatInteger(std::numeric_limits<std::int32_t>::min()));

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "thermal/model_formula.h"
@@ -80,7 +79,7 @@ std::int32_t firstChannelAboveCutoff(double numerator, double thermalEnergy, flo
 
 unsigned threadsFor(const ScanEngine& engine, std::size_t blocks, std::int64_t values,
                     std::size_t scratchBytes) {
-  std::size_t threads = engine.threads != 0 ? engine.threads : std::thread::hardware_concurrency();
+  std::size_t threads = engine.threads != 0 ? engine.threads : workersForAllCores();
   threads = std::min(threads, blocks);
   threads = std::min(threads, static_cast<std::size_t>(values / kValuesPerThread) + 1);
   threads = std::min(threads, kScratchBudgetBytes / std::max<std::size_t>(scratchBytes, 1));

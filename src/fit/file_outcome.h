@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fit/classic/classic_result.h"
+#include "fit/poisson/poisson_result.h"
+
+// The result for one file named on the command line.
+struct FileOutcome {
+  std::string file;                   // as given
+  std::optional<ClassicFit> classic;  // present when the classic method fitted the file
+  std::optional<PoissonFit> poisson;  // present when the Poisson method did
+  std::string error;                  // without a fit the German reason; empty with one
+  // Tables or picture that could not be written, in German; the fit itself stands.
+  std::vector<std::string> writeFailures;
+  std::vector<std::filesystem::path> tables;    // the tables written in full
+  std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
+
+  bool fitted() const { return classic.has_value() || poisson.has_value(); }
+};
+
+// An outcome without fit: file and the German reason.
+inline FileOutcome failedOutcome(const std::string& file, std::string reason) {
+  FileOutcome outcome;
+  outcome.file = file;
+  outcome.error = std::move(reason);
+  return outcome;
+}

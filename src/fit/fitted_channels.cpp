@@ -1,0 +1,16 @@
+#include "fit/fitted_channels.h"
+
+#include "workspace/number_format.h"
+
+std::string fittedChannelsProblem(std::int32_t channelZero, std::int32_t channelsAfterCut,
+                                  std::int32_t fitEndChannel) {
+  if (channelsAfterCut < 1) {
+    return "nach dem Abschneiden von " + formatInteger(channelZero) +
+           " Kanälen vor dem Kanal 0 bleibt kein Kanal";
+  }
+  if (fitEndChannel > channelsAfterCut) {
+    return "der letzte Fitkanal " + formatInteger(fitEndChannel) +
+           " liegt hinter dem letzten aufbereiteten Kanal " + formatInteger(channelsAfterCut);
+  }
+  return {};
+}

@@ -1,0 +1,14 @@
+#include "fit/output_names.h"
+
+std::string outputStem(const std::string& file) {
+  return std::filesystem::path(file).stem().string();
+}
+
+std::filesystem::path tablePath(const std::string& directory, const std::string& file,
+                                std::string_view suffix) {
+  return std::filesystem::path(directory) / (outputStem(file) + "-" + std::string(suffix) + ".dat");
+}
+
+std::filesystem::path picturePath(const std::string& directory, const std::string& file) {
+  return std::filesystem::path(directory) / (outputStem(file) + ".svg");
+}

@@ -1,0 +1,245 @@
+#include "fit/poisson/poisson_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "fit/flight_time.h"
+#include "fit/shown_channels.h"
+#include "likelihood/poisson_deviance.h"
+#include "svg/plot_legend.h"
+#include "svg/plot_panel.h"
+#include "svg/plot_thinning.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+constexpr double kPageWidth = 900.0;
+constexpr double kPageHeight = 990.0;
+// The profile panel shows rises up to this much (beyond four sigma).
+constexpr double kLargestShownRise = 20.0;
+constexpr std::string_view kBeforeCutColour = "#9e9e9e";
+constexpr std::string_view kBackgroundColour = "#6d4c41";
+constexpr std::string_view kBackgroundLineStyle = R"(stroke-width="1.4" stroke-dasharray="6,4")";
+constexpr std::string_view kCaptionStyle = R"(fill="#555" font-size="12")";
+
+struct SpectrumAxis {
+  bool time;
+  double dwellMicroseconds;
+  double zero;  // channel of time zero: channelZero + timeOffset
+
+  double at(double channel) const { return time ? (channel - zero) * dwellMicroseconds : channel; }
+};
+
+std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
+
+void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
+                  std::int32_t shown) {
+  const LikelihoodFit& fit = *input.fit;
+  const std::int32_t lastChannel = input.channelZero + shown;
+  Extent ys;
+  ys.include(0.0);
+  for (std::int32_t j = 0; j <= lastChannel; ++j) {
+    const double count = input.counts[static_cast<std::size_t>(j)];
+    ys.include(count + (count > 0.0 ? std::sqrt(count) : 0.0));
+  }
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    ys.include(input.means[static_cast<std::size_t>(k - 1)]);
+  }
+  Panel panel{95,
+              95,
+              870,
+              420,
+              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
+              roundAxis(ys.low, ys.high, 6)};
+  // The residual panel below shares this axis and carries its title.
+  drawFrame(svg, panel, "", "Zählwert pro Kanal");
+
+  // Only as many marks as the panel's width can show: a long spectrum
+  // would otherwise make a picture of megabytes.
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  std::vector<Point> beforeCut;
+  for (std::int32_t j = 0; j <= input.channelZero; ++j) {
+    const double count = input.counts[static_cast<std::size_t>(j)];
+    if (std::isfinite(count)) {
+      beforeCut.emplace_back(panel.pageX(axis.at(j)), panel.pageY(count));
+    }
+  }
+  std::vector<PlotMark> marks;
+  for (std::int32_t j = input.channelZero + 1; j <= lastChannel; ++j) {
+    const double count = input.counts[static_cast<std::size_t>(j)];
+    const double error = std::sqrt(count);
+    marks.push_back({panel.pageX(axis.at(j)), panel.pageY(count), panel.pageY(count + error),
+                     panel.pageY(count - error)});
+  }
+  const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
+  svg.segments(fittedMarks.bars, colourStyle("stroke", kMeasurementColour,
+                                             R"(stroke-width="1" stroke-opacity="0.45")"));
+  drawDots(svg, visibleDots(beforeCut, kPageColumnWidth), kBeforeCutColour);
+  drawDots(svg, fittedMarks.dots, kMeasurementColour);
+  std::vector<Point> model;
+  std::vector<Point> background;
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    const double x = panel.pageX(axis.at(input.channelZero + k));
+    model.emplace_back(x, panel.pageY(input.means[index]));
+    background.emplace_back(
+        x, panel.pageY(input.means[index] - fit.values[kAmplitude] * input.fractions[index]));
+  }
+  svg.polyline(visiblePolyline(background, kPageColumnWidth),
+               colourStyle("stroke", kBackgroundColour,
+                           R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
+  svg.polyline(visiblePolyline(model, kPageColumnWidth),
+               colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
+  svg.endGroup();
+
+  const LegendEntry legend[] = {
+      {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"},
+      {LegendEntry::Mark::Dot, kBeforeCutColour, "vor dem Kanal 0, nicht gefittet"},
+      {LegendEntry::Mark::Line, kModelColour,
+       "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle},
+      {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle},
+  };
+  drawLegend(svg, panel, {.width = 262, .height = 88, .lineSpacing = 20}, legend);
+
+  const std::string fitted = "gefittet: Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
+                             formatInteger(input.channelZero + input.fitEndChannel);
+  const std::string caption =
+      axis.time ? "Flugzeit bis " + compact(axis.at(lastChannel), 1) + " µs gezeigt, " + fitted
+                : "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted;
+  svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
+}
+
+void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
+                   std::int32_t shown) {
+  std::vector<double> residuals;
+  double largest = 3.0;
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    const double count = input.counts[static_cast<std::size_t>(input.channelZero + k)];
+    const double mean = input.means[index];
+    const double residual = std::copysign(std::sqrt(devianceTerm(count, mean)), count - mean);
+    residuals.push_back(residual);
+    if (std::isfinite(residual)) {
+      largest = std::max(largest, std::abs(residual));
+    }
+  }
+  const std::int32_t lastChannel = input.channelZero + shown;
+  Panel panel{95,
+              470,
+              870,
+              575,
+              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
+              roundAxis(-largest, largest, 4)};
+  drawFrame(svg, panel, axis.time ? "Flugzeit (µs)" : "Kanal (wie gelesen)", "Residuum");
+  svg.text(panel.left, panel.top - 8,
+           "Devianz-Residuen der gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des Devianzbeitrags",
+           "start", kCaptionStyle);
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  svg.line(panel.left, panel.pageY(0.0), panel.right, panel.pageY(0.0),
+           R"(stroke="#555" stroke-width="1")");
+  // The sticks of one pixel column merge into one from the lowest to the
+  // highest residual there (and through zero).
+  const double zero = panel.pageY(0.0);
+  std::vector<VerticalBar> sticks;
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    const double residual = residuals[static_cast<std::size_t>(k - 1)];
+    if (std::isfinite(residual)) {
+      const double end = panel.pageY(residual);
+      sticks.push_back(
+          {panel.pageX(axis.at(input.channelZero + k)), std::min(zero, end), std::max(zero, end)});
+    }
+  }
+  svg.segments(visibleBars(sticks, kPageColumnWidth),
+               colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
+  svg.endGroup();
+}
+
+void drawProfile(SvgDocument& svg, const PoissonPlotInput& input) {
+  const LikelihoodFit& fit = *input.fit;
+  Extent ts;
+  Extent rises;
+  rises.include(0.0);
+  ts.include(fit.temperature);
+  for (std::size_t point = 0; point < input.curveTemperatures.size(); ++point) {
+    ts.include(input.curveTemperatures[point]);
+    rises.include(std::min(input.curveDeviance[point] - fit.deviance, kLargestShownRise));
+  }
+  Panel panel{95, 675, 870, 930, roundAxis(ts.low, ts.high, 8), roundAxis(0.0, rises.high, 5)};
+  drawFrame(svg, panel, "Temperatur (K)", "Devianz − Minimum");
+  svg.text(panel.left, panel.top - 10,
+           "Profil der Devianz: bei jeder Temperatur über alle anderen freien Parameter minimiert",
+           "start", kCaptionStyle);
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  const ProfileInterval& interval = fit.temperatureInterval;
+  const double low = interval.lower ? panel.pageX(*interval.lower) : panel.left;
+  const double high = interval.upper ? panel.pageX(*interval.upper) : panel.right;
+  svg.rect(low, panel.top, std::max(high - low, 2.0), panel.height(), kIntervalFill);
+  const double centre = panel.pageX(fit.temperature);
+  svg.line(centre, panel.top, centre, panel.bottom,
+           colourStyle("stroke", kModelColour, R"(stroke-width="1.2" stroke-dasharray="5,4")"));
+  const double level = panel.pageY(1.0);
+  svg.line(panel.left, level, panel.right, level,
+           R"(stroke="#555" stroke-width="1" stroke-dasharray="3,3")");
+  std::vector<Point> run;
+  const auto flush = [&] {
+    svg.polyline(run, colourStyle("stroke", kCurveColour, R"(fill="none" stroke-width="1.5")"));
+    run.clear();
+  };
+  for (std::size_t point = 0; point < input.curveTemperatures.size(); ++point) {
+    const double rise = input.curveDeviance[point] - fit.deviance;
+    if (std::isfinite(rise)) {
+      run.emplace_back(panel.pageX(input.curveTemperatures[point]), panel.pageY(rise));
+    } else {
+      flush();
+    }
+  }
+  flush();
+  svg.circle(centre, panel.pageY(0.0), 4.5,
+             colourStyle("fill", kModelColour, R"(stroke="white" stroke-width="1.2")"));
+  svg.endGroup();
+  svg.text(panel.right - 6, level - 5, "Minimum + 1", "end", R"(fill="#555" font-size="11")");
+}
+
+std::string side(const std::optional<double>& bound, double temperature) {
+  return bound ? compact(std::abs(*bound - temperature), 2) : "?";
+}
+
+std::string resultLine(const LikelihoodFit& fit) {
+  const ProfileInterval& interval = fit.temperatureInterval;
+  return "T = " + compact(fit.temperature, 2) + " K (−" + side(interval.lower, fit.temperature) +
+         " / +" + side(interval.upper, fit.temperature) + " K),  Devianz/FG = " +
+         compact(fit.deviance / static_cast<double>(fit.degreesOfFreedom), 3) +
+         ",  p = " + compact(fit.probability, 3);
+}
+
+std::string parameterLine(const LikelihoodFit& fit) {
+  std::string line = "Poisson-Likelihood: Amplitude " + compact(fit.values[kAmplitude], 0) +
+                     ",  Untergrund " + compact(fit.values[kBackground], 3) + " pro Kanal";
+  if (fit.free[kSlope]) {
+    line += ",  Steigung " + formatScientific(fit.values[kSlope], 3, false) + " pro Kanal";
+  }
+  if (fit.free[kTimeOffset]) {
+    line += ",  Nullpunktversatz " + compact(fit.values[kTimeOffset], 3) + " Kanäle";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string renderPoissonPlot(const PoissonPlotInput& input) {
+  SvgDocument svg(kPageWidth, kPageHeight);
+  const LikelihoodFit& fit = *input.fit;
+  svg.text(kPageWidth / 2, 26, input.title, "middle",
+           R"(fill="#111" font-size="17" font-weight="bold")");
+  svg.text(kPageWidth / 2, 48, resultLine(fit), "middle", R"(fill="#111" font-size="14")");
+  svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
+  const std::int32_t shown = shownChannels(input.fractions, input.fitEndChannel);
+  const SpectrumAxis axis{input.dwellTime.has_value(),
+                          input.dwellTime.value_or(0.0) * kMicrosecondsPerSecond,
+                          input.channelZero + fit.values[kTimeOffset]};
+  drawSpectrum(svg, input, axis, shown);
+  drawResiduals(svg, input, axis, shown);
+  drawProfile(svg, input);
+  return svg.finish();
+}

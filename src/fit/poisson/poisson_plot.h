@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "likelihood/thermal_fit.h"
+
+// What the picture of one Poisson fit shows.
+struct PoissonPlotInput {
+  std::string_view title;          // printed on top, e.g. the file name
+  std::span<const double> counts;  // every number read, channel 0 first
+  std::int32_t channelZero = 0;    // channels 0 .. channelZero lie before time zero
+  std::int32_t fitEndChannel = 0;  // channels channelZero + 1 .. + fitEndChannel were fitted
+  // Fitted channel k (1 .. fitEndChannel) at index k - 1: the expected counts
+  // of the fit and the flux fractions of its shape.
+  std::span<const double> means;
+  std::span<const double> fractions;
+  // Given: the axis is the time of flight in microseconds, channel j at
+  // (j - channelZero - timeOffset) * dwellTime; otherwise channels.
+  std::optional<double> dwellTime;
+  std::span<const double> curveTemperatures;  // kelvin, increasing
+  std::span<const double> curveDeviance;      // profile deviance at each
+  const LikelihoodFit* fit = nullptr;         // status Ok
+};
+
+// A self-contained SVG picture: on top the raw counts (the channels before
+// time zero greyed) with the fitted expected counts and their background,
+// below it the deviance residuals of the fitted channels, at the bottom the
+// rise of the profile deviance over temperature with the level 1 and the
+// interval. The spectrum stops where the flux has fallen to a thousandth of
+// its peak, plus half as many channels again.
+std::string renderPoissonPlot(const PoissonPlotInput& input);

@@ -1,0 +1,333 @@
+#include "fit/report/campaign_page.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "fit/classic/classic_plot.h"
+#include "svg/svg_document.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+constexpr int kTemperatureDecimals = 3;
+constexpr int kGoodnessDecimals = 4;
+constexpr int kBackgroundDecimals = 3;
+constexpr int kOffsetDecimals = 3;
+constexpr int kMeanDecimals = 3;
+constexpr int kProbabilityDecimals = 4;
+// A page with more pictures than this would make the browser load tens of
+// megabytes; beyond it the rows link to the pictures' files instead.
+constexpr std::size_t kMostPicturesOnPage = 100;
+// Below this the probability is only said to be small.
+constexpr double kSmallestProbabilityShown = 1e-4;
+
+constexpr std::string_view kStyle = R"(
+body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
+       line-height: 1.45; max-width: 1200px; margin: 1.5rem auto; padding: 0 1rem; }
+h1 { font-size: 1.6rem; margin-bottom: 0.2rem; }
+h2 { font-size: 1.25rem; margin-top: 2.2rem; border-bottom: 1px solid #ccc; padding-bottom: 0.2rem; }
+p.zahlen { color: #444; margin-top: 0; }
+.urteil { font-size: 1.1rem; padding: 0.6rem 0.9rem; border-left: 5px solid #888; background: #f6f6f6; }
+.urteil.passt { border-color: #2e7d32; }
+.urteil.streut { border-color: #c62828; }
+.urteil p { margin: 0.3rem 0; }
+.erklaerung { color: #444; font-size: 0.92rem; }
+img { max-width: 100%; height: auto; }
+figure { margin: 1rem 0; }
+figcaption { color: #444; font-size: 0.92rem; }
+.tabelle { overflow-x: auto; }
+table { border-collapse: collapse; }
+th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #e2e2e2; text-align: left; vertical-align: top; }
+th { background: #f0f0f0; white-space: nowrap; }
+#ergebnisse th { cursor: pointer; }
+#ergebnisse th[aria-sort=ascending]::after { content: " ▲"; }
+#ergebnisse th[aria-sort=descending]::after { content: " ▼"; }
+.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.datei { overflow-wrap: anywhere; }
+tr.fehlgeschlagen td { color: #b71c1c; }
+tbody tr:hover { background: #fafae6; }
+dl.einstellungen { display: grid; grid-template-columns: max-content auto; gap: 0.2rem 1.2rem; }
+dl.einstellungen dt { font-weight: bold; }
+dl.einstellungen dd { margin: 0; overflow-wrap: anywhere; }
+@media print {
+  body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; }
+  a { color: inherit; text-decoration: none; }
+  .urteil { background: none; }
+  .sortierhinweis { display: none; }
+  #ergebnisse th::after { content: none !important; }
+  thead { display: table-header-group; }
+  tr, figure { break-inside: avoid; }
+  h2 { break-after: avoid; }
+}
+)";
+
+// Sorts the result table by the column whose heading is clicked; a second
+// click reverses. Empty and "?" cells go last.
+constexpr std::string_view kSortScript = R"(
+document.querySelectorAll("#ergebnisse th").forEach(function (th) {
+  th.addEventListener("click", function () {
+    var body = th.closest("table").tBodies[0], i = th.cellIndex, numeric = th.classList.contains("n");
+    var up = th.getAttribute("aria-sort") !== "ascending";
+    th.parentNode.querySelectorAll("th").forEach(function (h) { h.removeAttribute("aria-sort"); });
+    th.setAttribute("aria-sort", up ? "ascending" : "descending");
+    var key = function (row) { var t = row.cells[i].textContent.trim();
+      return !numeric ? t : (t === "" || isNaN(t) ? null : Number(t)); };
+    Array.from(body.rows).sort(function (a, b) { var x = key(a), y = key(b);
+      if (x === null || y === null) return (x === null) - (y === null);
+      var c = numeric ? x - y : x.localeCompare(y, "de"); return up ? c : -c;
+    }).forEach(function (row) { body.appendChild(row); });
+  });
+});
+)";
+
+std::string escaped(std::string_view text) { return escapeXml(text); }
+
+std::string optionalNumber(const std::optional<double>& value, int decimals) {
+  return value ? formatFixed(*value, decimals) : std::string();
+}
+
+std::string countOf(std::size_t count, std::string_view one, std::string_view many) {
+  return formatInteger(static_cast<std::int64_t>(count)) + " " +
+         std::string(count == 1 ? one : many);
+}
+
+bool fitted(const ReportRow& row) { return row.failure.empty(); }
+
+// ---- Summary -------------------------------------------------------------------
+
+std::string probabilityText(double probability) {
+  if (probability < kSmallestProbabilityShown) {
+    return "p < " + formatFixed(kSmallestProbabilityShown, kProbabilityDecimals);
+  }
+  return "p = " + formatFixed(probability, kProbabilityDecimals);
+}
+
+std::string summary(const CampaignPageInput& input) {
+  const TemperatureAgreement& agreement = input.agreement;
+  const auto fittedRows =
+      static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), fitted));
+  if (fittedRows == 0) {
+    return "<div class=\"urteil streut\"><p>Keine der " +
+           countOf(input.rows.size(), "Datei", "Dateien") +
+           " konnte ausgewertet werden. Die Gründe stehen in der Tabelle.</p></div>\n";
+  }
+  if (agreement.measurements == 0) {
+    return "<div class=\"urteil\"><p>Keine Datei hat eine Temperatur mit Fehlern auf beiden "
+           "Seiten, es gibt daher kein Mittel.</p></div>\n";
+  }
+  std::string html;
+  std::string verdictClass;
+  std::string verdict;
+  if (agreement.probability) {
+    const bool agree = *agreement.probability >= kAgreementProbability;
+    verdictClass = agree ? "passt" : "streut";
+    verdict =
+        "<p><strong>" +
+        std::string(agree ? "Die Dateien stimmen im Rahmen ihrer Fehler überein."
+                          : "Die Dateien streuen mehr, als ihre Fehler erlauben.") +
+        "</strong> χ² der Temperaturen um das Mittel: " + formatFixed(agreement.chiSquare, 2) +
+        " bei " +
+        countOf(static_cast<std::size_t>(agreement.degreesOfFreedom), "Freiheitsgrad",
+                "Freiheitsgraden") +
+        ", χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, 2) + ", " +
+        probabilityText(*agreement.probability) + ".</p>\n";
+  } else {
+    verdict =
+        "<p>Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten: es gibt "
+        "nichts zu vergleichen.</p>\n";
+  }
+  html += "<div class=\"urteil " + verdictClass +
+          "\">\n<p>Gewichtetes Mittel: <strong>T = " + formatFixed(agreement.mean, kMeanDecimals) +
+          " ± " + formatFixed(agreement.meanSigma, kMeanDecimals) + " K</strong> aus " +
+          countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
+          ".</p>\n" + verdict + "</div>\n";
+
+  const std::size_t withoutSigma = fittedRows - static_cast<std::size_t>(agreement.measurements);
+  html +=
+      "<p class=\"erklaerung\">Jede Temperatur ist mit 1/σ² gewichtet, σ der Mittelwert von "
+      "−σ und +σ; σ des Mittels ist 1/√(Σ 1/σ²). Die Dateien gelten als übereinstimmend, "
+      "wenn die Wahrscheinlichkeit p eines so großen χ² bei einer gemeinsamen Temperatur "
+      "mindestens " +
+      formatFixed(kAgreementProbability, 2) + " beträgt.";
+  if (withoutSigma > 0) {
+    html += " Nicht im Mittel: " + countOf(withoutSigma, "Datei", "Dateien") +
+            " ohne Fehler auf beiden Seiten (etwa ein Minimum am Rand des Gitters).";
+  }
+  html += "</p>\n";
+  return html;
+}
+
+// ---- Table ---------------------------------------------------------------------
+
+struct TableColumns {
+  bool offset;                     // some row has a time-zero offset
+  std::string goodnessOfFitLabel;  // of the first row that has one
+};
+
+TableColumns tableColumns(std::span<const ReportRow> rows) {
+  TableColumns columns{false, "Güte"};
+  columns.offset = std::any_of(rows.begin(), rows.end(),
+                               [](const ReportRow& row) { return row.timeZeroOffset.has_value(); });
+  const auto labelled = std::find_if(rows.begin(), rows.end(), [](const ReportRow& row) {
+    return !row.goodnessOfFitLabel.empty();
+  });
+  if (labelled != rows.end()) {
+    columns.goodnessOfFitLabel = labelled->goodnessOfFitLabel;
+  }
+  return columns;
+}
+
+std::string numberCell(const std::string& text) { return "<td class=\"n\">" + text + "</td>"; }
+
+// A number of a fitted row: "?" where the fit gives none, as in the terminal table.
+std::string fittedNumber(const ReportRow& row, const std::optional<double>& value, int decimals) {
+  return numberCell(fitted(row) ? (value ? formatFixed(*value, decimals) : "?") : "");
+}
+
+std::string tableRow(const ReportRow& row, std::size_t number, const TableColumns& columns,
+                     bool picturesOnPage) {
+  const std::string id = formatInteger(static_cast<std::int64_t>(number));
+  std::string html = fitted(row) ? "<tr id=\"datei-" + id + "\">"
+                                 : "<tr id=\"datei-" + id + "\" class=\"fehlgeschlagen\">";
+  html += numberCell(id);
+  html += "<td class=\"datei\">";
+  if (row.picture.empty()) {
+    html += escaped(row.file);
+  } else {
+    const std::string target =
+        picturesOnPage ? "#bild-" + id : escaped(urlPathSegment(row.picture));
+    html += "<a href=\"" + target + "\">" + escaped(row.file) + "</a>";
+  }
+  html += "</td>";
+  html += fittedNumber(row, row.temperature, kTemperatureDecimals);
+  html += fittedNumber(row, row.sigmaBelow, kTemperatureDecimals);
+  html += fittedNumber(row, row.sigmaAbove, kTemperatureDecimals);
+  html += fittedNumber(row, row.goodnessOfFit, kGoodnessDecimals);
+  html += numberCell(optionalNumber(row.background, kBackgroundDecimals));
+  html += numberCell(optionalNumber(row.backgroundSigma, kBackgroundDecimals));
+  if (columns.offset) {
+    html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
+    html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
+  }
+  std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
+  html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
+  return html;
+}
+
+std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
+  const TableColumns columns = tableColumns(rows);
+  std::string html =
+      "<div class=\"tabelle\"><table id=\"ergebnisse\">\n<thead><tr>"
+      "<th class=\"n\">Nr.</th><th>Datei</th><th class=\"n\">T [K]</th>"
+      "<th class=\"n\">−σ [K]</th><th class=\"n\">+σ [K]</th><th class=\"n\">" +
+      escaped(columns.goodnessOfFitLabel) +
+      "</th><th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
+  if (columns.offset) {
+    html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
+  }
+  html += "<th>Hinweis</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    html += tableRow(rows[i], i + 1, columns, picturesOnPage);
+  }
+  html += "</tbody>\n</table></div>\n";
+  return html;
+}
+
+// ---- Settings and pictures ----------------------------------------------------
+
+std::string settingsList(std::span<const ReportSetting> settings) {
+  std::string html = "<dl class=\"einstellungen\">\n";
+  for (const ReportSetting& setting : settings) {
+    html += "<dt>" + escaped(setting.name) + "</dt><dd>" + escaped(setting.value) + "</dd>\n";
+  }
+  return html + "</dl>\n";
+}
+
+std::string pictures(std::span<const ReportRow> rows) {
+  // With its size known before it loads, a picture far down the page is
+  // fetched only when the reader scrolls near it, not all thousand at once.
+  const std::string pictureSize =
+      "width=\"" + formatInteger(static_cast<std::int64_t>(kClassicPlotWidth)) + "\" height=\"" +
+      formatInteger(static_cast<std::int64_t>(kClassicPlotHeight)) + "\"";
+  std::string html;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ReportRow& row = rows[i];
+    if (row.picture.empty()) {
+      continue;
+    }
+    const std::string id = formatInteger(static_cast<std::int64_t>(i + 1));
+    const std::string link = escaped(urlPathSegment(row.picture));
+    html += "<figure class=\"bild\" id=\"bild-" + id + "\"><figcaption>" + id + ": " +
+            escaped(row.file) + " (<a href=\"" + link +
+            "\">Bild allein öffnen</a>, <a href=\"#datei-" + id +
+            "\">zur Tabelle</a>)</figcaption>\n<img src=\"" + link + "\" alt=\"Fit von " +
+            escaped(row.file) + "\" " + pictureSize + " loading=\"lazy\"></figure>\n";
+  }
+  return html;
+}
+
+}  // namespace
+
+std::string urlPathSegment(std::string_view name) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHexDigits[byte >> 4U];
+      encoded += kHexDigits[byte & 0x0FU];
+    }
+  }
+  return encoded;
+}
+
+std::string renderCampaignPage(const CampaignPageInput& input) {
+  const std::size_t files = input.rows.size();
+  const auto fittedRows =
+      static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), fitted));
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>tofspek-fit: " +
+      countOf(files, "Spektrum", "Spektren") + "</title>\n<style>" + std::string(kStyle) +
+      "</style>\n</head>\n<body>\n<h1>Temperaturen der Messkampagne</h1>\n<p class=\"zahlen\">" +
+      countOf(files, "Datei", "Dateien") + ", davon " +
+      formatInteger(static_cast<std::int64_t>(fittedRows)) + " ausgewertet";
+  if (fittedRows < files) {
+    html += " und " + formatInteger(static_cast<std::int64_t>(files - fittedRows)) +
+            " nicht auswertbar";
+  }
+  html += ".</p>\n";
+  html += summary(input);
+  if (!input.overviewPicture.empty()) {
+    html += "<figure class=\"uebersicht\"><img src=\"" +
+            escaped(urlPathSegment(input.overviewPicture)) +
+            "\" alt=\"Temperaturen aller Dateien mit Fehlerbalken und gewichtetem Mittel\">"
+            "</figure>\n";
+  }
+  html +=
+      "<h2>Ergebnisse je Datei</h2>\n<p class=\"erklaerung sortierhinweis\">In der "
+      "Reihenfolge des Aufrufs; ein Klick auf eine Überschrift sortiert nach dieser Spalte, "
+      "auf „Nr.“ zurück in die Reihenfolge. Der Dateiname führt zum Bild der Datei";
+  html += files <= kMostPicturesOnPage
+              ? " weiter unten.</p>\n"
+              : " (bei mehr als " + formatInteger(kMostPicturesOnPage) +
+                    " Dateien stehen die Bilder nicht auf dieser Seite).</p>\n";
+  const bool anyPicture = std::any_of(input.rows.begin(), input.rows.end(),
+                                      [](const ReportRow& row) { return !row.picture.empty(); });
+  const bool picturesOnPage = anyPicture && files <= kMostPicturesOnPage;
+  html += table(input.rows, picturesOnPage);
+  html += "<h2>Einstellungen</h2>\n" + settingsList(input.settings);
+  if (picturesOnPage) {
+    html += "<h2>Bilder der einzelnen Dateien</h2>\n" + pictures(input.rows);
+  }
+  html += "<script>" + std::string(kSortScript) + "</script>\n</body>\n</html>\n";
+  return html;
+}

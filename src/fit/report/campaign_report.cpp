@@ -1,0 +1,106 @@
+#include "fit/report/campaign_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "fit/output_files.h"
+#include "fit/report/campaign_overview_plot.h"
+#include "fit/report/campaign_page.h"
+#include "fit/report/report_rows.h"
+#include "fit/report/temperature_agreement.h"
+#include "fit/text_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Brings the picture the fit wrote (picture) into directory when it lies
+// elsewhere; clears row.picture when it is not there in the end. The message
+// of a failed copy, or "".
+std::string placePicture(ReportRow& row, const std::optional<fs::path>& picture,
+                         const fs::path& directory) {
+  if (!picture) {
+    row.picture.clear();  // not drawn, or its failure has been reported with the fit
+    return {};
+  }
+  const fs::path target = directory / row.picture;
+  std::error_code error;
+  if (fs::equivalent(picture->parent_path(), directory, error)) {
+    return {};
+  }
+  if (!fs::copy_file(*picture, target, fs::copy_options::overwrite_existing, error)) {
+    row.picture.clear();
+    return withSystemReason("Das Bild " + picture->string() + " konnte nicht nach " +
+                                target.string() + " kopiert werden!",
+                            error);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string prepareReportDirectory(const std::string& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  std::error_code ignored;
+  if (!fs::is_directory(directory, ignored)) {
+    if (!error) {
+      error = std::make_error_code(std::errc::not_a_directory);
+    }
+    return withSystemReason(
+        "Das Verzeichnis " + directory + " für den Bericht konnte nicht angelegt werden!", error);
+  }
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    const std::error_code reason(errno, std::generic_category());
+    return withSystemReason(
+        "In das Verzeichnis " + directory + " für den Bericht kann nicht geschrieben werden!",
+        reason);
+  }
+  return {};
+}
+
+std::vector<std::string> writeCampaignReport(const FitOptions& options,
+                                             std::span<const FileOutcome> outcomes) {
+  const fs::path directory(options.reportDirectory.value_or("."));
+  std::vector<std::string> problems;
+  std::vector<ReportRow> rows;
+  std::vector<TemperatureMeasurement> measurements;
+  rows.reserve(outcomes.size());
+  for (const FileOutcome& outcome : outcomes) {
+    ReportRow row = reportRow(outcome);
+    if (std::string problem = placePicture(row, outcome.picture, directory);
+        !problem.empty()) {
+      problems.push_back(std::move(problem));
+    }
+    if (row.temperature && row.sigmaBelow && row.sigmaAbove) {
+      measurements.push_back({*row.temperature, *row.sigmaBelow, *row.sigmaAbove});
+    }
+    rows.push_back(std::move(row));
+  }
+  const TemperatureAgreement agreement = weighTemperatures(measurements);
+  const std::vector<ReportSetting> settings = reportSettings(options);
+
+  CampaignPageInput page{
+      .settings = settings, .rows = rows, .agreement = agreement, .overviewPicture = {}};
+  const bool anyTemperature =
+      std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) { return row.temperature; });
+  if (anyTemperature) {
+    const fs::path overview = directory / kReportOverviewName;
+    if (const std::error_code error =
+            writeTextFile(overview.string(), renderCampaignOverview(rows, agreement))) {
+      problems.push_back(fileNotWrittenText(overview, error));
+    } else {
+      page.overviewPicture = kReportOverviewName;
+    }
+  }
+  const fs::path index = directory / kReportPageName;
+  if (const std::error_code error = writeTextFile(index.string(), renderCampaignPage(page))) {
+    problems.push_back(fileNotWrittenText(index, error));
+  }
+  return problems;
+}

@@ -1,0 +1,468 @@
+#include "fit/report/result_formats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <string_view>
+#include <vector>
+
+#include "fit/classic/minimum_text.h"
+#include "fit/report/result_notes.h"
+#include "likelihood/spectrum_model.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+constexpr int kTemperatureDecimals = 3;
+constexpr int kChiSquareDecimals = 3;
+constexpr int kPerDegreeDecimals = 4;
+// As the preparation prints the background ("%f").
+constexpr int kBackgroundDecimals = 6;
+
+enum class Kind { Text, Number };
+
+// A real shown with a fixed number of decimals.
+struct Decimal {
+  double value;  // finite
+  int decimals;
+};
+
+// The value of a column for one file: a text, an integer or a real.
+using Value = std::variant<std::string, std::int64_t, Decimal>;
+
+// As the table and CSV show it.
+std::string valueText(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return *text;
+  }
+  if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+    return formatInteger(*whole);
+  }
+  const Decimal& real = std::get<Decimal>(value);
+  return formatFixed(real.value, real.decimals);
+}
+
+// valueText, or missing where there is no value.
+std::string cellText(const std::optional<Value>& value, std::string_view missing) {
+  return value ? valueText(*value) : std::string(missing);
+}
+
+// As JSON holds it: the number the text shows, as a number.
+nlohmann::ordered_json valueJson(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return *text;
+  }
+  if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+    return *whole;
+  }
+  const Decimal& real = std::get<Decimal>(value);
+  const double shown = fixedValue(real.value, real.decimals);
+  if (real.decimals == 0) {
+    return static_cast<std::int64_t>(shown);  // the text has no point
+  }
+  return shown;
+}
+
+// One column of every format: its machine key (CSV header, JSON key), its
+// heading in the terminal table (empty: not in the table), and its value for
+// a file, absent where none exists.
+struct Column {
+  std::string_view key;
+  std::string_view heading;
+  Kind kind;
+  std::function<std::optional<Value>(const FileOutcome&)> value;
+  // In the table only when some file has a value (the slope and the offset
+  // of time zero, fitted only when asked for).
+  bool tableOnlyWithValues = false;
+};
+
+std::optional<Value> fixed(double value, int decimals) {
+  if (!std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return Decimal{value, decimals};
+}
+
+std::optional<Value> integer(std::int64_t value) { return value; }
+
+// A value that exists only for a fitted file.
+template <typename Get>
+std::function<std::optional<Value>(const FileOutcome&)> ofClassic(Get get) {
+  return [get](const FileOutcome& outcome) -> std::optional<Value> {
+    if (!outcome.classic) {
+      return std::nullopt;
+    }
+    return get(*outcome.classic);
+  };
+}
+
+// A value that exists only where the fit found a minimum.
+template <typename Get>
+std::function<std::optional<Value>(const FileOutcome&)> ofMinimum(Get get) {
+  return ofClassic([get](const ClassicFit& fit) -> std::optional<Value> {
+    if (fit.minimum.place == MinimumPlace::None) {
+      return std::nullopt;
+    }
+    return get(fit);
+  });
+}
+
+std::string_view placeKey(MinimumPlace place) {
+  switch (place) {
+    case MinimumPlace::Interior:
+      return "innen";
+    case MinimumPlace::LowerEdge:
+      return "unterer_rand";
+    case MinimumPlace::UpperEdge:
+      return "oberer_rand";
+    case MinimumPlace::None:
+      break;
+  }
+  return "keines";
+}
+
+// The notes on a file, absent when there are none.
+std::optional<Value> notesValue(const FileOutcome& outcome) {
+  std::string text = resultNotes(outcome);
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
+const std::vector<Column>& classicColumns() {
+  static const std::vector<Column> all = {
+      {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
+      {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return fixed(f.minimum.temperature, kTemperatureDecimals);
+       })},
+      {"sigma_unten_k", "-sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return f.minimum.lower.reached ? fixed(sigmaBelow(f.minimum), kTemperatureDecimals)
+                                        : std::nullopt;
+       })},
+      {"sigma_oben_k", "+sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return f.minimum.upper.reached ? fixed(sigmaAbove(f.minimum), kTemperatureDecimals)
+                                        : std::nullopt;
+       })},
+      {"chi2", "chi²", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return fixed(f.minimum.minimumChiSquare, kChiSquareDecimals);
+       })},
+      {"freiheitsgrade", "FG", Kind::Number, ofClassic([](const ClassicFit& f) {
+         return integer(f.degreesOfFreedom);
+       })},
+      {"chi2_pro_fg", "chi²/FG", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return f.chiSquarePerDegree ? fixed(*f.chiSquarePerDegree, kPerDegreeDecimals)
+                                     : std::nullopt;
+       })},
+      {"untergrund", "Untergrund", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundMean, kBackgroundDecimals); })},
+      {"untergrund_streuung", "+-", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundSigma, kBackgroundDecimals); })},
+      {"kanal0", "Kanal0", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return integer(f.channelZero); })},
+      {"minimum", "", Kind::Text, ofClassic([](const ClassicFit& f) {
+         return std::optional(std::string(placeKey(f.minimum.place)));
+       })},
+      {"gitter_temperatur_k", "", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return fixed(f.minimum.bestTemperature, kTemperatureDecimals);
+       })},
+      {"chi2_gitter", "", Kind::Number, ofMinimum([](const ClassicFit& f) {
+         return fixed(f.minimum.bestChiSquare, kChiSquareDecimals);
+       })},
+      {"kanaele", "", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return integer(f.channelCount); })},
+      {"untergrund_von", "", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return integer(f.background.lo); })},
+      {"untergrund_bis", "", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return integer(f.background.hi); })},
+      {"fit_kanaele", "", Kind::Number,
+       ofClassic([](const ClassicFit& f) { return integer(f.fitEndChannel); })},
+      {"gitterpunkte_ohne_modell", "", Kind::Number, ofClassic([](const ClassicFit& f) {
+         return integer(f.undefinedGridPoints);
+       })},
+      {"hinweis", "Hinweis", Kind::Text, notesValue},
+      {"fehler", "", Kind::Text,
+       [](const FileOutcome& o) -> std::optional<Value> {
+         return o.classic ? std::nullopt : std::optional(o.error);
+       }},
+  };
+  return all;
+}
+
+// Decimals of the Poisson method's values.
+constexpr int kAmplitudeDecimals = 1;
+constexpr int kPoissonBackgroundDecimals = 4;
+constexpr int kSlopeDecimals = 7;
+constexpr int kOffsetDecimals = 3;
+constexpr int kDevianceDecimals = 3;
+constexpr int kProbabilityDecimals = 4;
+
+// A value of a Poisson fit.
+template <typename Get>
+std::function<std::optional<Value>(const FileOutcome&)> ofPoisson(Get get) {
+  return [get](const FileOutcome& outcome) -> std::optional<Value> {
+    if (!outcome.poisson) {
+      return std::nullopt;
+    }
+    return get(outcome.poisson->result);
+  };
+}
+
+// A channel number or count of a spectrum the Poisson method fitted.
+std::function<std::optional<Value>(const FileOutcome&)> poissonChannels(
+    std::int32_t PoissonFit::*channels) {
+  return [channels](const FileOutcome& outcome) -> std::optional<Value> {
+    return outcome.poisson ? integer((*outcome.poisson).*channels)
+                              : std::nullopt;
+  };
+}
+
+// A fitted parameter or its standard deviation, where it was fitted.
+std::function<std::optional<Value>(const FileOutcome&)> parameterValue(Parameter parameter,
+                                                                             int decimals) {
+  return ofPoisson([parameter, decimals](const LikelihoodFit& f) -> std::optional<Value> {
+    return f.free[parameter] ? fixed(f.values[parameter], decimals) : std::nullopt;
+  });
+}
+std::function<std::optional<Value>(const FileOutcome&)> parameterSigma(Parameter parameter,
+                                                                             int decimals) {
+  return ofPoisson([parameter, decimals](const LikelihoodFit& f) -> std::optional<Value> {
+    return f.free[parameter] && f.sigma[parameter] > 0.0 ? fixed(f.sigma[parameter], decimals)
+                                                         : std::nullopt;
+  });
+}
+
+std::optional<Value> distance(const std::optional<double>& bound, double value,
+                                    int decimals) {
+  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
+}
+
+const std::vector<Column>& poissonColumns() {
+  static const std::vector<Column> all = {
+      {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
+      {"methode", "Methode", Kind::Text,
+       [](const FileOutcome&) { return std::optional<Value>("poisson"); }},
+      {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return fixed(f.temperature, kTemperatureDecimals);
+       })},
+      {"sigma_unten_k", "-sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
+       })},
+      {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
+       })},
+      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals)},
+      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals)},
+      {"untergrund", "Untergrund", Kind::Number,
+       parameterValue(kBackground, kPoissonBackgroundDecimals)},
+      {"untergrund_sigma", "+-", Kind::Number,
+       parameterSigma(kBackground, kPoissonBackgroundDecimals)},
+      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), true},
+      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), true},
+      {"t0_versatz_kanaele", "t0 [Kanäle]", Kind::Number,
+       parameterValue(kTimeOffset, kOffsetDecimals), true},
+      {"t0_sigma_unten", "-sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
+       }),
+       true},
+      {"t0_sigma_oben", "+sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return f.free[kTimeOffset]
+                    ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
+                    : std::nullopt;
+       }),
+       true},
+      {"devianz", "", Kind::Number,
+       ofPoisson([](const LikelihoodFit& f) { return fixed(f.deviance, kDevianceDecimals); })},
+      {"freiheitsgrade", "FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return integer(f.degreesOfFreedom);
+       })},
+      {"devianz_pro_fg", "Devianz/FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return fixed(f.deviance / static_cast<double>(f.degreesOfFreedom), kPerDegreeDecimals);
+       })},
+      {"p_wert", "p", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return fixed(f.probability, kProbabilityDecimals);
+       })},
+      {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero)},
+      {"kanaele", "", Kind::Number, poissonChannels(&PoissonFit::channelCount)},
+      {"fit_kanaele", "", Kind::Number, poissonChannels(&PoissonFit::fitEndChannel)},
+      {"hinweis", "Hinweis", Kind::Text, notesValue},
+      {"fehler", "", Kind::Text,
+       [](const FileOutcome& o) -> std::optional<Value> {
+         return o.fitted() ? std::nullopt : std::optional(o.error);
+       }},
+  };
+  return all;
+}
+
+const std::vector<Column>& columns(FitMethod method) {
+  return method == FitMethod::Poisson ? poissonColumns() : classicColumns();
+}
+
+// The names of the parameters in the JSON covariance.
+std::string_view parameterKey(Parameter parameter) {
+  switch (parameter) {
+    case kAmplitude:
+      return "amplitude";
+    case kBackground:
+      return "untergrund";
+    case kSlope:
+      return "steigung";
+    case kLogTemperature:
+      return "temperatur_k";
+    case kTimeOffset:
+    case kParameterCount:
+      break;
+  }
+  return "t0_versatz_kanaele";
+}
+
+// Characters a terminal shows for UTF-8 text: every byte that does not
+// continue a sequence.
+std::size_t displayWidth(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    return std::string(text);
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod method) {
+  std::vector<const Column*> shown;
+  for (const Column& column : columns(method)) {
+    const bool hasValue = std::any_of(
+        outcomes.begin(), outcomes.end(),
+        [&column](const FileOutcome& o) { return o.fitted() && column.value(o).has_value(); });
+    if (!column.heading.empty() && (!column.tableOnlyWithValues || hasValue)) {
+      shown.push_back(&column);
+    }
+  }
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> headings;
+  for (const Column* column : shown) {
+    headings.emplace_back(column->heading);
+  }
+  rows.push_back(headings);
+  for (const FileOutcome& outcome : outcomes) {
+    if (!outcome.fitted()) {
+      continue;
+    }
+    std::vector<std::string> cells;
+    for (const Column* column : shown) {
+      // A missing number is a one-sigma side the curve does not reach, or a
+      // value without a minimum.
+      cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));
+    }
+    rows.push_back(cells);
+  }
+  if (rows.size() == 1) {
+    return {};
+  }
+
+  std::vector<std::size_t> widths(shown.size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      widths[c] = std::max(widths[c], displayWidth(row[c]));
+    }
+  }
+  std::string table;
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string padding(widths[c] - displayWidth(row[c]), ' ');
+      if (c > 0) {
+        line += "  ";
+      }
+      line += shown[c]->kind == Kind::Number ? padding + row[c] : row[c] + padding;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    table += line + "\n";
+  }
+  return table;
+}
+
+std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
+  std::string csv;
+  for (const Column& column : columns(method)) {
+    if (!csv.empty()) {
+      csv += ',';
+    }
+    csv += column.key;
+  }
+  csv += "\n";
+  for (const FileOutcome& outcome : outcomes) {
+    std::string line;
+    bool first = true;
+    for (const Column& column : columns(method)) {
+      if (!first) {
+        line += ',';
+      }
+      first = false;
+      line += csvField(cellText(column.value(outcome), ""));
+    }
+    csv += line + "\n";
+  }
+  return csv;
+}
+
+nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod method) {
+  using Json = nlohmann::ordered_json;
+  Json entry = Json::object();
+  for (const Column& column : columns(method)) {
+    const auto value = column.value(outcome);
+    entry[column.key] = value ? valueJson(*value) : Json(nullptr);
+  }
+  if (outcome.poisson && !outcome.poisson->result.covariance.empty()) {
+    const LikelihoodFit& fit = outcome.poisson->result;
+    const std::size_t size = fit.freeParameters.size();
+    Json names = Json::array();
+    Json covariance = Json::array();
+    Json correlation = Json::array();
+    for (std::size_t i = 0; i < size; ++i) {
+      names.push_back(parameterKey(fit.freeParameters[i]));
+      Json covarianceRow = Json::array();
+      Json correlationRow = Json::array();
+      for (std::size_t j = 0; j < size; ++j) {
+        covarianceRow.push_back(fit.covariance[i * size + j]);
+        correlationRow.push_back(parameterCorrelation(fit, i, j));
+      }
+      covariance.push_back(std::move(covarianceRow));
+      correlation.push_back(std::move(correlationRow));
+    }
+    entry["parameter"] = std::move(names);
+    entry["kovarianz"] = std::move(covariance);
+    entry["korrelation"] = std::move(correlation);
+  } else if (method == FitMethod::Poisson) {
+    entry["parameter"] = nullptr;
+    entry["kovarianz"] = nullptr;
+    entry["korrelation"] = nullptr;
+  }
+  return entry;
+}
+
+std::string formatResultJson(std::span<const FileOutcome> outcomes, FitMethod method) {
+  using Json = nlohmann::ordered_json;
+  Json files = Json::array();
+  for (const FileOutcome& outcome : outcomes) {
+    files.push_back(resultRecordJson(outcome, method));
+  }
+  // File names are passed on as typed; bytes that are not UTF-8 become U+FFFD.
+  return files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}

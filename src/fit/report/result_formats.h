@@ -1,0 +1,44 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fit/file_outcome.h"
+#include "fit/fit_options.h"
+
+// The results of a batch run as text for standard output, one entry per file
+// in the order given, all in UTF-8. method chooses the columns: those of the
+// classic chi-square method, or those of the Poisson method (which add
+// the method, amplitude, background, slope and offset of time zero with
+// their standard deviations, the deviance per degree of freedom and its
+// p-value; slope and offset appear in the table only where fitted).
+
+// A table aligned in columns for reading on a terminal: one line per fitted
+// file (files that failed are reported on the error stream instead), values
+// rounded for reading, "?" for a one-sigma side that the curve does not
+// reach (and for both sides of an edge minimum), notes on edge minima and
+// undefined grid points at the end of the line. Empty when no file was fitted.
+std::string formatResultTable(std::span<const FileOutcome> outcomes,
+                              FitMethod method = FitMethod::Classic);
+
+// Comma-separated values with a header line: every file, fitted or not
+// (column fehler says why not); a value that does not exist is an empty
+// field. Fields with commas, quotes or line ends are quoted.
+std::string formatResultCsv(std::span<const FileOutcome> outcomes,
+                            FitMethod method = FitMethod::Classic);
+
+// A JSON array with one object per file and the same keys as the CSV header;
+// a value that does not exist is null. The Poisson method adds the names
+// of its free parameters ("parameter") and their covariance and correlation
+// matrices in that order ("kovarianz", "korrelation"; the temperature in
+// kelvin).
+std::string formatResultJson(std::span<const FileOutcome> outcomes,
+                             FitMethod method = FitMethod::Classic);
+
+// The JSON object of one file, as formatResultJson writes it in its array:
+// every key of the method's columns (null where a value does not exist;
+// numbers with the values the table shows), and for the Poisson method
+// "parameter", "kovarianz" and "korrelation". Keys in that order, as written.
+nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod method);

@@ -1,0 +1,71 @@
+#include "fit/report/result_notes.h"
+
+#include <string_view>
+#include <vector>
+
+#include "fit/classic/minimum_text.h"
+#include "likelihood/spectrum_model.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+// The classic method's remarks on a fit.
+std::vector<std::string> classicNotes(const ClassicFit& fit) {
+  std::vector<std::string> parts;
+  if (const std::string_view place = minimumPlaceNote(fit.minimum.place); !place.empty()) {
+    parts.emplace_back(place);
+  }
+  if (fit.minimum.place == MinimumPlace::Interior &&
+      (!fit.minimum.lower.reached || !fit.minimum.upper.reached)) {
+    parts.emplace_back("chi² steigt nicht auf beiden Seiten um 1");
+  }
+  if (fit.undefinedGridPoints > 0) {
+    parts.push_back(formatInteger(fit.undefinedGridPoints) + " Gitterpunkte ohne Modell");
+  }
+  return parts;
+}
+
+// The Poisson method's remarks on a fit.
+std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
+  std::vector<std::string> parts;
+  if (fit.probability < kPoorFitProbability) {
+    parts.emplace_back("Modell passt schlecht");
+  }
+  if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
+    parts.emplace_back("T-Intervall verlässt den Suchbereich");
+  }
+  if (fit.free[kTimeOffset] && (!fit.timeOffsetInterval.lower || !fit.timeOffsetInterval.upper)) {
+    parts.emplace_back("t0-Intervall verlässt den Suchbereich");
+  }
+  if (fit.covariance.empty()) {
+    parts.emplace_back("keine Kovarianz");
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string resultNotes(const FileOutcome& outcome) {
+  std::vector<std::string> parts;
+  if (outcome.poisson) {
+    parts = poissonNotes(outcome.poisson->result);
+  } else if (outcome.classic) {
+    parts = classicNotes(*outcome.classic);
+  }
+  if (!outcome.writeFailures.empty()) {
+    parts.emplace_back("Ausgabedateien unvollständig");
+  }
+  return joinNotes(parts);
+}
+
+std::string joinNotes(std::span<const std::string> notes) {
+  std::string joined;
+  for (const std::string& note : notes) {
+    if (!joined.empty()) {
+      joined += "; ";
+    }
+    joined += note;
+  }
+  return joined;
+}
+

@@ -1,0 +1,79 @@
+#include "fit/spectrum_file.h"
+
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+#include "fit/classic/classic_fit.h"
+#include "fit/output_files.h"
+#include "fit/poisson/poisson_fit.h"
+#include "spectrum/spectrum_status_text.h"
+#include "workspace/data_files.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+// Why the loaded numbers cannot be a spectrum, or "" when they can.
+std::string readingProblem(const SpectrumReading& reading, const FitOptions& options) {
+  if (std::string problem = readingEndText(reading, options.channelCount, MessageForm::Clause);
+      !problem.empty()) {
+    return problem;
+  }
+  if (!options.channelCount && reading.counts.size() < 2) {
+    return "zu wenige Zahlen (gelesen: " +
+           formatInteger(static_cast<std::int64_t>(reading.counts.size())) +
+           ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
+  }
+  // The Poisson method names each count it cannot take itself.
+  if (reading.negativeNumbers > 0 && options.method == FitMethod::Classic) {
+    return "negative Zählwerte (Anzahl: " +
+           formatInteger(static_cast<std::int64_t>(reading.negativeNumbers)) +
+           "), deren Fehler, die Wurzel, nicht bestimmt ist";
+  }
+  return {};
+}
+
+}  // namespace
+
+SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options) {
+  SpectrumFileReading result;
+  TextModeFile file;
+  if (!file.open(path)) {
+    result.problem =
+        withSystemReason("Datei existiert nicht oder ist nicht lesbar", file.systemError());
+    return result;
+  }
+  const std::size_t wanted = options.channelCount
+                                 ? static_cast<std::size_t>(*options.channelCount) + 1
+                                 : std::numeric_limits<std::size_t>::max();
+  result.numbers = readSpectrumNumbers(file, wanted);
+  // Numbers that stop at a read error would look like the end of the data.
+  if (file.readFailed()) {
+    result.problem = withSystemReason("die Datei konnte nicht vollständig gelesen werden",
+                                      file.systemError());
+  }
+  return result;
+}
+
+FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
+                               const FitOptions& options, unsigned scanThreads) {
+  if (std::string problem = readingProblem(reading, options); !problem.empty()) {
+    return failedOutcome(name, std::move(problem));
+  }
+  switch (options.method) {
+    case FitMethod::Poisson:
+      break;
+    case FitMethod::Classic:
+      return fitClassic(name, reading, options, scanThreads);
+  }
+  return fitPoisson(name, reading.counts, options);
+}
+
+FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
+                            unsigned scanThreads) {
+  const SpectrumFileReading reading = readSpectrumFile(path, options);
+  if (!reading.problem.empty()) {
+    return failedOutcome(path, reading.problem);
+  }
+  return fitSpectrumNumbers(path, reading.numbers, options, scanThreads);
+}

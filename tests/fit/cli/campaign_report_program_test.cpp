@@ -1,0 +1,97 @@
+// The campaign page as the user of tofspek-fit --report meets it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fit/cli/command_line.h"
+#include "fit_run.h"
+#include "support/dialogue.h"
+
+namespace {
+
+TEST(CampaignReport, TheOptionTakesADirectoryThatIsNotEmpty) {
+  const auto parse = [](std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "tofspek-fit");
+    return parseFitCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  };
+  EXPECT_EQ(parse({"--report", "bericht", "a.asc"}).options.reportDirectory, "bericht");
+  EXPECT_EQ(parse({"-r", "b2", "a.asc"}).options.reportDirectory, "b2");
+  EXPECT_FALSE(parse({"a.asc"}).options.reportDirectory);
+  const ParsedCommandLine empty = parse({"-r", "", "a.asc"});
+  EXPECT_EQ(empty.action, ParsedCommandLine::Action::Refuse);
+  EXPECT_EQ(empty.text.rfind("tofspek-fit: Ein Verzeichnis darf nicht leer sein.\n", 0), 0U);
+  EXPECT_NE(parse({"--help"}).text.find("-r,--report VERZEICHNIS"), std::string::npos);
+}
+
+TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
+  TemporaryDirectory directory;
+  const std::string report = (directory.path() / "bericht" / "tag1").string();
+  const FitRun run = runTofspekFit(
+      {"--report", report, exampleFile("sample.asc"), exampleFile("t450.asc"), "fehlt.asc"});
+  EXPECT_EQ(run.status, 1);  // the missing file
+  EXPECT_EQ(run.err,
+            "tofspek-fit: fehlt.asc: Datei existiert nicht oder ist nicht lesbar "
+            "(No such file or directory)\n");
+  EXPECT_NE(run.out.find("299.525"), std::string::npos);
+  for (const char* name : {"index.html", "uebersicht.svg", "sample.svg", "t450.svg"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(report) / name)) << name;
+  }
+  const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(html.find("<img src=\"sample.svg\""), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#bild-2\">" + exampleFile("t450.asc") + "</a>"),
+            std::string::npos);
+  EXPECT_NE(html.find("nicht ausgewertet: Datei existiert nicht oder ist nicht lesbar"),
+            std::string::npos);
+  // Nothing to fetch from anywhere.
+  EXPECT_EQ(html.find("http"), std::string::npos);
+  EXPECT_EQ(html.find("//"), std::string::npos);
+}
+
+TEST(CampaignReport, PicturesDrawnElsewhereAreCopiedBesideThePage) {
+  TemporaryDirectory directory;
+  const std::filesystem::path report = directory.path() / "bericht";
+  const std::filesystem::path plots = directory.path() / "bilder";
+  const FitRun run =
+      runTofspekFit({"-p", plots.string(), "--report", report.string(), exampleFile("t700.asc")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readWholeFile(report / "t700.svg"), readWholeFile(plots / "t700.svg"));
+}
+
+TEST(CampaignReport, AnUnusableDirectoryIsNamedAndTheFitsStillReported) {
+  TemporaryDirectory directory;
+  directory.write("belegt", "a file where the directory should be");
+  const std::string blocked = (directory.path() / "belegt" / "bericht").string();
+  const FitRun run = runTofspekFit({"--report", blocked, exampleFile("sample.asc")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tofspek-fit: Das Verzeichnis " + blocked +
+                         " für den Bericht konnte nicht angelegt werden "
+                         "(Not a directory)!\n");
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson  299.525"), std::string::npos);
+
+  // Files with one base name would share a picture: refused before any work.
+  const std::string report = (directory.path() / "neu").string();
+  const FitRun clash =
+      runTofspekFit({"--report", report, exampleFile("sample.asc"), "anders/sample.asc"});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("ergäben dieselben Ausgabedateien"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+TEST(CampaignReport, ACampaignWhereEveryFileFailedStillGetsItsPage) {
+  TemporaryDirectory directory;
+  directory.write("kurz.asc", "5 6 7\n");
+  const std::string report = (directory.path() / "bericht").string();
+  const FitRun run =
+      runTofspekFit({"--report", report, (directory.path() / "kurz.asc").string(), "fehlt.asc"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(html.find("Keine der 2 Dateien konnte ausgewertet werden."), std::string::npos);
+  EXPECT_NE(html.find("der Kanal 0 (62) liegt hinter dem letzten Kanal (2)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(report) / "uebersicht.svg"));
+}
+
+}  // namespace

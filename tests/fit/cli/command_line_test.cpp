@@ -1,0 +1,161 @@
+#include "fit/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParsedCommandLine parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "tofspek-fit");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  return parseFitCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(FitOptions, DefaultsAreThoseOfTheInteractiveProgram) {
+  const ParsedCommandLine parsed = parse({"a.asc", "b.asc"});
+  ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.text;
+  const FitOptions& options = parsed.options;
+  EXPECT_EQ(options.files, (std::vector<std::string>{"a.asc", "b.asc"}));
+  EXPECT_FALSE(options.channelCount);
+  EXPECT_EQ(options.flightPath, 0.3F);
+  EXPECT_EQ(options.chopperFrequency, 200.0F);
+  EXPECT_EQ(options.dwellTime, 2.5e-6F);
+  EXPECT_FALSE(options.background);
+  EXPECT_FALSE(options.fitEndChannel);
+  EXPECT_EQ(options.gridStart, 250.0F);
+  EXPECT_EQ(options.gridStep, 5.0F);
+  EXPECT_EQ(options.gridSteps, 200);
+  EXPECT_EQ(options.format, OutputFormat::Table);
+  EXPECT_FALSE(options.tableDirectory);
+  EXPECT_FALSE(options.plotDirectory);
+  EXPECT_FALSE(options.timeAxis);
+  EXPECT_EQ(options.jobs, 0U);
+  EXPECT_EQ(options.method, FitMethod::Poisson);
+  EXPECT_EQ(options.backgroundShape, BackgroundShape::Flat);
+  EXPECT_FALSE(options.timeOffsetFree);
+  EXPECT_EQ(options.timeOffset, 0.0);
+  EXPECT_FALSE(options.gridGiven);
+}
+
+TEST(FitOptions, EveryOptionReachesItsField) {
+  const ParsedCommandLine parsed = parse({"-n",         "1024",     "--flight-path=0.5",
+                                          "-f",         "100",      "-d",
+                                          "1e-6",       "-b",       "900:1024",
+                                          "-e",         "400",      "-g",
+                                          "100:0.5:50", "--format", "json",
+                                          "-o",         "out/",     "-p",
+                                          "bilder",     "-t",       "-j",
+                                          "3",          "--",       "-komisch.asc"});
+  ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.text;
+  const FitOptions& options = parsed.options;
+  EXPECT_EQ(options.files, (std::vector<std::string>{"-komisch.asc"}));
+  EXPECT_EQ(options.channelCount, 1024);
+  EXPECT_EQ(options.flightPath, 0.5F);
+  EXPECT_EQ(options.chopperFrequency, 100.0F);
+  EXPECT_EQ(options.dwellTime, 1e-6F);
+  ASSERT_TRUE(options.background);
+  EXPECT_EQ(options.background->lo, 900);
+  EXPECT_EQ(options.background->hi, 1024);
+  EXPECT_EQ(options.fitEndChannel, 400);
+  EXPECT_EQ(options.gridStart, 100.0F);
+  EXPECT_EQ(options.gridStep, 0.5F);
+  EXPECT_EQ(options.gridSteps, 50);
+  EXPECT_EQ(options.format, OutputFormat::Json);
+  EXPECT_EQ(options.tableDirectory, "out/");
+  EXPECT_EQ(options.plotDirectory, "bilder");
+  EXPECT_TRUE(options.timeAxis);
+  EXPECT_EQ(options.jobs, 3U);
+  EXPECT_TRUE(options.gridGiven);
+
+  const FitOptions likelihood =
+      parse({"--method", "poisson", "--background-shape", "linear", "--t0-offset", "-1.5", "a"})
+          .options;
+  EXPECT_EQ(likelihood.method, FitMethod::Poisson);
+  EXPECT_EQ(likelihood.backgroundShape, BackgroundShape::Linear);
+  EXPECT_FALSE(likelihood.timeOffsetFree);
+  EXPECT_EQ(likelihood.timeOffset, -1.5);
+  EXPECT_TRUE(parse({"--t0-offset", "free", "a"}).options.timeOffsetFree);
+  EXPECT_EQ(parse({"-m", "classic", "a"}).options.method, FitMethod::Classic);
+
+  // A repeated option takes its last value, as in most tools.
+  EXPECT_EQ(parse({"-l", "0.3", "-l", "0.4", "a"}).options.flightPath, 0.4F);
+  EXPECT_EQ(parse({"--format", "csv", "a"}).options.format, OutputFormat::Csv);
+}
+
+struct RefusalCase {
+  std::vector<std::string> arguments;
+  const char* reason;  // the first line after "tofspek-fit: "
+};
+
+TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
+  const RefusalCase cases[] = {
+      {{}, "Keine Datei angegeben."},
+      {{"--frobnicate", "a.asc"}, "Unbekannte Option: --frobnicate"},
+      {{"a.asc", "--grid"}, "Der Option --grid fehlt ihr Wert."},
+      {{"-l", "0,3", "a"},
+       "Ungültiger Wert für --flight-path: »0,3« (erwartet: eine Zahl größer als 0)"},
+      {{"-l", "0", "a"},
+       "Ungültiger Wert für --flight-path: »0« (erwartet: eine Zahl größer als 0)"},
+      {{"-f", "-200", "a"},
+       "Ungültiger Wert für --chopper-frequency: »-200« (erwartet: eine Zahl größer als 0)"},
+      {{"-d", "+NAN", "a"},
+       "Ungültiger Wert für --dwell-time: »+NAN« (erwartet: eine Zahl größer als 0)"},
+      {{"-n", "0", "a"}, "Ungültiger Wert für --channels: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"-b", "100:50", "a"},
+       "Ungültiger Wert für --background: »100:50« (erwartet: VON:BIS mit 0 <= VON <= BIS)"},
+      {{"-b", "-1:50", "a"},
+       "Ungültiger Wert für --background: »-1:50« (erwartet: VON:BIS mit 0 <= VON <= BIS)"},
+      {{"-e", "0", "a"}, "Ungültiger Wert für --fit-end: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"-g", "250:0:200", "a"},
+       "Ungültiger Wert für --grid: »250:0:200« (erwartet: BEGINN:SCHRITT:ANZAHL mit BEGINN und "
+       "SCHRITT größer als 0, ANZAHL ab 1)"},
+      {{"-g", "250:5:0", "a"},
+       "Ungültiger Wert für --grid: »250:5:0« (erwartet: BEGINN:SCHRITT:ANZAHL mit BEGINN und "
+       "SCHRITT größer als 0, ANZAHL ab 1)"},
+      {{"-F", "xml", "a"}, "Ungültiger Wert für --format: »xml« (erwartet: table, csv oder json)"},
+      {{"-j", "0", "a"}, "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"-o", "", "a"}, "Ein Verzeichnis darf nicht leer sein."},
+      {{"--time-axis=vielleicht", "a"}, "Eine Option hat einen ungültigen Wert."},
+      {{"--method", "chi2", "a"},
+       "Ungültiger Wert für --method: »chi2« (erwartet: poisson oder classic)"},
+      {{"--background-shape", "quadratic", "a"},
+       "Ungültiger Wert für --background-shape: »quadratic« (erwartet: flat oder linear)"},
+      {{"--t0-offset", "frei", "a"},
+       "Ungültiger Wert für --t0-offset: »frei« (erwartet: free oder eine Zahl von -20 bis 20)"},
+      {{"--t0-offset", "25", "a"},
+       "Ungültiger Wert für --t0-offset: »25« (erwartet: free oder eine Zahl von -20 bis 20)"},
+      {{"--method", "classic", "--t0-offset", "free", "a"},
+       "--background-shape und --t0-offset gelten nur für --method poisson."},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const ParsedCommandLine parsed = parse(c.arguments);
+    EXPECT_EQ(parsed.action, ParsedCommandLine::Action::Refuse);
+    EXPECT_EQ(parsed.text, std::string("tofspek-fit: ") + c.reason +
+                               "\nAufruf: tofspek-fit [OPTIONEN] [DATEI...]\n"
+                               "Alle Optionen zeigt: tofspek-fit --help\n");
+  }
+}
+
+TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
+  const ParsedCommandLine parsed = parse({"--help"});
+  ASSERT_EQ(parsed.action, ParsedCommandLine::Action::ShowHelp);
+  for (const char* expected :
+       {"Aufruf: tofspek-fit [OPTIONEN] [DATEI...]", "--channels ANZAHL", "--flight-path METER",
+        "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
+        "--fit-end KANAL", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
+        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--jobs ANZAHL",
+        "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
+        "diese Hilfe zeigen", "Rückgabewert: 0"}) {
+    EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;
+  }
+  // Help wins over everything else on the line, as usual.
+  EXPECT_EQ(parse({"-l", "0", "-h"}).action, ParsedCommandLine::Action::ShowHelp);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// tofspek-fit as its user meets it: command lines, files good and bad,
+// exit status, what goes to which stream.
+#include "fit/cli/fit_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fit_run.h"
+#include "support/dialogue.h"
+
+namespace {
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(FitProgram, GoodFilesGiveATableAndStatusZero) {
+  const FitRun run =
+      runTofspekFit({"--method", "classic", exampleFile("sample.asc"), exampleFile("t450.asc")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
+  EXPECT_EQ(lineCount(run.out), 3U);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  299.631"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("t450.asc") + "    449.949"), std::string::npos);
+}
+
+TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
+  TemporaryDirectory directory;
+  const auto file = [&directory](const std::string& name) {
+    return (directory.path() / name).string();
+  };
+  directory.write("eins.asc", "7\n");
+  directory.write("kurz.asc", "5 6 7\n");
+  directory.write("wort.asc", "1 2 x 4\n");
+  // The sample with a count below zero in channel 0.
+  std::ifstream sample(exampleFile("sample.asc"), std::ios::binary);
+  const std::string counts{std::istreambuf_iterator<char>(sample),
+                           std::istreambuf_iterator<char>()};
+  directory.write("negativ.asc", "-3\r\n" + counts.substr(counts.find('\n') + 1));
+  const FitRun run =
+      runTofspekFit({"--method", "classic", file("fehlt.asc"), exampleFile("sample.asc"),
+                     file("eins.asc"), file("kurz.asc"), file("wort.asc"), file("negativ.asc")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tofspek-fit: " + file("fehlt.asc") +
+                ": Datei existiert nicht oder ist nicht lesbar (No such file or directory)\n"
+                "tofspek-fit: " +
+                file("eins.asc") +
+                ": zu wenige Zahlen (gelesen: 1, nötig: mindestens 2 für Kanal 0 und einen Kanal)\n"
+                "tofspek-fit: " +
+                file("kurz.asc") +
+                ": der Kanal 0 (62) liegt hinter dem letzten Kanal (2)\n"
+                "tofspek-fit: " +
+                file("wort.asc") +
+                ": ein Eintrag ist keine Zahl (gültige Zahlen davor: 2)\n"
+                "tofspek-fit: " +
+                file("negativ.asc") +
+                ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
+  // The good file is in the table, and only it.
+  EXPECT_EQ(lineCount(run.out), 2U);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc")), std::string::npos);
+}
+
+struct SettingCase {
+  std::vector<std::string> options;
+  std::string reason;
+};
+
+TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
+  const SettingCase cases[] = {
+      {{"-n", "1030"},
+       "zu wenige Zahlen (gelesen: 1025, erwartet: 1031 für die Kanäle 0 bis 1030)"},
+      {{"-b", "1000:1100"},
+       "der Untergrundbereich 1000:1100 liegt nicht innerhalb der Kanäle 0 bis 1024"},
+      {{"-e", "963"}, "der letzte Fitkanal 963 liegt hinter dem letzten aufbereiteten Kanal 962"},
+      {{"-f", "10"}, "der Kanal 0 (1244) liegt hinter dem letzten Kanal (1024)"},
+      // So cold that every model value underflows to 0.
+      {{"-g", "0.001:0.001:3"},
+       "bei keiner Temperatur des Gitters gibt es ein Modell, zuerst bei 0.001 K: alle "
+       "Modellwerte sind 0, die Summe zum Normieren ist 0"},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> arguments = {"--method", "classic"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(exampleFile("sample.asc"));
+    const FitRun run = runTofspekFit(arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") + ": " + c.reason + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(FitProgram, BadCommandLinesProcessNothingAndGiveStatusTwo) {
+  TemporaryDirectory directory;
+  const std::string output = (directory.path() / "neu").string();
+  const std::vector<std::string> commandLines[] = {
+      {"--bogus", "-o", output, exampleFile("sample.asc")},
+      {"-g", "250:5", "-o", output, exampleFile("sample.asc")},
+      {"-o", output},
+  };
+  for (const auto& arguments : commandLines) {
+    const FitRun run = runTofspekFit(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("\nAufruf: tofspek-fit [OPTIONEN] [DATEI...]\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  // Two inputs with one base name would overwrite each other's tables.
+  const FitRun clash =
+      runTofspekFit({"-o", output, exampleFile("sample.asc"), "anders/sample.asc"});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.err,
+            "tofspek-fit: Die Dateien " + exampleFile("sample.asc") +
+                " und anders/sample.asc ergäben dieselben Ausgabedateien (sample...).\n");
+
+  const FitRun help = runTofspekFit({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find("Aufruf: tofspek-fit"), std::string::npos);
+}
+
+TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
+  const std::vector<std::string> files = {exampleFile("t700.asc"), exampleFile("sample.asc"),
+                                          exampleFile("t200.asc"), exampleFile("t450.asc")};
+  std::vector<std::string> parallel = {"-F", "csv", "-j", "4"};
+  parallel.insert(parallel.end(), files.begin(), files.end());
+  std::vector<std::string> serial = {"-F", "csv", "-j", "1"};
+  serial.insert(serial.end(), files.begin(), files.end());
+
+  const FitRun many = runTofspekFit(parallel);
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(many.out, runTofspekFit(serial).out);
+  std::istringstream lines(many.out);
+  std::string line;
+  std::getline(lines, line);  // header
+  for (const std::string& file : files) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(file + ",", 0), 0U) << line;
+  }
+}
+
+TEST(FitProgram, ProgressOnlyOnATerminal) {
+  const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc")};
+  EXPECT_EQ(runTofspekFit(files, false).err, "");
+  const std::string err = runTofspekFit(files, true).err;
+  EXPECT_NE(err.find("\rtofspek-fit: 1 von 2 Dateien bearbeitet"), std::string::npos);
+  EXPECT_NE(err.find("\rtofspek-fit: 2 von 2 Dateien bearbeitet"), std::string::npos);
+  // The line is blanked at the end, so that the messages and the table start clean.
+  EXPECT_EQ(err.substr(err.size() - 1), "\r");
+}
+
+TEST(FitProgram, TablesThatCannotBeWrittenAreReportedAndTheFitStands) {
+  TemporaryDirectory directory;
+  directory.write("belegt", "a file where the directory should be");
+  const std::string blocked = (directory.path() / "belegt").string();
+  const FitRun run = runTofspekFit({"-o", blocked, exampleFile("sample.asc")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("tofspek-fit: " + exampleFile("sample.asc") + ": Die Datei " + blocked +
+                         "/sample-spektrum.dat konnte nicht angelegt werden (Not a directory)!\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Ausgabedateien unvollständig"), std::string::npos);
+}
+
+TEST(FitProgram, ProgramTextsFollowTheTerminalsEncoding) {
+  const FitRun table = runTofspekFit({"--method", "classic", exampleFile("sample.asc")}, false,
+                                     TextEncoding::Latin1);
+  EXPECT_NE(table.out.find("chi\xB2/FG"), std::string::npos);
+  EXPECT_EQ(table.out.find("chi\xC2\xB2"), std::string::npos);
+  const FitRun csv = runTofspekFit({"-F", "csv", "-n", "1030", exampleFile("sample.asc")}, false,
+                                   TextEncoding::Latin1);
+  EXPECT_NE(csv.err.find("f\xFCr die Kan\xE4le"), std::string::npos);
+  // CSV (and JSON) stay UTF-8, for other programs to read.
+  EXPECT_NE(csv.out.find("f\xC3\xBCr die Kan\xC3\xA4le"), std::string::npos);
+}
+
+}  // namespace

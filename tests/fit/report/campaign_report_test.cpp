@@ -1,0 +1,147 @@
+// The campaign page as text, and tofspek-fit --report as its user meets it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fit/fit_options.h"
+#include "fit/report/campaign_page.h"
+#include "fit/report/report_rows.h"
+#include "support/dialogue.h"
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+ReportRow fittedRow(std::string file, double temperature, double sigma) {
+  ReportRow row;
+  row.file = std::move(file);
+  row.temperature = temperature;
+  row.sigmaBelow = sigma;
+  row.sigmaAbove = sigma;
+  row.goodnessOfFit = 1.0;
+  row.goodnessOfFitLabel = "χ²/FG";
+  row.background = 40.0;
+  row.backgroundSigma = 7.0;
+  return row;
+}
+
+ReportRow failedRow(std::string file, std::string reason) {
+  ReportRow row;
+  row.file = std::move(file);
+  row.failure = std::move(reason);
+  return row;
+}
+
+std::string page(const std::vector<ReportRow>& rows,
+                 const std::vector<ReportSetting>& settings = {}) {
+  std::vector<TemperatureMeasurement> measurements;
+  for (const ReportRow& row : rows) {
+    if (row.temperature && row.sigmaBelow && row.sigmaAbove) {
+      measurements.push_back({*row.temperature, *row.sigmaBelow, *row.sigmaAbove});
+    }
+  }
+  return renderCampaignPage({.settings = settings,
+                             .rows = rows,
+                             .agreement = weighTemperatures(measurements),
+                             .overviewPicture = "uebersicht.svg"});
+}
+
+TEST(CampaignPage, TextsFromFilesAndSettingsAreEscaped) {
+  ReportRow odd = fittedRow("<b>&\"x'.asc", 300.0, 1.0);
+  odd.notes = "a < b";
+  odd.picture = "a b#<1>.svg";
+  const std::string html =
+      page({odd, failedRow("y&z.asc", "Kanal <3> & mehr")}, {{"Tabellen (-o)", "</dl><script>"}});
+  EXPECT_NE(html.find("&lt;b&gt;&amp;&quot;x&apos;.asc"), std::string::npos);
+  EXPECT_EQ(html.find("<b>&"), std::string::npos);
+  EXPECT_NE(html.find("a &lt; b"), std::string::npos);
+  EXPECT_NE(html.find("nicht ausgewertet: Kanal &lt;3&gt; &amp; mehr"), std::string::npos);
+  EXPECT_NE(html.find("<dd>&lt;/dl&gt;&lt;script&gt;</dd>"), std::string::npos);
+  // The link is percent-encoded, so that # and blanks stay part of the name.
+  EXPECT_NE(html.find("src=\"a%20b%23%3C1%3E.svg\""), std::string::npos);
+  // Only the page's own sort script.
+  EXPECT_EQ(occurrences(html, "<script"), 1U);
+}
+
+TEST(CampaignPage, UrlPathSegmentEncodesAllButUnreservedBytes) {
+  EXPECT_EQ(urlPathSegment("t700-a_b.~.svg"), "t700-a_b.~.svg");
+  EXPECT_EQ(urlPathSegment("a b#1?.svg"), "a%20b%231%3F.svg");
+  EXPECT_EQ(urlPathSegment("m\xC3\xA4%.svg"), "m%C3%A4%25.svg");
+}
+
+TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
+  const std::string agreeing =
+      page({fittedRow("a.asc", 300.0, 1.0), failedRow("b.asc", "Datei existiert nicht"),
+            fittedRow("c.asc", 301.0, 1.0)});
+  const std::size_t first = agreeing.find("<tr id=\"datei-1\">");
+  const std::size_t second = agreeing.find("<tr id=\"datei-2\" class=\"fehlgeschlagen\">");
+  const std::size_t third = agreeing.find("<tr id=\"datei-3\">");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(agreeing.find("nicht ausgewertet: Datei existiert nicht"), std::string::npos);
+  EXPECT_NE(agreeing.find("3 Dateien, davon 2 ausgewertet und 1 nicht auswertbar."),
+            std::string::npos);
+  EXPECT_NE(agreeing.find("<strong>T = 300.500 ± 0.707 K</strong> aus 2 Dateien"),
+            std::string::npos);
+  EXPECT_NE(agreeing.find("Die Dateien stimmen im Rahmen ihrer Fehler überein."),
+            std::string::npos);
+  EXPECT_NE(agreeing.find(">300.000</td>"), std::string::npos);
+  // No offset was fitted: no column for it.
+  EXPECT_EQ(agreeing.find("δt₀"), std::string::npos);
+
+  ReportRow withOffset = fittedRow("d.asc", 330.0, 1.0);
+  withOffset.timeZeroOffset = 0.25;
+  withOffset.timeZeroOffsetSigma = 0.125;
+  const std::string scattered = page({fittedRow("a.asc", 300.0, 1.0), withOffset});
+  EXPECT_NE(scattered.find("Die Dateien streuen mehr, als ihre Fehler erlauben."),
+            std::string::npos);
+  EXPECT_NE(scattered.find("δt₀"), std::string::npos);
+  EXPECT_NE(scattered.find("<td class=\"n\">0.250</td><td class=\"n\">0.125</td>"),
+            std::string::npos);
+}
+
+TEST(CampaignPage, SaysSoWhenNothingCouldBeFittedOrAveraged) {
+  const std::string none = page({failedRow("a.asc", "x"), failedRow("b.asc", "y")});
+  EXPECT_NE(none.find("Keine der 2 Dateien konnte ausgewertet werden."), std::string::npos);
+  EXPECT_EQ(none.find("Gewichtetes Mittel"), std::string::npos);
+  EXPECT_EQ(none.find("Bilder der einzelnen Dateien"), std::string::npos);
+
+  ReportRow edge = fittedRow("e.asc", 250.0, 1.0);
+  edge.sigmaBelow.reset();
+  edge.sigmaAbove.reset();
+  EXPECT_NE(page({edge}).find("Keine Datei hat eine Temperatur mit Fehlern auf beiden Seiten"),
+            std::string::npos);
+  EXPECT_NE(page({fittedRow("a.asc", 300.0, 1.0), edge})
+                .find("Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten"),
+            std::string::npos);
+}
+
+TEST(CampaignPage, PicturesOnThePageUpToAHundredFilesBeyondOnlyLinked) {
+  std::vector<ReportRow> rows;
+  for (int i = 1; i <= 101; ++i) {
+    rows.push_back(fittedRow("f" + std::to_string(i) + ".asc", 300.0, 1.0));
+    rows.back().picture = "f" + std::to_string(i) + ".svg";
+  }
+  const std::string many = page(rows);
+  EXPECT_EQ(occurrences(many, "<img "), 1U);  // the overview alone
+  EXPECT_NE(many.find("<a href=\"f101.svg\">f101.asc</a>"), std::string::npos);
+
+  rows.pop_back();
+  const std::string hundred = page(rows);
+  EXPECT_EQ(occurrences(hundred, "<img "), 101U);
+  EXPECT_NE(hundred.find("<a href=\"#bild-100\">f100.asc</a>"), std::string::npos);
+  EXPECT_NE(hundred.find("<figure class=\"bild\" id=\"bild-100\">"), std::string::npos);
+}
+
+// ---- The program ---------------------------------------------------------------
+
+}  // namespace
