@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs and the machine lacks.
-#   tools/setup.sh [release|test|fuzz]   (default: release)
-# Every build needs the release packages; the others add their own. Without the
-# rights to install, it names what is missing and the command that installs it,
-# and exits 1 before anything is built.
+#   tools/setup.sh [release|python|test|fuzz]   (default: release)
+# Every build needs the release packages; the others add their own, and the
+# tests, which build and test the Python module too, also the python ones.
+# Without the rights to install, it names what is missing and the command that
+# installs it, and exits 1 before anything is built.
 set -euo pipefail
 purpose=${1:-release}
 case "$purpose" in
-  release|test|fuzz) ;;
-  *) echo "tools/setup.sh: unknown purpose '$purpose' (release, test or fuzz)" >&2; exit 2 ;;
+  release|python|test|fuzz) ;;
+  *) echo "tools/setup.sh: unknown purpose '$purpose' (release, python, test or fuzz)" >&2; exit 2 ;;
 esac
 
 list="$(dirname "$0")/packages.txt"
 missing=()
 while read -r what package _; do
   case "$what" in ''|'#'*) continue ;; esac
-  [ "$what" = release ] || [ "$what" = "$purpose" ] || continue
+  [ "$what" = release ] || [ "$what" = "$purpose" ] ||
+    { [ "$purpose" = test ] && [ "$what" = python ]; } || continue
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$package")
 done <"$list"

@@ -1,0 +1,400 @@
+"""Die Temperatur thermischer Neutronen aus Flugzeitspektren, mit den Fits von
+tofspek-fit für Zählwerte, die schon im Speicher liegen.
+
+    import numpy as np
+    import tofspek
+
+    counts = np.loadtxt("examples/t700.asc")   # Kanal 0 zuerst, ein Wert je Kanal
+    ergebnis = tofspek.fit(counts)
+    print(f"T = {ergebnis.temperatur_k} ± {ergebnis.sigma_oben_k} K")
+    ergebnis                                   # im Notebook: das Bild des Fits
+
+fit() fittet ein Spektrum, fit_files() Dateien wie tofspek-fit selbst, mehrere
+zugleich. Beide rufen die Funktionen von tofspek-fit auf: dieselben Vorgaben,
+dieselben Ablehnungen (ValueError mit der Meldung des Programms), dieselben
+Zahlen. Ein Ergebnis trägt die Felder eines Datensatzes von tofspek-fit
+-F json mit denselben Namen und Werten; ein Spektrum, das sich nicht fitten
+lässt, gibt ein Ergebnis mit dem Grund im Feld fehler.
+"""
+
+import collections.abc
+import copy
+import json
+import numbers
+import operator
+import os
+import warnings
+from typing import Any, Iterable, Sequence
+
+import numpy as np
+
+from . import _tofspek
+
+__all__ = ["fit", "fit_files", "tool_help", "FitResult"]
+
+PathLike = str | os.PathLike[str]
+
+
+# ---------------------------------------------------------------------------
+# Keyword arguments as tofspek-fit's command-line words
+
+class _ShownReal(float):
+    """A default shown in the signature but never passed on: the tool's own
+    default applies, and an option that only one method takes is not typed."""
+
+
+class _ShownWord(str):
+    """A default word shown in the signature but never passed on."""
+
+
+def _shown(value: Any) -> Any:
+    return _ShownWord(value) if isinstance(value, str) else _ShownReal(value)
+
+
+def _not_given(value: Any) -> bool:
+    return value is None or isinstance(value, (_ShownReal, _ShownWord))
+
+
+def _wrong_type(name: str, value: Any, expected: str) -> ValueError:
+    return ValueError(
+        f"Ungültiger Typ für {name}: {type(value).__name__} »{value!r}« (erwartet: {expected})")
+
+
+def _real_text(name: str, value: Any) -> str:
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise _wrong_type(name, value, "eine Zahl")
+    return repr(float(value))
+
+
+def _integer_text(name: str, value: Any) -> str:
+    if isinstance(value, bool):
+        raise _wrong_type(name, value, "eine ganze Zahl")
+    try:
+        return str(operator.index(value))
+    except TypeError:
+        raise _wrong_type(name, value, "eine ganze Zahl") from None
+
+
+def _word_text(name: str, value: Any) -> str:
+    if not isinstance(value, str):
+        raise _wrong_type(name, value, "ein Wort")
+    return value
+
+
+def _offset_text(name: str, value: Any) -> str:
+    # The tool judges any word; only "free" is one it takes.
+    return value if isinstance(value, str) else _real_text(name, value)
+
+
+def _parts_text(name: str, value: Any, kinds: Sequence[Any], expected: str) -> str:
+    if isinstance(value, (str, bytes)) or not isinstance(value, Sequence) \
+            or len(value) != len(kinds):
+        raise _wrong_type(name, value, expected)
+    return ":".join(kind(name, part) for kind, part in zip(kinds, value))
+
+
+def _range_text(name: str, value: Any) -> str:
+    return _parts_text(name, value, (_integer_text, _integer_text), "(VON, BIS)")
+
+
+def _grid_text(name: str, value: Any) -> str:
+    return _parts_text(name, value, (_real_text, _real_text, _integer_text),
+                       "(BEGINN, SCHRITT, ANZAHL)")
+
+
+def _path_text(name: str, value: Any) -> str:
+    path = os.fspath(value) if isinstance(value, (str, os.PathLike)) else None
+    if not isinstance(path, str):
+        raise _wrong_type(name, value, "ein Pfad als str oder os.PathLike")
+    return path
+
+
+def _flag(name: str, value: Any) -> None:
+    if not isinstance(value, bool):
+        raise _wrong_type(name, value, "True oder False")
+
+
+# Each keyword argument: the long option of tofspek-fit and how its value is
+# written there.
+_OPTIONS = {
+    "channels": ("--channels", _integer_text),
+    "flight_path": ("--flight-path", _real_text),
+    "chopper_frequency": ("--chopper-frequency", _real_text),
+    "dwell_time": ("--dwell-time", _real_text),
+    "method": ("--method", _word_text),
+    "background_shape": ("--background-shape", _word_text),
+    "t0_offset": ("--t0-offset", _offset_text),
+    "background": ("--background", _range_text),
+    "fit_end": ("--fit-end", _integer_text),
+    "grid": ("--grid", _grid_text),
+    "output_dir": ("--output-dir", _path_text),
+    "plot_dir": ("--plot-dir", _path_text),
+    "report": ("--report", _path_text),
+    "time_axis": ("--time-axis", _flag),
+    "jobs": ("--jobs", _integer_text),
+}
+
+# The options that make tofspek-fit write files.
+_WRITING = ("output_dir", "plot_dir", "report")
+
+
+def _words(given: dict[str, Any], writing: bool = True) -> list[str]:
+    """The command-line words of the keyword arguments the caller gave, each
+    as --option=value, so that a value beginning with "-" stays a value;
+    with writing False without the options that write files."""
+    words = []
+    for name, value in given.items():
+        option, text = _OPTIONS[name]
+        if text is _flag:
+            _flag(name, value)
+            if value:
+                words.append(option)
+        elif not _not_given(value) and (writing or name not in _WRITING):
+            value_text = text(name, value)
+            # The parser would take the word after "--option=" as its value.
+            words += [option, ""] if value_text == "" else [f"{option}={value_text}"]
+    return words
+
+
+def _make_directories(given: dict[str, Any]) -> None:
+    # As tofspek-fit does: one that cannot be made shows as a failed write.
+    for name in ("output_dir", "plot_dir"):
+        if not _not_given(given.get(name)):
+            try:
+                os.makedirs(given[name], exist_ok=True)
+            except OSError:
+                pass
+
+
+# ---------------------------------------------------------------------------
+# Results
+
+class FitResult:
+    """Das Ergebnis des Fits eines Spektrums.
+
+    Die Felder sind die eines Datensatzes von tofspek-fit -F json, mit
+    denselben Namen und Werten (None, wo das Programm null schreibt): bei der
+    Likelihood-Methode datei, methode, temperatur_k, sigma_unten_k,
+    sigma_oben_k, amplitude, amplitude_sigma, untergrund, untergrund_sigma,
+    steigung, steigung_sigma, t0_versatz_kanaele, t0_sigma_unten,
+    t0_sigma_oben, devianz, freiheitsgrade, devianz_pro_fg, p_wert, kanal0,
+    kanaele, fit_kanaele, hinweis, fehler, parameter, kovarianz, korrelation;
+    bei --method classic die Spalten dieser Methode. as_dict() gibt sie alle.
+
+    Dazu covariance und correlation (numpy-Matrizen über parameter, die
+    Temperatur in K), expected_counts (die erwarteten Zählwerte des Modells)
+    und deviance_residuals (Vorzeichen(n − μ) · Wurzel des Devianzbeitrags)
+    der gefitteten Kanäle, und _repr_svg_(), das Bild von tofspek-fit -p, das
+    ein Notebook gleich zeigt.
+    """
+
+    __slots__ = ("_record", "_fitted", "_load", "_picture")
+
+    def __init__(self, record: dict[str, Any], fitted: Any = None, load: Any = None) -> None:
+        self._record = record
+        self._fitted = fitted
+        self._load = load
+        self._picture = None
+
+    def __getattr__(self, name: str) -> Any:
+        if name.startswith("_"):
+            raise AttributeError(name)
+        try:
+            return self._record[name]
+        except KeyError:
+            raise AttributeError(f"FitResult hat kein Feld {name}") from None
+
+    def __dir__(self) -> list[str]:
+        return sorted(set(super().__dir__()) | set(self._record))
+
+    def __repr__(self) -> str:
+        record = self._record
+        if record.get("fehler") is not None:
+            return f"FitResult({record['datei']!r}, fehler={record['fehler']!r})"
+        return (f"FitResult({record['datei']!r}, temperatur_k={record['temperatur_k']!r}, "
+                f"sigma_unten_k={record['sigma_unten_k']!r}, "
+                f"sigma_oben_k={record['sigma_oben_k']!r})")
+
+    def as_dict(self) -> dict[str, Any]:
+        """Der Datensatz von tofspek-fit -F json als dict (eine Kopie)."""
+        return copy.deepcopy(self._record)
+
+    @property
+    def ok(self) -> bool:
+        """Ob das Spektrum gefittet wurde (sonst steht der Grund in fehler)."""
+        return self._record.get("fehler") is None
+
+    @property
+    def covariance(self) -> np.ndarray | None:
+        """Die Kovarianzmatrix der freien Parameter (Reihenfolge: parameter)."""
+        return self._matrix("kovarianz")
+
+    @property
+    def correlation(self) -> np.ndarray | None:
+        """Die Korrelationsmatrix der freien Parameter (Reihenfolge: parameter)."""
+        return self._matrix("korrelation")
+
+    @property
+    def expected_counts(self) -> np.ndarray | None:
+        """Die erwarteten Zählwerte des gefitteten Modells in den gefitteten
+        Kanälen (Index 0: der erste Kanal nach Kanal0); None bei classic."""
+        fitted = self._fitted_spectrum()
+        return None if fitted is None else fitted.expected_counts()
+
+    @property
+    def deviance_residuals(self) -> np.ndarray | None:
+        """Die Devianz-Residuen der gefitteten Kanäle, wie das Bild sie zeigt;
+        None bei classic."""
+        fitted = self._fitted_spectrum()
+        return None if fitted is None else fitted.deviance_residuals()
+
+    def _repr_svg_(self) -> str | None:
+        """Das Bild, das tofspek-fit -p für dieses Spektrum zeichnet."""
+        fitted = self._fitted_spectrum()
+        if self._picture is None and fitted is not None:
+            self._picture = fitted.picture()
+        return self._picture
+
+    def _matrix(self, key: str) -> np.ndarray | None:
+        rows = self._record.get(key)
+        return None if rows is None else np.array(rows, dtype=float)
+
+    def _fitted_spectrum(self) -> Any:
+        if self._fitted is None and self._load is not None and self.ok:
+            self._fitted = self._load()
+            self._load = None
+        return self._fitted
+
+
+def _warn_write_failures(name: str, failures: Iterable[str]) -> None:
+    for failure in failures:
+        warnings.warn(f"{name}: {failure}", RuntimeWarning, stacklevel=3)
+
+
+# ---------------------------------------------------------------------------
+# The fits
+
+_DEFAULTS = {
+    "flight_path": _shown(0.3),
+    "chopper_frequency": _shown(200.0),
+    "dwell_time": _shown(2.5e-6),
+    "method": _shown("poisson"),
+    "background_shape": _shown("flat"),
+    "t0_offset": _shown(0.0),
+}
+
+
+def fit(counts: np.ndarray | Sequence[float], *,
+        name: str = "spektrum",
+        channels: int | None = None,
+        flight_path: float = _DEFAULTS["flight_path"],
+        chopper_frequency: float = _DEFAULTS["chopper_frequency"],
+        dwell_time: float = _DEFAULTS["dwell_time"],
+        method: str = _DEFAULTS["method"],
+        background_shape: str = _DEFAULTS["background_shape"],
+        t0_offset: float | str = _DEFAULTS["t0_offset"],
+        background: tuple[int, int] | None = None,
+        fit_end: int | None = None,
+        grid: tuple[float, float, int] | None = None,
+        output_dir: PathLike | None = None,
+        plot_dir: PathLike | None = None,
+        time_axis: bool = False) -> FitResult:
+    """Bestimmt die Temperatur der Neutronen eines gemessenen Flugzeitspektrums
+    mit ihrer Unsicherheit, wie tofspek-fit es für eine Datei tut.
+
+    counts: die Zahlen des Spektrums, Kanal 0 zuerst (wie in einer .asc-Datei):
+        ein eindimensionales numpy-Array (oder eine Folge) von Zahlen. Das
+        Array wird gelesen, wo es liegt, nicht kopiert.
+    name: steht im Feld datei und benennt die Ausgabedateien.
+
+    Die übrigen Argumente sind die Optionen von tofspek-fit (die langen Namen,
+    mit _ statt -), mit denselben Vorgaben:
+    channels: Anzahl der TOF-Kanäle (Vorgabe: alle Zahlen nach Kanal 0).
+    flight_path: Flugstrecke in m. chopper_frequency: Chopperfrequenz in Hz.
+    dwell_time: Breite eines Kanals in s.
+    method: "poisson": Likelihood der Zählwerte (ganze Zahlen ab 0);
+        "classic": chi^2 des aufbereiteten Spektrums wie im Dialog.
+    background_shape: Untergrund bei poisson, "flat" (konstant) oder "linear".
+    t0_offset: Versatz des Flugzeit-Nullpunkts in Kanälen bei poisson, eine
+        Zahl oder "free" (mitgefittet).
+    background: (VON, BIS), Kanäle des Untergrunds, gezählt wie in Menüpunkt 2
+        (Vorgabe: das letzte Zehntel der Kanäle); bei poisson nur der Startwert.
+    fit_end: letzter Kanal des Fits, gezählt nach dem Abschneiden.
+    grid: (BEGINN, SCHRITT, ANZAHL), Temperaturgitter in K (Vorgabe: 250, 5,
+        200); bei poisson nur die Temperaturen der Devianzkurve im Bild.
+    output_dir: schreibt die Tabellen wie tofspek-fit -o.
+    plot_dir: schreibt das Bild NAME.svg wie tofspek-fit -p.
+    time_axis: im Bild das Spektrum über der Flugzeit in µs.
+
+    Eine Option, die tofspek-fit ablehnt, gibt ValueError mit dessen Meldung;
+    ebenso ein counts, das kein Spektrum ist (nicht eindimensional, leer,
+    keine Zahlen, nicht endlich; bei poisson negativ oder nicht ganzzahlig).
+    Ein Spektrum, das sich nicht fitten lässt, gibt ein FitResult mit dem
+    Grund in fehler. Python bleibt während des Fits frei für andere Threads.
+
+    Die ganze Hilfe von tofspek-fit: print(tofspek.tool_help()).
+    """
+    given = {key: value for key, value in locals().items() if key in _OPTIONS}
+    if not isinstance(name, str):
+        raise _wrong_type("name", name, "ein Text")
+    options = _tofspek.parse_options(_words(given) + ["--", name])
+    spectrum = np.asarray(counts)
+    if not spectrum.dtype.isnative:
+        spectrum = spectrum.astype(spectrum.dtype.newbyteorder("="))
+    _make_directories(given)
+    fitted = _tofspek.fit_numbers(spectrum, name, options)
+    _warn_write_failures(name, fitted.write_failures())
+    return FitResult(fitted.record(), fitted=fitted)
+
+
+def fit_files(paths: PathLike | Iterable[PathLike], *,
+              jobs: int | None = None,
+              channels: int | None = None,
+              flight_path: float = _DEFAULTS["flight_path"],
+              chopper_frequency: float = _DEFAULTS["chopper_frequency"],
+              dwell_time: float = _DEFAULTS["dwell_time"],
+              method: str = _DEFAULTS["method"],
+              background_shape: str = _DEFAULTS["background_shape"],
+              t0_offset: float | str = _DEFAULTS["t0_offset"],
+              background: tuple[int, int] | None = None,
+              fit_end: int | None = None,
+              grid: tuple[float, float, int] | None = None,
+              output_dir: PathLike | None = None,
+              plot_dir: PathLike | None = None,
+              report: PathLike | None = None,
+              time_axis: bool = False) -> list[FitResult]:
+    """Fittet die gemessenen Spektren-Dateien paths (.asc) wie tofspek-fit:
+    jobs Dateien zugleich (Vorgabe: eine je Prozessorkern), die Ergebnisse
+    in der Reihenfolge der Dateien. Python bleibt währenddessen frei für
+    andere Threads.
+
+    Die Optionen sind die von fit() und dazu report (schreibt die Seite
+    index.html wie tofspek-fit -r). Eine abgelehnte Option gibt ValueError
+    mit der Meldung von tofspek-fit; eine Datei, die sich nicht fitten lässt,
+    ein FitResult mit dem Grund in fehler. Dateien, die nicht geschrieben
+    werden konnten, meldet eine RuntimeWarning.
+    """
+    given = {key: value for key, value in locals().items() if key in _OPTIONS}
+    if isinstance(paths, (str, os.PathLike)):
+        paths = [paths]
+    elif not isinstance(paths, collections.abc.Iterable):
+        raise _wrong_type("paths", paths, "ein Pfad oder eine Folge von Pfaden")
+    files = [_path_text("paths", path) for path in paths]
+    run = _tofspek.run_program(_words(given) + ["--format=json", "--"] + files)
+    if run.status == 2:
+        raise ValueError(run.err.splitlines()[0])
+    records = json.loads(run.out)
+    reported = {f"tofspek-fit: {record['datei']}: {record['fehler']}" for record in records}
+    for line in run.err.splitlines():
+        if line not in reported:
+            warnings.warn(line, RuntimeWarning, stacklevel=2)
+    # The arrays and the picture of a file come from fitting its numbers once
+    # more, on demand and without writing the output files again.
+    options = _tofspek.parse_options(_words(given, writing=False) + ["--"] + files)
+    return [FitResult(record, load=lambda path=path: _tofspek.fit_file_numbers(path, options))
+            for path, record in zip(files, records)]
+
+
+def tool_help() -> str:
+    """Der Text von tofspek-fit --help: jede Option mit ihrer Bedeutung."""
+    return _tofspek.help_text()
