@@ -1,5 +1,7 @@
 #include "fit/spectrum_file.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -33,10 +35,29 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
   return {};
 }
 
+// Why path names something that is neither a regular file nor a directory
+// (whose message the reading gives), or "". A FIFO would block the whole
+// batch until some writer came, a device might never end.
+std::string notARegularFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    return {};
+  }
+  const char* kind = S_ISFIFO(status.st_mode)                                 ? "eine FIFO (Pipe)"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "ein Gerät"
+                                                                          : "ein Socket";
+  return std::string("keine gewöhnliche Datei, sondern ") + kind +
+         "; tofspek-fit liest nur gewöhnliche Dateien";
+}
+
 }  // namespace
 
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options) {
   SpectrumFileReading result;
+  if (std::string problem = notARegularFile(path); !problem.empty()) {
+    result.problem = std::move(problem);
+    return result;
+  }
   TextModeFile file;
   if (!file.open(path)) {
     result.problem =

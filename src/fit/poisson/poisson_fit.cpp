@@ -19,6 +19,7 @@
 #include "thermal/chi_square_scan.h"
 #include "workspace/message_form.h"
 #include "workspace/number_format.h"
+#include "workspace/text_encoding.h"
 
 namespace {
 
@@ -122,13 +123,13 @@ void writeOutputs(const FitOptions& options, const std::string& name,
       countErrors[k + 1] = static_cast<float>(std::sqrt(counts[k]));
       fittedMeans[k + 1] = static_cast<float>(means[k]);
     }
-    writeTableFile(tablePath(directory, name, "spektrum"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kSpectrumTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, fittedCounts, countErrors, fit.fitEndChannel);
     });
-    writeTableFile(tablePath(directory, name, "modell"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kModelTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, fittedMeans, {}, fit.fitEndChannel);
     });
-    writeTableFile(tablePath(directory, name, "devianz"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kDevianceTable), outcome, [&](DataFileWriter& file) {
       for (std::size_t point = 0; point < temperatures.size(); ++point) {
         file.writeReal(temperatures[point]);
         file.writeColumnGap();
@@ -140,8 +141,9 @@ void writeOutputs(const FitOptions& options, const std::string& name,
 
   if (const auto& directory = options.pictureDirectory()) {
     std::vector<double> allCounts(numbers.begin(), numbers.end());
+    const std::string title = printableText(name);  // the plot only views it
     PoissonPlotInput plot;
-    plot.title = name;
+    plot.title = title;
     plot.counts = allCounts;
     plot.channelZero = fit.channelZero;
     plot.fitEndChannel = fit.fitEndChannel;
