@@ -23,11 +23,19 @@ std::error_code lastSystemError() { return {errno, std::generic_category()}; }
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
-  const std::string prefix = "." + target_.filename().string() + "." +
-                             std::to_string(static_cast<long>(::getpid())) + "-";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+  // literals prepended to strings.
+  std::string prefix = ".";
+  prefix += target_.filename().string();
+  prefix += '.';
+  prefix += std::to_string(static_cast<long>(::getpid()));
+  prefix += '-';
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    std::string name = prefix;
+    name += std::to_string(++temporaryNumber);
+    name += ".tmp";
     std::filesystem::path candidate = target_;
-    candidate.replace_filename(prefix + std::to_string(++temporaryNumber) + ".tmp");
+    candidate.replace_filename(name);
     // The permissions a new file gets under the user's umask, as with fopen.
     const int descriptor =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

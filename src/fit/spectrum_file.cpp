@@ -68,6 +68,13 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
                                  ? static_cast<std::size_t>(*options.channelCount) + 1
                                  : std::numeric_limits<std::size_t>::max();
   result.numbers = readSpectrumNumbers(file, wanted);
+  // The rule that drops every CR stays, since the dialogue reads that way;
+  // the user learns why such a file reads as other numbers.
+  if (const std::size_t merged = file.mergingCarriageReturns(); merged > 0) {
+    result.hint = "Zeilenenden aus CR allein verbinden Zahlen (" +
+                  formatInteger(static_cast<std::int64_t>(merged)) +
+                  "-mal), die Datei mit LF oder CR LF schreiben";
+  }
   // Numbers that stop at a read error would look like the end of the data.
   if (file.readFailed()) {
     result.problem = withSystemReason("die Datei konnte nicht vollständig gelesen werden",
@@ -93,8 +100,15 @@ FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& r
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {
   const SpectrumFileReading reading = readSpectrumFile(path, options);
-  if (!reading.problem.empty()) {
-    return failedOutcome(path, reading.problem);
+  FileOutcome outcome = reading.problem.empty()
+                            ? fitSpectrumNumbers(path, reading.numbers, options, scanThreads)
+                            : failedOutcome(path, reading.problem);
+  if (!reading.hint.empty()) {
+    if (outcome.fitted()) {
+      outcome.readingHint = reading.hint;
+    } else {
+      outcome.error += "; " + reading.hint;
+    }
   }
-  return fitSpectrumNumbers(path, reading.numbers, options, scanThreads);
+  return outcome;
 }

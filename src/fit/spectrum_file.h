@@ -20,6 +20,7 @@
 struct SpectrumFileReading {
   SpectrumReading numbers;
   std::string problem;  // "" when the file was read
+  std::string hint;     // CR-only line ends that merged numbers; "" when none
 };
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options);
 

@@ -340,7 +340,9 @@ std::size_t displayWidth(std::string_view text) {
 // shows as text. Numbers are never text fields, so a negative one stays.
 std::string csvTextField(std::string_view text) {
   if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
-    return "'" + std::string(text);
+    std::string neutral = "'";
+    neutral += text;
+    return neutral;
   }
   return std::string(text);
 }
