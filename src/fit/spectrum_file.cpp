@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -21,12 +24,29 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
       !problem.empty()) {
     return problem;
   }
+  // Channel numbers are 32 bits wide everywhere after this.
+  constexpr auto kMostChannels = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (reading.counts.size() > kMostChannels + 1) {
+    return "zu viele Zahlen (gelesen: " +
+           formatInteger(static_cast<std::int64_t>(reading.counts.size())) + ", höchstens " +
+           formatInteger(static_cast<std::int64_t>(kMostChannels)) + " Kanäle nach Kanal 0)";
+  }
   if (!options.channelCount && reading.counts.size() < 2) {
     return "zu wenige Zahlen (gelesen: " +
            formatInteger(static_cast<std::int64_t>(reading.counts.size())) +
            ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
   }
-  // The Poisson method names each count it cannot take itself.
+  // The Poisson method names each count it cannot take itself. The classic
+  // one would normalise an infinite count into zeros everywhere and then
+  // blame channel 1 for an error of 0.
+  if (options.method == FitMethod::Classic) {
+    const auto infinite = std::find_if(reading.counts.begin(), reading.counts.end(),
+                                       [](float count) { return !std::isfinite(count); });
+    if (infinite != reading.counts.end()) {
+      return "Kanal " + formatInteger(infinite - reading.counts.begin()) + " enthält " +
+             formatFixedTrimmed(*infinite, 0) + ", keine endliche Zahl";
+    }
+  }
   if (reading.negativeNumbers > 0 && options.method == FitMethod::Classic) {
     return "negative Zählwerte (Anzahl: " +
            formatInteger(static_cast<std::int64_t>(reading.negativeNumbers)) +

@@ -36,10 +36,21 @@ constexpr std::string_view kCountsOnly =
 // Decimals enough for a number as read (a float), without the zeros they would add.
 constexpr int kNumberAsReadDecimals = 6;
 
+// A number as read, as the user would recognise it: in fixed decimals, or in
+// scientific notation where those would show a number that is not 0 as 0
+// (1e-45 is no count, and must not read "enthält 0").
+std::string numberAsRead(float number) {
+  std::string text = formatFixedTrimmed(number, kNumberAsReadDecimals);
+  if (number != 0.0F && std::isfinite(number) && fixedValue(number, kNumberAsReadDecimals) == 0.0) {
+    text = formatScientific(number, kNumberAsReadDecimals, true);
+  }
+  return text;
+}
+
 // Why channel's number cannot be a count, or "".
 std::string countProblem(std::size_t channel, float number) {
   const std::string where = "Kanal " + formatInteger(static_cast<std::int64_t>(channel)) +
-                            " enthält " + formatFixedTrimmed(number, kNumberAsReadDecimals);
+                            " enthält " + numberAsRead(number);
   if (!std::isfinite(number)) {
     return where + ", keine endliche Zahl";
   }

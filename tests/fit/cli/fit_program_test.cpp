@@ -178,6 +178,23 @@ TEST(FitProgram, CarriageReturnsThatMergeNumbersAreNamed) {
   EXPECT_EQ(runTofspekFit({"-F", "csv", exampleFile("t700.asc")}).out.find(hint), std::string::npos);
 }
 
+// An infinite count far into the spectrum is named where it is, not as the
+// error of 0 it would make of channel 1 after the normalisation.
+TEST(FitProgram, ClassicNamesTheChannelThatIsNotFinite) {
+  std::string counts = readWholeFile(exampleFile("t700.asc"));
+  std::size_t start = 0;
+  for (int line = 0; line < 300; ++line) {
+    start = counts.find('\n', start) + 1;
+  }
+  counts.replace(start, counts.find('\r', start) - start, "+INF");
+  TemporaryDirectory directory;
+  directory.write("inf.asc", counts);
+  const std::string file = (directory.path() / "inf.asc").string();
+  const FitRun run = runTofspekFit({"--method", "classic", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tofspek-fit: " + file + ": Kanal 300 enthält +INF, keine endliche Zahl\n");
+}
+
 TEST(FitProgram, ProgressOnlyOnATerminal) {
   const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc")};
   EXPECT_EQ(runTofspekFit(files, false).err, "");
