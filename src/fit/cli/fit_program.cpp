@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -79,7 +78,9 @@ class ResultStream {
       case OutputFormat::Csv:
         break;
       case OutputFormat::Json:
-        write(outcomes.empty() ? std::string("[]\n") : std::string(kJsonArrayEnd));
+        // An empty array has no elements to close after.
+        write(outcomes.empty() ? formatResultJson(outcomes, options_.method)
+                               : std::string(kJsonArrayEnd));
         break;
     }
   }
@@ -230,11 +231,8 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
       break;
   }
   if (const std::string clash = outputClash(parsed.options); !clash.empty()) {
-    // The message ends in its own line end.
-    streams.err << encodeText(printableText(std::string(kMessagePrefix) +
-                                            clash.substr(0, clash.size() - 1)),
-                              streams.encoding)
-                << '\n' << std::flush;
+    showMessage(streams, clash);
+    streams.err << std::flush;
     return 2;
   }
 

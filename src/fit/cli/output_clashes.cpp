@@ -66,7 +66,7 @@ std::string outputClash(const FitOptions& options) {
     const auto [entry, isNew] = firstWithStem.emplace(outputStem(file), &file);
     if (!isNew) {
       return "Die Dateien " + *entry->second + " und " + file +
-             " ergäben dieselben Ausgabedateien (" + entry->first + "...).\n";
+             " ergäben dieselben Ausgabedateien (" + entry->first + "...).";
     }
   }
 
@@ -90,11 +90,12 @@ std::string outputClash(const FitOptions& options) {
     const fs::path entry = directoryEntry(output.path);
     if (const auto input = inputs.find(entry); input != inputs.end()) {
       return "Die Eingabedatei " + *input->second + " würde als Ausgabedatei " +
-             output.path.string() + " überschrieben.\n";
+             output.path.string() + " überschrieben.";
     }
-    if (const auto own = reportFiles.find(entry); output.file != nullptr && own != reportFiles.end()) {
+    if (const auto own = reportFiles.find(entry);
+        output.file != nullptr && own != reportFiles.end()) {
       return "Das Bild " + output.path.string() + " von " + *output.file +
-             " trüge den Namen einer Datei des Berichts (" + own->second->path.string() + ").\n";
+             " trüge den Namen einer Datei des Berichts (" + own->second->path.string() + ").";
     }
   }
   return {};

@@ -4,7 +4,8 @@
 
 #include "fit/fit_options.h"
 
-// Why the outputs of a command line would destroy something, or "": two
+// Why the outputs of a command line would destroy something, as a German
+// sentence naming the files as typed, or "": two
 // inputs whose outputs carry the same name, an output that would replace an
 // input (also through a link, in either direction), or a picture that would
 // take the name of the report's own page or overview. Looked at before
