@@ -17,6 +17,9 @@ struct FileOutcome {
   std::string error;                  // without a fit the German reason; empty with one
   // Tables or picture that could not be written, in German; the fit itself stands.
   std::vector<std::string> writeFailures;
+  // A remark on how the file was read (CR-only line ends that merged
+  // numbers); empty: none. Shown with the notes, or after the reason.
+  std::string readingHint;
   std::vector<std::filesystem::path> tables;    // the tables written in full
   std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
 

@@ -2,17 +2,29 @@
 
 #include <utility>
 
+#include "fit/replacing_file.h"
 #include "fit/text_file.h"
 
 void writeTableFile(const std::filesystem::path& path, FileOutcome& outcome,
                     const std::function<void(DataFileWriter&)>& write) {
-  DataFileWriter file(path.string());
-  write(file);
-  const FileWriteStatus status = file.close();
-  if (status != FileWriteStatus::Written) {
+  const auto failed = [&path, &outcome](FileWriteStatus status, std::error_code reason) {
     std::string text(fileWriteProblem(status));
-    text.replace(text.find("{}"), 2, file.path());
-    outcome.writeFailures.push_back(withSystemReason(text, file.systemError()));
+    text.replace(text.find("{}"), 2, path.string());
+    outcome.writeFailures.push_back(withSystemReason(text, reason));
+  };
+  ReplacingFile replacing(path);
+  if (const std::error_code error = replacing.creationError()) {
+    failed(FileWriteStatus::NotCreated, error);
+    return;
+  }
+  DataFileWriter file(replacing.temporaryPath().string());
+  write(file);
+  if (const FileWriteStatus status = file.close(); status != FileWriteStatus::Written) {
+    failed(status, file.systemError());
+    return;
+  }
+  if (const std::error_code error = replacing.commit()) {
+    failed(FileWriteStatus::NotFullyWritten, error);
     return;
   }
   outcome.tables.push_back(path);

@@ -15,11 +15,12 @@
 // written. A file written in full is recorded in outcome.tables or
 // outcome.picture.
 
-// Creates (or empties) the table file path, lets write fill it and closes it.
+// Lets write fill the table file path through a ReplacingFile: path shows
+// the table only once it is complete.
 void writeTableFile(const std::filesystem::path& path, FileOutcome& outcome,
                     const std::function<void(DataFileWriter&)>& write);
 
-// Writes the picture text to path as it stands.
+// Writes the picture text to path as it stands (writeTextFile).
 void writePictureFile(const std::filesystem::path& path, std::string_view text,
                       FileOutcome& outcome);
 

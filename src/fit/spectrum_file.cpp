@@ -1,6 +1,11 @@
 #include "fit/spectrum_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -19,12 +24,29 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
       !problem.empty()) {
     return problem;
   }
+  // Channel numbers are 32 bits wide everywhere after this.
+  constexpr auto kMostChannels = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (reading.counts.size() > kMostChannels + 1) {
+    return "zu viele Zahlen (gelesen: " +
+           formatInteger(static_cast<std::int64_t>(reading.counts.size())) + ", höchstens " +
+           formatInteger(static_cast<std::int64_t>(kMostChannels)) + " Kanäle nach Kanal 0)";
+  }
   if (!options.channelCount && reading.counts.size() < 2) {
     return "zu wenige Zahlen (gelesen: " +
            formatInteger(static_cast<std::int64_t>(reading.counts.size())) +
            ", nötig: mindestens 2 für Kanal 0 und einen Kanal)";
   }
-  // The Poisson method names each count it cannot take itself.
+  // The Poisson method names each count it cannot take itself. The classic
+  // one would normalise an infinite count into zeros everywhere and then
+  // blame channel 1 for an error of 0.
+  if (options.method == FitMethod::Classic) {
+    const auto infinite = std::find_if(reading.counts.begin(), reading.counts.end(),
+                                       [](float count) { return !std::isfinite(count); });
+    if (infinite != reading.counts.end()) {
+      return "Kanal " + formatInteger(infinite - reading.counts.begin()) + " enthält " +
+             formatFixedTrimmed(*infinite, 0) + ", keine endliche Zahl";
+    }
+  }
   if (reading.negativeNumbers > 0 && options.method == FitMethod::Classic) {
     return "negative Zählwerte (Anzahl: " +
            formatInteger(static_cast<std::int64_t>(reading.negativeNumbers)) +
@@ -33,10 +55,29 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
   return {};
 }
 
+// Why path names something that is neither a regular file nor a directory
+// (whose message the reading gives), or "". A FIFO would block the whole
+// batch until some writer came, a device might never end.
+std::string notARegularFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    return {};
+  }
+  const char* kind = S_ISFIFO(status.st_mode)                                 ? "eine FIFO (Pipe)"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "ein Gerät"
+                                                                          : "ein Socket";
+  return std::string("keine gewöhnliche Datei, sondern ") + kind +
+         "; tofspek-fit liest nur gewöhnliche Dateien";
+}
+
 }  // namespace
 
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options) {
   SpectrumFileReading result;
+  if (std::string problem = notARegularFile(path); !problem.empty()) {
+    result.problem = std::move(problem);
+    return result;
+  }
   TextModeFile file;
   if (!file.open(path)) {
     result.problem =
@@ -47,6 +88,13 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
                                  ? static_cast<std::size_t>(*options.channelCount) + 1
                                  : std::numeric_limits<std::size_t>::max();
   result.numbers = readSpectrumNumbers(file, wanted);
+  // The rule that drops every CR stays, since the dialogue reads that way;
+  // the user learns why such a file reads as other numbers.
+  if (const std::size_t merged = file.mergingCarriageReturns(); merged > 0) {
+    result.hint = "Zeilenenden aus CR allein verbinden Zahlen (" +
+                  formatInteger(static_cast<std::int64_t>(merged)) +
+                  "-mal), die Datei mit LF oder CR LF schreiben";
+  }
   // Numbers that stop at a read error would look like the end of the data.
   if (file.readFailed()) {
     result.problem = withSystemReason("die Datei konnte nicht vollständig gelesen werden",
@@ -72,8 +120,15 @@ FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& r
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {
   const SpectrumFileReading reading = readSpectrumFile(path, options);
-  if (!reading.problem.empty()) {
-    return failedOutcome(path, reading.problem);
+  FileOutcome outcome = reading.problem.empty()
+                            ? fitSpectrumNumbers(path, reading.numbers, options, scanThreads)
+                            : failedOutcome(path, reading.problem);
+  if (!reading.hint.empty()) {
+    if (outcome.fitted()) {
+      outcome.readingHint = reading.hint;
+    } else {
+      outcome.error += "; " + reading.hint;
+    }
   }
-  return fitSpectrumNumbers(path, reading.numbers, options, scanThreads);
+  return outcome;
 }

@@ -13,11 +13,14 @@
 // The numbers of the file at path, channel 0 first, as entry 1 of the
 // dialogue reads them (options.channelCount + 1 numbers, or all without a
 // channel count); or, in problem, the German reason they cannot be read
-// (naming the system's reason where it gives one). Safe to call from several
+// (naming the system's reason where it gives one). A path that is not a
+// regular file or a directory (a FIFO, a device) is refused without opening
+// it, since opening or reading it might never end. Safe to call from several
 // threads at once.
 struct SpectrumFileReading {
   SpectrumReading numbers;
   std::string problem;  // "" when the file was read
+  std::string hint;     // CR-only line ends that merged numbers; "" when none
 };
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options);
 

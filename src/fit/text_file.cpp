@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "fit/replacing_file.h"
 #include "workspace/data_files.h"
 
 std::error_code writeTextFile(const std::string& path, std::string_view text) {
+  ReplacingFile replacing{std::filesystem::path(path)};
+  if (const std::error_code error = replacing.creationError()) {
+    return error;
+  }
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(replacing.temporaryPath().c_str(), "wb");
   if (file == nullptr) {
     return systemErrorOr(std::errc::io_error);
   }
@@ -19,5 +24,5 @@ std::error_code writeTextFile(const std::string& path, std::string_view text) {
   if (closeWrittenFile(file, static_cast<bool>(error)) != FileWriteStatus::Written && !error) {
     error = systemErrorOr(std::errc::io_error);
   }
-  return error;
+  return error ? error : replacing.commit();
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <bit>
 #include <cstdint>
@@ -119,6 +120,22 @@ bool TextModeFile::open(const std::string& path) {
   return true;
 }
 
+void TextModeFile::countMergingCarriageReturns(std::size_t length) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = buffer_[i];
+    if (c == '\r') {
+      carriageReturnAfterLast_ = true;
+      continue;
+    }
+    if (carriageReturnAfterLast_ && !blank(lastKept_) && !blank(c)) {
+      ++mergingCarriageReturns_;
+    }
+    carriageReturnAfterLast_ = false;
+    lastKept_ = c;
+  }
+}
+
 TextModeFile::int_type TextModeFile::underflow() {
   while (!endMarkSeen_ && file_ != nullptr) {
     errno = 0;
@@ -135,6 +152,7 @@ TextModeFile::int_type TextModeFile::underflow() {
       endMarkSeen_ = true;
       kept = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data());
     }
+    countMergingCarriageReturns(kept);
     const std::size_t next = dropCarriageReturns(buffer_.data(), kept);
     if (next != 0) {
       setg(buffer_.data(), buffer_.data(), buffer_.data() + next);

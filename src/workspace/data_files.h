@@ -42,15 +42,26 @@ class TextModeFile : public std::streambuf {
   // The system's reason why open failed or reading stopped; empty otherwise.
   std::error_code systemError() const { return systemError_; }
 
+  // Carriage returns dropped so far between two characters that are not
+  // blanks: where a file ends its lines in CR alone, the numbers on either
+  // side ran together ("1 2\r3 4" reads as 1, 23, 4).
+  std::size_t mergingCarriageReturns() const { return mergingCarriageReturns_; }
+
  protected:
   int_type underflow() override;
 
  private:
+  // Counts in buffer_[0 .. length), before the CRs are dropped.
+  void countMergingCarriageReturns(std::size_t length);
+
   std::FILE* file_ = nullptr;
   std::size_t byteSize_ = 0;
   bool endMarkSeen_ = false;
   bool readFailed_ = false;
   std::error_code systemError_;
+  std::size_t mergingCarriageReturns_ = 0;
+  char lastKept_ = '\n';               // the last byte given that was not a CR
+  bool carriageReturnAfterLast_ = false;  // a CR was dropped since lastKept_
   std::array<char, 1 << 16> buffer_{};
 };
 

@@ -3,6 +3,57 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of text (overlong
+// forms and surrogates are not valid), or 0.
+std::size_t validSequenceLength(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(0);
+  std::size_t length = 0;
+  unsigned low = 0x80U;   // range of the second byte
+  unsigned high = 0xBFU;
+  if (lead < 0x80U) {
+    return 1;
+  }
+  if (lead >= 0xC2U && lead <= 0xDFU) {
+    length = 2;
+  } else if (lead >= 0xE0U && lead <= 0xEFU) {
+    length = 3;
+    low = lead == 0xE0U ? 0xA0U : 0x80U;
+    high = lead == 0xEDU ? 0x9FU : 0xBFU;
+  } else if (lead >= 0xF0U && lead <= 0xF4U) {
+    length = 4;
+    low = lead == 0xF0U ? 0x90U : 0x80U;
+    high = lead == 0xF4U ? 0x8FU : 0xBFU;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0U) != 0x80U) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// A valid sequence that a terminal would act on, or that XML cannot hold.
+bool isControlOrNonCharacter(std::string_view sequence) {
+  const auto byte = [&sequence](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (sequence.size() == 1) {
+    return byte(0) < 0x20U || byte(0) == 0x7FU;
+  }
+  if (sequence.size() == 2) {
+    return byte(0) == 0xC2U && byte(1) < 0xA0U;
+  }
+  return sequence.size() == 3 && byte(0) == 0xEFU && byte(1) == 0xBFU && byte(2) >= 0xBEU;
+}
+
+}  // namespace
+
 TextEncoding encodingForLocale(std::string_view localeName) {
   const std::size_t dot = localeName.find('.');
   if (dot == std::string_view::npos) {
@@ -50,4 +101,32 @@ std::string encodeText(std::string_view utf8, TextEncoding encoding) {
     }
   }
   return latin1;
+}
+
+std::string printableText(std::string_view bytes) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t length = validSequenceLength(bytes.substr(at));
+    const bool escaped = length == 0 || isControlOrNonCharacter(bytes.substr(at, length));
+    if (length == 0) {
+      length = 1;  // the byte alone; what follows is looked at afresh
+    }
+    for (std::size_t i = at; i < at + length; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (escaped) {
+        text += "\\x";
+        text += kHexDigits[byte >> 4U];
+        text += kHexDigits[byte & 0x0FU];
+      } else if (bytes[i] == '\\') {
+        text += "\\\\";
+      } else {
+        text += bytes[i];
+      }
+    }
+    at += length;
+  }
+  return text;
 }

@@ -3,8 +3,11 @@
 // system's reason.
 #include "fit/spectrum_file.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,18 +111,28 @@ TEST(SpectrumFile, FileErrorsNameThePathAndTheSystemsReason) {
                                              "(Not a directory)!");
   EXPECT_FALSE(notCreated.picture);
 
-  if (std::filesystem::exists("/dev/full")) {
+  // A disk that takes only a few bytes more: every table is cut short, and
+  // none of them appears under its name.
+  {
     FitOptions full;
     full.tableDirectory = (directory.path() / "voll").string();
     std::filesystem::create_directory(*full.tableDirectory);
-    std::filesystem::create_symlink("/dev/full", directory.path() / "voll" / "t700-modell.dat");
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const FileOutcome notWritten = fitSpectrumFile(example("t700.asc"), full, 1);
-    ASSERT_EQ(notWritten.writeFailures.size(), 1U);
-    EXPECT_EQ(notWritten.writeFailures[0],
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_EQ(notWritten.writeFailures.size(), 3U);
+    EXPECT_EQ(notWritten.writeFailures[1],
               "Die Datei " + *full.tableDirectory +
                   "/t700-modell.dat konnte nicht vollständig geschrieben werden "
-                  "(No space left on device)!");
-    EXPECT_EQ(notWritten.tables.size(), 2U);
+                  "(File too large)!");
+    EXPECT_TRUE(notWritten.tables.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(*full.tableDirectory));
   }
 }
 

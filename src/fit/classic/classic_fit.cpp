@@ -20,6 +20,7 @@
 #include "thermal/scan_findings_text.h"
 #include "thermal/thermal_model.h"
 #include "workspace/number_format.h"
+#include "workspace/text_encoding.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -110,21 +111,22 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
 
   if (options.tableDirectory) {
     const std::string& directory = *options.tableDirectory;
-    writeTableFile(tablePath(directory, name, "spektrum"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kSpectrumTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, prepared.spectrum.counts, prepared.spectrum.errors,
                          prepared.channels);
     });
-    writeTableFile(tablePath(directory, name, "chi2"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kChiSquareTable), outcome, [&](DataFileWriter& file) {
       writeChiSquareCurve(file, options.temperatureGrid(), chiSquare);
     });
-    writeTableFile(tablePath(directory, name, "modell"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kModelTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, model, {}, fit.fitEndChannel);
     });
   }
 
   if (const auto& directory = options.pictureDirectory()) {
+    const std::string title = printableText(name);  // the plot only views it
     ClassicPlotInput plot;
-    plot.title = name;
+    plot.title = title;
     plot.counts = prepared.spectrum.counts;
     plot.errors = prepared.spectrum.errors;
     plot.model = model;

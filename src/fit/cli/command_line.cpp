@@ -253,6 +253,10 @@ std::string convertInstrument(const OptionTexts& texts, FitOptions& options) {
   return {};
 }
 
+// Beyond this a grid costs gigabytes, or days with the likelihood method's
+// curve, and no fit needs that fine a curve.
+constexpr std::int32_t kMostGridSteps = 100000;
+
 // The channels and temperatures of the fit: background range, fit end, grid.
 std::string convertRanges(const OptionTexts& texts, FitOptions& options) {
   if (!texts.background.empty()) {
@@ -273,6 +277,10 @@ std::string convertRanges(const OptionTexts& texts, FitOptions& options) {
     if (!grid || !positiveReal(grid->start) || !positiveReal(grid->step) || grid->steps < 1) {
       return badValue("--grid", texts.grid,
                       "BEGINN:SCHRITT:ANZAHL mit BEGINN und SCHRITT größer als 0, ANZAHL ab 1");
+    }
+    if (grid->steps > kMostGridSteps) {
+      return badValue("--grid", texts.grid,
+                      "höchstens " + formatInteger(kMostGridSteps) + " Gitterpunkte (ANZAHL)");
     }
     options.gridStart = grid->start;
     options.gridStep = grid->step;

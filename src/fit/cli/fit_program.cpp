@@ -1,7 +1,7 @@
 #include "fit/cli/fit_program.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "fit/cli/command_line.h"
-#include "fit/output_names.h"
+#include "fit/cli/output_clashes.h"
+#include "fit/output_files.h"
 #include "fit/report/campaign_report.h"
 #include "fit/report/result_formats.h"
 #include "fit/spectrum_file.h"
+#include "workspace/data_files.h"
 #include "workspace/number_format.h"
 #include "workspace/parallel_for.h"
 
@@ -21,22 +23,91 @@ namespace {
 
 constexpr std::string_view kMessagePrefix = "tofspek-fit: ";
 
-// Two inputs with the same base name would overwrite each other's output
-// files; the text that refuses such a command line, or "".
-std::string outputNameClash(const FitOptions& options) {
-  if (!options.tableDirectory && !options.plotDirectory && !options.reportDirectory) {
-    return {};
-  }
-  std::map<std::string, const std::string*> firstWithStem;
-  for (const std::string& file : options.files) {
-    const auto [entry, isNew] = firstWithStem.emplace(outputStem(file), &file);
-    if (!isNew) {
-      return "Die Dateien " + *entry->second + " und " + file +
-             " ergäben dieselben Ausgabedateien (" + entry->first + "...).\n";
+std::string standardOutputFailure(std::error_code reason) {
+  return withSystemReason("Die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden!",
+                          reason);
+}
+
+// A message line on the error stream: names in it escaped like the file
+// names of the results, then in the terminal's encoding.
+void showMessage(const ProgramStreams& streams, std::string_view text) {
+  streams.err << encodeText(printableText(std::string(kMessagePrefix) + std::string(text)),
+                            streams.encoding)
+              << '\n';
+}
+
+// The results on standard output, each file's entry as soon as it and every
+// file before it are done, so that an interrupted run keeps what it printed.
+// The table, whose columns fit the widest entry, waits for the last file.
+// A write that fails is remembered with the system's reason, and nothing
+// more is written.
+class ResultStream {
+ public:
+  ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files)
+      : options_(options), streams_(streams), done_(files, nullptr) {
+    if (options_.format == OutputFormat::Csv) {
+      write(resultCsvHeader(options_.method));
     }
   }
-  return {};
-}
+
+  // outcome of file i is done; it stays valid until finish().
+  void add(std::size_t i, const FileOutcome& outcome) {
+    done_[i] = &outcome;
+    for (; printed_ < done_.size() && done_[printed_] != nullptr; ++printed_) {
+      const FileOutcome& next = *done_[printed_];
+      switch (options_.format) {
+        case OutputFormat::Table:
+          break;
+        case OutputFormat::Csv:
+          write(resultCsvLine(next, options_.method));
+          break;
+        case OutputFormat::Json:
+          write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
+                resultJsonElement(next, options_.method));
+          break;
+      }
+    }
+  }
+
+  // Every file is done: the end of the JSON array, or the whole table.
+  void finish(std::span<const FileOutcome> outcomes) {
+    switch (options_.format) {
+      case OutputFormat::Table:
+        write(encodeText(formatResultTable(outcomes, options_.method) +
+                             formatModelChoiceTables(outcomes),
+                         streams_.encoding));
+        break;
+      case OutputFormat::Csv:
+        break;
+      case OutputFormat::Json:
+        // An empty array has no elements to close after.
+        write(outcomes.empty() ? formatResultJson(outcomes, options_.method)
+                               : std::string(kJsonArrayEnd));
+        break;
+    }
+  }
+
+  // The system's reason why standard output failed; empty while it did not.
+  std::error_code failure() const { return failure_; }
+
+ private:
+  void write(const std::string& text) {
+    if (failure_ || text.empty()) {
+      return;
+    }
+    errno = 0;
+    streams_.out << text << std::flush;
+    if (!streams_.out) {
+      failure_ = systemErrorOr(std::errc::io_error);
+    }
+  }
+
+  const FitOptions& options_;
+  const ProgramStreams& streams_;
+  std::vector<const FileOutcome*> done_;  // by input position; null until done
+  std::size_t printed_ = 0;              // files whose entries are out
+  std::error_code failure_;
+};
 
 // Shows "k von n Dateien bearbeitet" in place on a terminal.
 class ProgressLine {
@@ -90,8 +161,9 @@ FitOptions prepareDirectories(FitOptions options, std::vector<std::string>& prob
 }
 
 // Every file through its method, on all cores or options.jobs, results in
-// input order.
-std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams& streams) {
+// input order, each handed to results as soon as it is done.
+std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams& streams,
+                                ResultStream& results) {
   std::vector<FileOutcome> outcomes(options.files.size());
   ProgressLine progress(streams, options.files.size());
   std::mutex reporting;  // guards finished and the progress line
@@ -107,6 +179,10 @@ std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams&
           failedOutcome(options.files[i], "nicht genug Speicher für dieses Spektrum und Gitter");
     }
     const std::lock_guard lock(reporting);
+    if (options.format != OutputFormat::Table) {
+      progress.clear();  // a row may follow on the same terminal
+    }
+    results.add(i, outcomes[i]);
     progress.show(++finished);
   });
   progress.clear();
@@ -125,36 +201,16 @@ int reportProblems(std::span<const FileOutcome> outcomes, std::span<const std::s
       messages.insert(messages.begin(), outcome.error);
     }
     for (const std::string& message : messages) {
-      // The file name as typed; only the program's text is re-encoded.
-      streams.err << encodeText(kMessagePrefix, streams.encoding) << outcome.file << ": "
-                  << encodeText(message, streams.encoding) << '\n';
+      showMessage(streams, outcome.file + ": " + message);
       status = 1;
     }
   }
   for (const std::string& problem : problems) {
-    streams.err << encodeText(std::string(kMessagePrefix) + problem, streams.encoding) << '\n';
+    showMessage(streams, problem);
     status = 1;
   }
   streams.err << std::flush;
   return status;
-}
-
-void writeResults(std::span<const FileOutcome> outcomes, const FitOptions& options,
-                  const ProgramStreams& streams) {
-  switch (options.format) {
-    case OutputFormat::Table:
-      streams.out << encodeText(formatResultTable(outcomes, options.method) +
-                                    formatModelChoiceTables(outcomes),
-                                streams.encoding);
-      break;
-    case OutputFormat::Csv:
-      streams.out << formatResultCsv(outcomes, options.method);
-      break;
-    case OutputFormat::Json:
-      streams.out << formatResultJson(outcomes, options.method);
-      break;
-  }
-  streams.out << std::flush;
 }
 
 }  // namespace
@@ -163,7 +219,12 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   const ParsedCommandLine parsed = parseFitCommandLine(argc, argv);
   switch (parsed.action) {
     case ParsedCommandLine::Action::ShowHelp:
+      errno = 0;
       streams.out << encodeText(parsed.text, streams.encoding) << std::flush;
+      if (!streams.out) {
+        showMessage(streams, standardOutputFailure(systemErrorOr(std::errc::io_error)));
+        return 1;
+      }
       return 0;
     case ParsedCommandLine::Action::Refuse:
       streams.err << encodeText(parsed.text, streams.encoding) << std::flush;
@@ -171,18 +232,27 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     case ParsedCommandLine::Action::Run:
       break;
   }
-  if (const std::string clash = outputNameClash(parsed.options); !clash.empty()) {
-    streams.err << encodeText(std::string(kMessagePrefix) + clash, streams.encoding) << std::flush;
+  if (const std::string clash = outputClash(parsed.options); !clash.empty()) {
+    showMessage(streams, clash);
+    streams.err << std::flush;
     return 2;
   }
 
   std::vector<std::string> problems;
   const FitOptions options = prepareDirectories(parsed.options, problems);
-  const std::vector<FileOutcome> outcomes = fitAll(options, streams);
+  ResultStream results(options, streams, options.files.size());
+  const std::vector<FileOutcome> outcomes = fitAll(options, streams, results);
   if (options.reportDirectory) {
     problems = writeCampaignReport(options, outcomes);
   }
-  const int status = reportProblems(outcomes, problems, streams);
-  writeResults(outcomes, options, streams);
-  return status;
+  // The messages come before the table, as on a terminal that shows both.
+  int status = reportProblems(outcomes, problems, streams);
+  results.finish(outcomes);
+  if (const std::error_code failure = results.failure()) {
+    showMessage(streams, standardOutputFailure(failure));
+    status = 1;
+  }
+  // Messages that cannot be shown still make the run a failure.
+  streams.err << std::flush;
+  return streams.err ? status : 1;
 }

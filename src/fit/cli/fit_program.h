@@ -12,10 +12,14 @@ struct ProgramStreams {
   TextEncoding encoding;  // of the program's own texts in the table, help and messages
 };
 
-// tofspek-fit as a function: parses the command line, fits every file on
-// all cores (or --jobs), reports the files that failed on the error stream
-// in input order, and writes the results in input order. Returns the exit
-// status: 0 when every file was fitted and written, 1 when at least one was
-// not, 2 when the command line was refused (nothing is processed then).
-// CSV and JSON are always UTF-8, whatever the encoding.
+// tofspek-fit as a function: parses the command line, refuses outputs that
+// would destroy a file, fits every file on all cores (or --jobs), writes the
+// results in input order (CSV and JSON each file's entry as soon as it and
+// those before it are done, the table at the end) and reports the files that
+// failed on the error stream in input order. Returns the exit status: 0 when
+// every file was fitted and written, 1 when at least one was not or when the
+// results or messages could not be written (named with the system's reason),
+// 2 when the command line was refused (nothing is processed or written then).
+// CSV and JSON are always UTF-8, whatever the encoding; file names in every
+// output pass through printableText.
 int runFitProgram(int argc, const char* const* argv, const ProgramStreams& streams);

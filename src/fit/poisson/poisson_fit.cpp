@@ -19,6 +19,7 @@
 #include "thermal/chi_square_scan.h"
 #include "workspace/message_form.h"
 #include "workspace/number_format.h"
+#include "workspace/text_encoding.h"
 
 namespace {
 
@@ -35,10 +36,21 @@ constexpr std::string_view kCountsOnly =
 // Decimals enough for a number as read (a float), without the zeros they would add.
 constexpr int kNumberAsReadDecimals = 6;
 
+// A number as read, as the user would recognise it: in fixed decimals, or in
+// scientific notation where those would show a number that is not 0 as 0
+// (1e-45 is no count, and must not read "enthält 0").
+std::string numberAsRead(float number) {
+  std::string text = formatFixedTrimmed(number, kNumberAsReadDecimals);
+  if (number != 0.0F && std::isfinite(number) && fixedValue(number, kNumberAsReadDecimals) == 0.0) {
+    text = formatScientific(number, kNumberAsReadDecimals, true);
+  }
+  return text;
+}
+
 // Why channel's number cannot be a count, or "".
 std::string countProblem(std::size_t channel, float number) {
   const std::string where = "Kanal " + formatInteger(static_cast<std::int64_t>(channel)) +
-                            " enthält " + formatFixedTrimmed(number, kNumberAsReadDecimals);
+                            " enthält " + numberAsRead(number);
   if (!std::isfinite(number)) {
     return where + ", keine endliche Zahl";
   }
@@ -122,13 +134,13 @@ void writeOutputs(const FitOptions& options, const std::string& name,
       countErrors[k + 1] = static_cast<float>(std::sqrt(counts[k]));
       fittedMeans[k + 1] = static_cast<float>(means[k]);
     }
-    writeTableFile(tablePath(directory, name, "spektrum"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kSpectrumTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, fittedCounts, countErrors, fit.fitEndChannel);
     });
-    writeTableFile(tablePath(directory, name, "modell"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kModelTable), outcome, [&](DataFileWriter& file) {
       writeSpectrumTable(file, fittedMeans, {}, fit.fitEndChannel);
     });
-    writeTableFile(tablePath(directory, name, "devianz"), outcome, [&](DataFileWriter& file) {
+    writeTableFile(tablePath(directory, name, kDevianceTable), outcome, [&](DataFileWriter& file) {
       for (std::size_t point = 0; point < temperatures.size(); ++point) {
         file.writeReal(temperatures[point]);
         file.writeColumnGap();
@@ -140,8 +152,9 @@ void writeOutputs(const FitOptions& options, const std::string& name,
 
   if (const auto& directory = options.pictureDirectory()) {
     std::vector<double> allCounts(numbers.begin(), numbers.end());
+    const std::string title = printableText(name);  // the plot only views it
     PoissonPlotInput plot;
-    plot.title = name;
+    plot.title = title;
     plot.counts = allCounts;
     plot.channelZero = fit.channelZero;
     plot.fitEndChannel = fit.fitEndChannel;

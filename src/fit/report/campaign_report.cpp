@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "fit/output_files.h"
+#include "fit/replacing_file.h"
 #include "fit/report/campaign_overview_plot.h"
 #include "fit/report/campaign_page.h"
 #include "fit/report/report_rows.h"
@@ -33,7 +34,18 @@ std::string placePicture(ReportRow& row, const std::optional<fs::path>& picture,
   if (fs::equivalent(picture->parent_path(), directory, error)) {
     return {};
   }
-  if (!fs::copy_file(*picture, target, fs::copy_options::overwrite_existing, error)) {
+  // Copied under a temporary name like every file written, so that a planted
+  // link is replaced and a cut-off copy never carries the picture's name.
+  ReplacingFile replacing(target);
+  error = replacing.creationError();
+  if (!error) {
+    fs::copy_file(*picture, replacing.temporaryPath(), fs::copy_options::overwrite_existing,
+                  error);
+  }
+  if (!error) {
+    error = replacing.commit();
+  }
+  if (error) {
     row.picture.clear();
     return withSystemReason("Das Bild " + picture->string() + " konnte nicht nach " +
                                 target.string() + " kopiert werden!",
@@ -60,6 +72,19 @@ std::string prepareReportDirectory(const std::string& directory) {
     return withSystemReason(
         "In das Verzeichnis " + directory + " für den Bericht kann nicht geschrieben werden!",
         reason);
+  }
+  // The page of an earlier run would vouch for pictures this run replaces
+  // one by one; it goes first (with its overview), and the new page comes
+  // last, so that an interrupted run leaves no page that disagrees with its
+  // pictures.
+  for (const std::string_view name : {kReportPageName, kReportOverviewName}) {
+    const fs::path earlier = fs::path(directory) / name;
+    if (::unlink(earlier.c_str()) != 0 && errno != ENOENT) {
+      const std::error_code reason(errno, std::generic_category());
+      return withSystemReason("Die Datei " + earlier.string() +
+                                  " eines früheren Berichts konnte nicht entfernt werden!",
+                              reason);
+    }
   }
   return {};
 }

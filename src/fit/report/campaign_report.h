@@ -12,10 +12,11 @@ inline constexpr std::string_view kReportPageName = "index.html";
 // The name of the overview picture beside it.
 inline constexpr std::string_view kReportOverviewName = "uebersicht.svg";
 
-// Makes the report directory with its parents. Returns "" when it exists
-// and can be written into, otherwise the German message naming it and the
-// system's reason, so that
-// the fits can still run and be reported without the page.
+// Makes the report directory with its parents and removes the page of an
+// earlier run and its overview from it (the new page is written last, by writeCampaignReport).
+// Returns "" when it exists and can be written into, otherwise the German
+// message naming it and the system's reason, so that the fits can still run
+// and be reported without the page.
 std::string prepareReportDirectory(const std::string& directory);
 
 // Writes the campaign page and its overview picture into options.reportDirectory

@@ -9,6 +9,7 @@
 #include "fit/report/result_notes.h"
 #include "thermal/chi_square_scan.h"
 #include "workspace/number_format.h"
+#include "workspace/text_encoding.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
 
 ReportRow reportRow(const FileOutcome& outcome) {
   ReportRow row;
-  row.file = outcome.file;
+  row.file = printableText(outcome.file);
   row.notes = resultNotes(outcome);
   if (outcome.picture) {
     row.picture = outcome.picture->filename().string();
@@ -142,10 +143,10 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
       {"Bilder", options.timeAxis ? "Spektrum über der Flugzeit" : "Spektrum über den Kanälen"},
   };
   if (options.tableDirectory) {
-    settings.push_back({"Tabellen (-o)", *options.tableDirectory});
+    settings.push_back({"Tabellen (-o)", printableText(*options.tableDirectory)});
   }
   if (options.plotDirectory) {
-    settings.push_back({"Bilder auch in (-p)", *options.plotDirectory});
+    settings.push_back({"Bilder auch in (-p)", printableText(*options.plotDirectory)});
   }
   return settings;
 }

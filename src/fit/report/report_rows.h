@@ -12,7 +12,7 @@
 
 // One file of the campaign as its table row and overview point show it.
 struct ReportRow {
-  std::string file;                           // as named on the command line
+  std::string file;                           // as named on the command line, through printableText
   std::optional<double> temperature;          // kelvin; none: no temperature found
   std::optional<double> sigmaBelow;           // kelvin below temperature; none: not known
   std::optional<double> sigmaAbove;           // kelvin above temperature; none: not known

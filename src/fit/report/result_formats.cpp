@@ -15,6 +15,7 @@
 #include "fit/report/result_notes.h"
 #include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
+#include "workspace/text_encoding.h"
 
 namespace {
 
@@ -126,6 +127,12 @@ std::string_view placeKey(MinimumPlace place) {
   return "keines";
 }
 
+// The name of the file as every format shows it: escaped where it is not
+// plain UTF-8, so that its bytes can be recovered and reach no terminal raw.
+std::optional<Value> fileName(const FileOutcome& outcome) {
+  return printableText(outcome.file);
+}
+
 // The notes on a file, absent when there are none.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
   std::string text = resultNotes(outcome);
@@ -134,7 +141,7 @@ std::optional<Value> notesValue(const FileOutcome& outcome) {
 
 const std::vector<Column>& classicColumns() {
   static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
+      {"datei", "Datei", Kind::Text, fileName},
       {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.temperature, kTemperatureDecimals);
        })},
@@ -242,7 +249,7 @@ std::optional<Value> distance(const std::optional<double>& bound, double value,
 
 const std::vector<Column>& poissonColumns() {
   static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, [](const FileOutcome& o) { return o.file; }},
+      {"datei", "Datei", Kind::Text, fileName},
       {"methode", "Methode", Kind::Text,
        [](const FileOutcome&) { return std::optional<Value>("poisson"); }},
       {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
@@ -333,6 +340,18 @@ std::size_t displayWidth(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
   }));
+}
+
+// A text field that a spreadsheet would take for a formula (or, after a tab
+// or line end, for the start of one) gets a leading apostrophe, which it
+// shows as text. Numbers are never text fields, so a negative one stays.
+std::string csvTextField(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    std::string neutral = "'";
+    neutral += text;
+    return neutral;
+  }
+  return std::string(text);
 }
 
 std::string csvField(std::string_view text) {
@@ -433,7 +452,7 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
         widths[c] = std::max(widths[c], displayWidth(row[c]));
       }
     }
-    text += "\nModellwahl für " + outcome.file + ":\n";
+    text += "\nModellwahl für " + printableText(outcome.file) + ":\n";
     for (const auto& row : rows) {
       std::string line;
       for (std::size_t c = 0; c < row.size(); ++c) {
@@ -454,26 +473,35 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
   return text;
 }
 
-std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
-  std::string csv;
+std::string resultCsvHeader(FitMethod method) {
+  std::string header;
   for (const Column& column : columns(method)) {
-    if (!csv.empty()) {
-      csv += ',';
+    if (!header.empty()) {
+      header += ',';
     }
-    csv += column.key;
+    header += column.key;
   }
-  csv += "\n";
-  for (const FileOutcome& outcome : outcomes) {
-    std::string line;
-    bool first = true;
-    for (const Column& column : columns(method)) {
-      if (!first) {
-        line += ',';
-      }
-      first = false;
-      line += csvField(cellText(column.value(outcome), ""));
+  return header + "\n";
+}
+
+std::string resultCsvLine(const FileOutcome& outcome, FitMethod method) {
+  std::string line;
+  bool first = true;
+  for (const Column& column : columns(method)) {
+    if (!first) {
+      line += ',';
     }
-    csv += line + "\n";
+    first = false;
+    const std::string text = cellText(column.value(outcome), "");
+    line += csvField(column.kind == Kind::Text ? csvTextField(text) : text);
+  }
+  return line + "\n";
+}
+
+std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
+  std::string csv = resultCsvHeader(method);
+  for (const FileOutcome& outcome : outcomes) {
+    csv += resultCsvLine(outcome, method);
   }
   return csv;
 }
@@ -580,12 +608,33 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
   return entry;
 }
 
-std::string formatResultJson(std::span<const FileOutcome> outcomes, FitMethod method) {
+std::string resultJsonElement(const FileOutcome& outcome, FitMethod method) {
   using Json = nlohmann::ordered_json;
-  Json files = Json::array();
-  for (const FileOutcome& outcome : outcomes) {
-    files.push_back(resultRecordJson(outcome, method));
+  // Every text is UTF-8 (file names through printableText); replacing is
+  // only a guard against throwing.
+  const std::string record =
+      resultRecordJson(outcome, method).dump(2, ' ', false, Json::error_handler_t::replace);
+  // One level deeper, as inside the array: strings hold no raw line ends.
+  std::string element = "  ";
+  for (const char c : record) {
+    element += c;
+    if (c == '\n') {
+      element += "  ";
+    }
   }
-  // File names are passed on as typed; bytes that are not UTF-8 become U+FFFD.
-  return files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return element;
+}
+
+std::string formatResultJson(std::span<const FileOutcome> outcomes, FitMethod method) {
+  if (outcomes.empty()) {
+    return "[]\n";
+  }
+  std::string json(kJsonArrayStart);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (i > 0) {
+      json += kJsonElementSeparator;
+    }
+    json += resultJsonElement(outcomes[i], method);
+  }
+  return json + std::string(kJsonArrayEnd);
 }

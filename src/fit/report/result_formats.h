@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,9 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 
 // Comma-separated values with a header line: every file, fitted or not
 // (column fehler says why not); a value that does not exist is an empty
-// field. Fields with commas, quotes or line ends are quoted.
+// field. Fields with commas, quotes or line ends are quoted; a text field
+// beginning with =, +, -, @, a tab or a carriage return gets a leading
+// apostrophe, so that a spreadsheet does not run it as a formula.
 std::string formatResultCsv(std::span<const FileOutcome> outcomes,
                             FitMethod method = FitMethod::Classic);
 
@@ -48,3 +51,15 @@ std::string formatResultJson(std::span<const FileOutcome> outcomes,
 // numbers with the values the table shows), and for the Poisson method
 // "parameter", "kovarianz" and "korrelation". Keys in that order, as written.
 nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod method);
+
+// The pieces of formatResultCsv and formatResultJson for a caller that
+// writes each file's entry as soon as it is known, in the same bytes: the
+// CSV's header line and the line of one file; the JSON array's start, its
+// separator and end (an array with at least one element), and one file's
+// record as it stands inside the array (indented, without separator).
+std::string resultCsvHeader(FitMethod method);
+std::string resultCsvLine(const FileOutcome& outcome, FitMethod method);
+inline constexpr std::string_view kJsonArrayStart = "[\n";
+inline constexpr std::string_view kJsonElementSeparator = ",\n";
+inline constexpr std::string_view kJsonArrayEnd = "\n]\n";
+std::string resultJsonElement(const FileOutcome& outcome, FitMethod method);

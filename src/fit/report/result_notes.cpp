@@ -65,6 +65,9 @@ std::string resultNotes(const FileOutcome& outcome) {
   } else if (outcome.classic) {
     parts = classicNotes(*outcome.classic);
   }
+  if (!outcome.readingHint.empty()) {
+    parts.push_back(outcome.readingHint);
+  }
   if (!outcome.writeFailures.empty()) {
     parts.emplace_back("Ausgabedateien unvollständig");
   }

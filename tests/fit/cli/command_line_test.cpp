@@ -95,6 +95,7 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   // A repeated option takes its last value, as in most tools.
   EXPECT_EQ(parse({"-l", "0.3", "-l", "0.4", "a"}).options.flightPath, 0.4F);
   EXPECT_EQ(parse({"--format", "csv", "a"}).options.format, OutputFormat::Csv);
+  EXPECT_EQ(parse({"-g", "1:1:100000", "a"}).options.gridSteps, 100000);  // the bound itself
 }
 
 struct RefusalCase {
@@ -127,6 +128,13 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"-g", "250:5:0", "a"},
        "Ungültiger Wert für --grid: »250:5:0« (erwartet: BEGINN:SCHRITT:ANZAHL mit BEGINN und "
        "SCHRITT größer als 0, ANZAHL ab 1)"},
+      // The bound on the grid: gigabytes or days beyond it.
+      {{"-g", "250:5:100001", "a"},
+       "Ungültiger Wert für --grid: »250:5:100001« (erwartet: höchstens 100000 Gitterpunkte "
+       "(ANZAHL))"},
+      {{"-g", "1:1:2147483647", "a"},
+       "Ungültiger Wert für --grid: »1:1:2147483647« (erwartet: höchstens 100000 Gitterpunkte "
+       "(ANZAHL))"},
       {{"-F", "xml", "a"}, "Ungültiger Wert für --format: »xml« (erwartet: table, csv oder json)"},
       {{"-j", "0", "a"}, "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
       {{"-o", "", "a"}, "Ein Verzeichnis darf nicht leer sein."},

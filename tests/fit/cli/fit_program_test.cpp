@@ -147,6 +147,54 @@ TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
   }
 }
 
+// Files whose lines end in CR alone: the rule that drops every CR (the
+// dialogue's) merges numbers; the user is told, whether the file then fits
+// or not.
+TEST(FitProgram, CarriageReturnsThatMergeNumbersAreNamed) {
+  const std::string counts = readWholeFile(exampleFile("t700.asc"));
+  std::string oneALine;   // "47\r41\r...": everything one number
+  std::string twoALine;   // "47 41\r37 36\r...": pairs run together
+  std::size_t number = 0;
+  for (std::size_t at = 0; at < counts.size();) {
+    const std::size_t end = counts.find("\r\n", at);
+    const std::string value = counts.substr(at, end - at);
+    oneALine += value + "\r";
+    twoALine += value + (number++ % 2 == 0 ? " " : "\r");
+    at = end + 2;
+  }
+  TemporaryDirectory directory;
+  directory.write("eins.asc", oneALine);
+  directory.write("zwei.asc", twoALine);
+  const std::string hint = "Zeilenenden aus CR allein verbinden Zahlen";
+  const FitRun one = runTofspekFit({"-F", "csv", (directory.path() / "eins.asc").string()});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_NE(one.err.find("zu wenige Zahlen (gelesen: 1, nötig: mindestens 2 für Kanal 0 und "
+                         "einen Kanal); " + hint + " (1024-mal)"),
+            std::string::npos)
+      << one.err;
+  const FitRun two = runTofspekFit({"-F", "csv", (directory.path() / "zwei.asc").string()});
+  EXPECT_NE((two.out + two.err).find(hint + " (512-mal)"), std::string::npos) << two.out << two.err;
+  // Files with CR LF, like the samples, get no hint.
+  EXPECT_EQ(runTofspekFit({"-F", "csv", exampleFile("t700.asc")}).out.find(hint), std::string::npos);
+}
+
+// An infinite count far into the spectrum is named where it is, not as the
+// error of 0 it would make of channel 1 after the normalisation.
+TEST(FitProgram, ClassicNamesTheChannelThatIsNotFinite) {
+  std::string counts = readWholeFile(exampleFile("t700.asc"));
+  std::size_t start = 0;
+  for (int line = 0; line < 300; ++line) {
+    start = counts.find('\n', start) + 1;
+  }
+  counts.replace(start, counts.find('\r', start) - start, "+INF");
+  TemporaryDirectory directory;
+  directory.write("inf.asc", counts);
+  const std::string file = (directory.path() / "inf.asc").string();
+  const FitRun run = runTofspekFit({"--method", "classic", file});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tofspek-fit: " + file + ": Kanal 300 enthält +INF, keine endliche Zahl\n");
+}
+
 TEST(FitProgram, ProgressOnlyOnATerminal) {
   const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc")};
   EXPECT_EQ(runTofspekFit(files, false).err, "");

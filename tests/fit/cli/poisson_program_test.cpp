@@ -84,6 +84,7 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   directory.write("negativ.asc", withChannel100("-3"));
   directory.write("skaliert.asc", withChannel100("2.5"));
   directory.write("unendlich.asc", withChannel100("+INF"));
+  directory.write("winzig.asc", withChannel100("1e-45"));  // no count, though it rounds to 0
   std::string zeros;
   std::string flat;
   std::mt19937_64 generator(11);
@@ -102,7 +103,8 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   directory.write("kalt.asc", spectrumFileText(drawCounts(cold, coldGenerator)));
 
   const FitRun run = runTofspekFit({file("negativ.asc"), file("skaliert.asc"),
-                                    file("unendlich.asc"), exampleFile("sample.asc"),
+                                    file("unendlich.asc"), file("winzig.asc"),
+                                    exampleFile("sample.asc"),
                                     file("leer.asc"), file("flach.asc"), file("kalt.asc")});
   EXPECT_EQ(run.status, 1);
   const std::string countsOnly =
@@ -113,6 +115,8 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
                 countsOnly + "tofspek-fit: " + file("skaliert.asc") +
                 ": Kanal 100 enthält 2.5, keine ganze Zahl" + countsOnly + "tofspek-fit: " +
                 file("unendlich.asc") + ": Kanal 100 enthält +INF, keine endliche Zahl\n" +
+                "tofspek-fit: " + file("winzig.asc") +
+                ": Kanal 100 enthält 1.401298E-45, keine ganze Zahl" + countsOnly +
                 "tofspek-fit: " + file("leer.asc") +
                 ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" + "tofspek-fit: " +
                 file("flach.asc") + ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
