@@ -23,6 +23,10 @@ OPTION_CASES = [
     ({"channels": 700, "fit_end": 500}, ["-n", "700", "-e", "500"]),
     ({"flight_path": 0.31, "chopper_frequency": 210, "dwell_time": 2.4e-6},
      ["-l", "0.31", "-f", "210", "-d", "2.4e-6"]),
+    ({"components": 2, "model_choice": True}, ["--components", "2", "--model-choice"]),
+    ({"detector_efficiency": "1/v", "opening_time": 5e-6},
+     ["--detector-efficiency", "1/v", "--opening-time", "5e-6"]),
+    ({"detector_efficiency": 0.1}, ["--detector-efficiency", "0.1"]),
     # Files the tool cannot fit: a result with the reason, not an exception.
     ({"channels": 5000}, ["-n", "5000"]),
     ({"fit_end": 5000}, ["-e", "5000"]),

@@ -69,6 +69,9 @@ WRONG_TYPES = [
                          "SCHRITT, ANZAHL))"),
     ({"grid": (250, 5, 20.5)}, "Ungültiger Typ für grid: float"),
     ({"t0_offset": [1]}, "Ungültiger Typ für t0_offset: list"),
+    ({"components": 2.0}, "Ungültiger Typ für components: float"),
+    ({"detector_efficiency": [0.5]}, "Ungültiger Typ für detector_efficiency: list"),
+    ({"model_choice": "ja"}, "Ungültiger Typ für model_choice: str"),
     ({"time_axis": 1}, "Ungültiger Typ für time_axis: int »1« (erwartet: True oder False)"),
     ({"plot_dir": 3}, "Ungültiger Typ für plot_dir: int »3« (erwartet: ein Pfad als str oder "
                       "os.PathLike)"),
@@ -109,6 +112,10 @@ TOOL_REFUSALS = [
     ({"method": "classic", "background_shape": "flat"},
      ["--method", "classic", "--background-shape", "flat"]),
     ({"plot_dir": ""}, ["--plot-dir", ""]),
+    ({"components": 4}, ["--components", "4"]),
+    ({"detector_efficiency": 0}, ["--detector-efficiency", "0.0"]),
+    ({"detector_efficiency": "1/E"}, ["--detector-efficiency", "1/E"]),
+    ({"opening_time": -1e-6}, ["--opening-time", "-1e-06"]),
 ]
 
 

@@ -81,8 +81,9 @@ def _word_text(name: str, value: Any) -> str:
     return value
 
 
-def _offset_text(name: str, value: Any) -> str:
-    # The tool judges any word; only "free" is one it takes.
+def _word_or_real_text(name: str, value: Any) -> str:
+    # The tool judges any word: "free" for t0_offset, "1/v" for
+    # detector_efficiency are the ones it takes.
     return value if isinstance(value, str) else _real_text(name, value)
 
 
@@ -123,7 +124,11 @@ _OPTIONS = {
     "dwell_time": ("--dwell-time", _real_text),
     "method": ("--method", _word_text),
     "background_shape": ("--background-shape", _word_text),
-    "t0_offset": ("--t0-offset", _offset_text),
+    "t0_offset": ("--t0-offset", _word_or_real_text),
+    "components": ("--components", _integer_text),
+    "detector_efficiency": ("--detector-efficiency", _word_or_real_text),
+    "opening_time": ("--opening-time", _real_text),
+    "model_choice": ("--model-choice", _flag),
     "background": ("--background", _range_text),
     "fit_end": ("--fit-end", _integer_text),
     "grid": ("--grid", _grid_text),
@@ -293,6 +298,10 @@ def fit(counts: np.ndarray | Sequence[float], *,
         method: str = _DEFAULTS["method"],
         background_shape: str = _DEFAULTS["background_shape"],
         t0_offset: float | str = _DEFAULTS["t0_offset"],
+        components: int | None = None,
+        detector_efficiency: float | str | None = None,
+        opening_time: float | None = None,
+        model_choice: bool = False,
         background: tuple[int, int] | None = None,
         fit_end: int | None = None,
         grid: tuple[float, float, int] | None = None,
@@ -317,6 +326,15 @@ def fit(counts: np.ndarray | Sequence[float], *,
     background_shape: Untergrund bei poisson, "flat" (konstant) oder "linear".
     t0_offset: Versatz des Flugzeit-Nullpunkts in Kanälen bei poisson, eine
         Zahl oder "free" (mitgefittet).
+    components: Anzahl der Maxwell-Komponenten bei poisson, 1 (Vorgabe), 2
+        oder 3, jede mit eigener Temperatur und Amplitude (Feld komponenten).
+    detector_efficiency: Nachweiswahrscheinlichkeit des Detektors bei
+        1.798 Å, 0 < E <= 1 (Vorgabe: 1, ideal), oder "1/v" für den dünnen
+        Detektor; bekannt, nicht gefittet.
+    opening_time: Öffnungszeit des Choppers in s, volle Breite auf halber
+        Höhe eines Dreiecks um den Nullpunkt (Vorgabe: 0).
+    model_choice: fittet 1 bis components Komponenten und nennt im Feld
+        modellwahl das einfachste Modell, das die Daten nicht verwerfen.
     background: (VON, BIS), Kanäle des Untergrunds, gezählt wie in Menüpunkt 2
         (Vorgabe: das letzte Zehntel der Kanäle); bei poisson nur der Startwert.
     fit_end: letzter Kanal des Fits, gezählt nach dem Abschneiden.
@@ -356,6 +374,10 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
               method: str = _DEFAULTS["method"],
               background_shape: str = _DEFAULTS["background_shape"],
               t0_offset: float | str = _DEFAULTS["t0_offset"],
+              components: int | None = None,
+              detector_efficiency: float | str | None = None,
+              opening_time: float | None = None,
+              model_choice: bool = False,
               background: tuple[int, int] | None = None,
               fit_end: int | None = None,
               grid: tuple[float, float, int] | None = None,
