@@ -148,7 +148,7 @@ void writeResults(std::span<const FileOutcome> outcomes, const FitOptions& optio
                                 streams.encoding);
       break;
     case OutputFormat::Csv:
-      streams.out << formatResultCsv(outcomes, options.method);
+      streams.out << formatResultCsv(outcomes, options.method, options.components);
       break;
     case OutputFormat::Json:
       streams.out << formatResultJson(outcomes, options.method);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -31,11 +32,18 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 
 // Comma-separated values with a header line: every file, fitted or not
 // (column fehler says why not); a value that does not exist is an empty
-// field. Fields with commas, quotes or line ends are quoted.
+// field. Fields with commas, quotes or line ends are quoted. With more than
+// one component (--components) the Poisson method adds, before hinweis,
+// the columns of each entry of the JSON's "komponenten" with the
+// component's number in the order of the model, as the covariance names
+// them (temperatur_k_1, sigma_unten_k_1, sigma_oben_k_1, anteil_1,
+// anteil_sigma_1, temperatur_k_2, ...); the header does not depend on
+// which files were fitted.
 std::string formatResultCsv(std::span<const FileOutcome> outcomes,
-                            FitMethod method = FitMethod::Classic);
+                            FitMethod method = FitMethod::Classic, std::size_t components = 1);
 
-// A JSON array with one object per file and the same keys as the CSV header;
+// A JSON array with one object per file and the same keys as the CSV header
+// (the columns of the components are the entries of "komponenten");
 // a value that does not exist is null. The Poisson method adds the names
 // of its free parameters ("parameter") and their covariance and correlation
 // matrices in that order ("kovarianz", "korrelation"; the temperature in
