@@ -260,7 +260,8 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   };
   const std::vector<std::string> keys = split(header);
   const std::vector<std::string> fields = split(values);
-  ASSERT_EQ(keys.size(), fields.size() + 2) << values;  // hinweis and fehler are empty
+  // hinweis and fehler are empty; the last empty field ends no field in the split.
+  ASSERT_EQ(keys.size(), fields.size() + 1) << values;
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string column = "temperatur_k_" + std::to_string(i + 1);
     const auto at = std::find(keys.begin(), keys.end(), column);
