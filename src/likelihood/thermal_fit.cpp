@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/deviance_calibration.h"
@@ -216,6 +217,23 @@ void fillShares(LikelihoodFit& fit) {
   }
 }
 
+// The components of values put warmest first, so that a component has the
+// same number wherever it is reported (the names of the covariance, the
+// list of components, the notes, the CSV's columns); the deviance does not
+// depend on their order.
+void orderWarmestFirst(ParameterValues& values, std::size_t components) {
+  std::vector<std::pair<double, double>> byTemperature;  // ln T and amplitude
+  for (std::size_t i = 0; i < components; ++i) {
+    byTemperature.emplace_back(values[logTemperatureParameter(i)], values[amplitudeParameter(i)]);
+  }
+  std::stable_sort(byTemperature.begin(), byTemperature.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < components; ++i) {
+    values[logTemperatureParameter(i)] = byTemperature[i].first;
+    values[amplitudeParameter(i)] = byTemperature[i].second;
+  }
+}
+
 std::size_t largestShare(const LikelihoodFit& fit) {
   std::size_t largest = 0;
   for (std::size_t i = 1; i < fit.components.size(); ++i) {
@@ -290,6 +308,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   ModelEvaluation& model = models.back();
   const ParameterBounds bounds = parameterBounds(model.parameters());
   fit.values = joint.values;
+  orderWarmestFirst(fit.values, fit.composition.components);
   fit.deviance = joint.deviance;
   fit.temperature = std::exp(fit.values[kLogTemperature]);
 

@@ -55,12 +55,12 @@ std::string flatPoissonPicture(int channels) {
   }
   const std::size_t fitted = counts.size() - 1 - static_cast<std::size_t>(channelZero);
   const std::vector<double> means(fitted, 15.0);
-  const std::vector<double> fractions(fitted, 1.0 / static_cast<double>(fitted));
+  const std::vector<FittedTerm> flux = {
+      {"Komponente 1", std::vector<double>(fitted, 100.0 / static_cast<double>(fitted))}};
   const std::vector<double> temperatures = {250.0, 255.0, 260.0};
   const std::vector<double> deviance = {3.0, 1.0, 3.0};
   LikelihoodFit fit;
   fit.status = LikelihoodStatus::Ok;
-  fit.values[kAmplitude] = 100.0;
   fit.temperature = 255.0;
   fit.deviance = 1.0;
   fit.degreesOfFreedom = static_cast<std::int64_t>(fitted) - 3;
@@ -70,7 +70,7 @@ std::string flatPoissonPicture(int channels) {
   input.channelZero = channelZero;
   input.fitEndChannel = static_cast<std::int32_t>(fitted);
   input.means = means;
-  input.fractions = fractions;
+  input.fluxTerms = flux;
   input.curveTemperatures = temperatures;
   input.curveDeviance = deviance;
   input.fit = &fit;

@@ -35,14 +35,6 @@ std::vector<double> expectedCounts(const std::vector<Component>& components, dou
   return {model.means().begin(), model.means().end()};
 }
 
-// The fitted components, warmest first.
-std::vector<ComponentFit> warmestFirst(const LikelihoodFit& fit) {
-  std::vector<ComponentFit> components = fit.components;
-  std::sort(components.begin(), components.end(),
-            [](const ComponentFit& a, const ComponentFit& b) { return a.temperature > b.temperature; });
-  return components;
-}
-
 TEST(ComponentFit, RecoversTheComponentsOfExpectedCounts) {
   const struct {
     std::vector<Component> truth;  // warmest first
@@ -65,11 +57,15 @@ TEST(ComponentFit, RecoversTheComponentsOfExpectedCounts) {
     for (const Component& component : c.truth) {
       neutrons += component.neutrons;
     }
-    const std::vector<ComponentFit> fitted = warmestFirst(fit);
+    // The fit numbers its components warmest first, in the list and in the
+    // model's parameters alike.
+    const std::vector<ComponentFit>& fitted = fit.components;
     ASSERT_EQ(fitted.size(), c.truth.size());
     std::size_t largest = 0;
     for (std::size_t i = 0; i < fitted.size(); ++i) {
       EXPECT_NEAR(fitted[i].temperature, c.truth[i].temperature, 1e-4 * c.truth[i].temperature);
+      EXPECT_DOUBLE_EQ(std::exp(fit.values[logTemperatureParameter(i)]), fitted[i].temperature);
+      EXPECT_NEAR(fit.values[amplitudeParameter(i)], c.truth[i].neutrons, 1e-4 * neutrons);
       EXPECT_NEAR(fitted[i].share, c.truth[i].neutrons / neutrons, 1e-5);
       EXPECT_TRUE(fitted[i].detectable) << i;
       // The share's sigma and the interval are those of real counts.

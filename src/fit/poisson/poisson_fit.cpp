@@ -12,6 +12,7 @@
 #include "fit/fitted_channels.h"
 #include "fit/output_files.h"
 #include "fit/output_names.h"
+#include "fit/poisson/fitted_terms.h"
 #include "fit/poisson/poisson_plot.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_status_text.h"
@@ -117,7 +118,7 @@ std::vector<double> curveTemperatures(const FitOptions& options, const Likelihoo
 void writeOutputs(const FitOptions& options, const std::string& name,
                   std::span<const float> numbers, std::span<const double> counts,
                   const SpectrumData& data, const PoissonFit& fit, FileOutcome& outcome) {
-  ModelEvaluation model(data);
+  ModelEvaluation model(data, fit.result.composition);
   model.evaluate(fit.result.values, {}, false);
   const std::vector<double> means(model.means().begin(), model.means().end());
   const std::vector<double> temperatures = curveTemperatures(options, fit.result);
@@ -159,7 +160,8 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     plot.channelZero = fit.channelZero;
     plot.fitEndChannel = fit.fitEndChannel;
     plot.means = means;
-    plot.fractions = model.fractions();
+    const std::vector<FittedTerm> fluxTerms = fittedFluxTerms(data, fit.result);
+    plot.fluxTerms = fluxTerms;
     if (options.timeAxis) {
       plot.dwellTime = options.dwellTime;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "fit/flight_time.h"
@@ -22,6 +24,12 @@ constexpr std::string_view kBeforeCutColour = "#9e9e9e";
 constexpr std::string_view kBackgroundColour = "#6d4c41";
 constexpr std::string_view kBackgroundLineStyle = R"(stroke-width="1.4" stroke-dasharray="6,4")";
 constexpr std::string_view kCaptionStyle = R"(fill="#555" font-size="12")";
+// The flux terms, in the order of the legend; colours apart from the
+// measurement, the model and the background.
+constexpr std::string_view kTermColours[] = {"#2e7d32", "#ef6c00", "#6a1b9a", "#00838f"};
+constexpr std::string_view kTermLineStyle = R"(stroke-width="1.4" stroke-dasharray="2,3")";
+constexpr double kLegendLineSpacing = 20.0;
+constexpr double kLegendMargin = 8.0;  // the box below its last line
 
 struct SpectrumAxis {
   bool time;
@@ -33,9 +41,21 @@ struct SpectrumAxis {
 
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
 
+// The sum of the flux terms in each fitted channel.
+std::vector<double> totalFlux(const PoissonPlotInput& input) {
+  std::vector<double> flux(input.means.size(), 0.0);
+  for (const FittedTerm& term : input.fluxTerms) {
+    for (std::size_t k = 0; k < flux.size(); ++k) {
+      flux[k] += term.means[k];
+    }
+  }
+  return flux;
+}
+
 void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
-                  std::int32_t shown) {
+                  std::span<const double> flux, std::int32_t shown) {
   const LikelihoodFit& fit = *input.fit;
+  const bool termsDrawn = input.fluxTerms.size() > 1;
   const std::int32_t lastChannel = input.channelZero + shown;
   Extent ys;
   ys.include(0.0);
@@ -83,24 +103,43 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
     const auto index = static_cast<std::size_t>(k - 1);
     const double x = panel.pageX(axis.at(input.channelZero + k));
     model.emplace_back(x, panel.pageY(input.means[index]));
-    background.emplace_back(
-        x, panel.pageY(input.means[index] - fit.values[kAmplitude] * input.fractions[index]));
+    background.emplace_back(x, panel.pageY(input.means[index] - flux[index]));
   }
   svg.polyline(visiblePolyline(background, kPageColumnWidth),
                colourStyle("stroke", kBackgroundColour,
                            R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
+  for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
+    std::vector<Point> term;
+    for (std::int32_t k = 1; k <= shown; ++k) {
+      term.emplace_back(panel.pageX(axis.at(input.channelZero + k)),
+                        panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+    }
+    svg.polyline(visiblePolyline(term, kPageColumnWidth),
+                 colourStyle("stroke", kTermColours[t % std::size(kTermColours)],
+                             std::string(R"(fill="none" )") + std::string(kTermLineStyle)));
+  }
   svg.polyline(visiblePolyline(model, kPageColumnWidth),
                colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
   svg.endGroup();
 
-  const LegendEntry legend[] = {
+  std::vector<LegendEntry> legend = {
       {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"},
       {LegendEntry::Mark::Dot, kBeforeCutColour, "vor dem Kanal 0, nicht gefittet"},
       {LegendEntry::Mark::Line, kModelColour,
        "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle},
       {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle},
   };
-  drawLegend(svg, panel, {.width = 262, .height = 88, .lineSpacing = 20}, legend);
+  for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
+    legend.push_back({LegendEntry::Mark::Line, kTermColours[t % std::size(kTermColours)],
+                      "davon " + input.fluxTerms[t].name, kTermLineStyle});
+  }
+  // Wider for the names of the terms.
+  const double legendWidth = termsDrawn ? 300.0 : 262.0;
+  drawLegend(svg, panel,
+             {.width = legendWidth,
+              .height = kLegendLineSpacing * static_cast<double>(legend.size()) + kLegendMargin,
+              .lineSpacing = kLegendLineSpacing},
+             legend);
 
   const std::string fitted = "gefittet: Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
                              formatInteger(input.channelZero + input.fitEndChannel);
@@ -234,11 +273,12 @@ std::string renderPoissonPlot(const PoissonPlotInput& input) {
            R"(fill="#111" font-size="17" font-weight="bold")");
   svg.text(kPageWidth / 2, 48, resultLine(fit), "middle", R"(fill="#111" font-size="14")");
   svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
-  const std::int32_t shown = shownChannels(input.fractions, input.fitEndChannel);
+  const std::vector<double> flux = totalFlux(input);
+  const std::int32_t shown = shownChannels(std::span<const double>(flux), input.fitEndChannel);
   const SpectrumAxis axis{input.dwellTime.has_value(),
                           input.dwellTime.value_or(0.0) * kMicrosecondsPerSecond,
                           input.channelZero + fit.values[kTimeOffset]};
-  drawSpectrum(svg, input, axis, shown);
+  drawSpectrum(svg, input, axis, flux, shown);
   drawResiduals(svg, input, axis, shown);
   drawProfile(svg, input);
   return svg.finish();

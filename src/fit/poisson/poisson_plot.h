@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fit/poisson/fitted_terms.h"
 #include "likelihood/thermal_fit.h"
 
 // What the picture of one Poisson fit shows.
@@ -15,9 +16,11 @@ struct PoissonPlotInput {
   std::int32_t channelZero = 0;    // channels 0 .. channelZero lie before time zero
   std::int32_t fitEndChannel = 0;  // channels channelZero + 1 .. + fitEndChannel were fitted
   // Fitted channel k (1 .. fitEndChannel) at index k - 1: the expected counts
-  // of the fit and the flux fractions of its shape.
+  // of the fit.
   std::span<const double> means;
-  std::span<const double> fractions;
+  // The flux terms of the model, each with its expected counts of the fitted
+  // channels; what they leave of means is the background.
+  std::span<const FittedTerm> fluxTerms;
   // Given: the axis is the time of flight in microseconds, channel j at
   // (j - channelZero - timeOffset) * dwellTime; otherwise channels.
   std::optional<double> dwellTime;
@@ -27,7 +30,9 @@ struct PoissonPlotInput {
 };
 
 // A self-contained SVG picture: on top the raw counts (the channels before
-// time zero greyed) with the fitted expected counts and their background,
+// time zero greyed) with the fitted expected counts and their background
+// (and, where the model has several flux terms, each of them, named in the
+// legend; a lone flux term is the total less the background and is not drawn),
 // below it the deviance residuals of the fitted channels, at the bottom the
 // rise of the profile deviance over temperature with the level 1 and the
 // interval. The spectrum stops where the flux has fallen to a thousandth of

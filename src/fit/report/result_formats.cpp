@@ -310,6 +310,64 @@ const std::vector<Column>& columns(FitMethod method) {
   return method == FitMethod::Poisson ? poissonColumns() : classicColumns();
 }
 
+// What a fit of several components reports of each: the JSON keys of an
+// entry of "komponenten", and the CSV's columns with the component's number.
+struct ComponentField {
+  std::string_view key;
+  std::function<std::optional<Value>(const ComponentFit&)> value;
+};
+
+// A side of the temperature's interval, where the component can be told apart.
+std::optional<Value> componentSide(const ComponentFit& component,
+                                   const std::optional<double>& bound) {
+  return component.detectable ? distance(bound, component.temperature, kTemperatureDecimals)
+                              : std::nullopt;
+}
+
+const std::vector<ComponentField>& componentFields() {
+  static const std::vector<ComponentField> all = {
+      {"temperatur_k",
+       [](const ComponentFit& c) { return fixed(c.temperature, kTemperatureDecimals); }},
+      {"sigma_unten_k",
+       [](const ComponentFit& c) { return componentSide(c, c.temperatureInterval.lower); }},
+      {"sigma_oben_k",
+       [](const ComponentFit& c) { return componentSide(c, c.temperatureInterval.upper); }},
+      {"anteil", [](const ComponentFit& c) { return fixed(c.share, kShareDecimals); }},
+      {"anteil_sigma", [](const ComponentFit& c) { return fixed(c.shareSigma, kShareDecimals); }},
+  };
+  return all;
+}
+
+// The CSV's columns of components 1 .. components, numbered in the model's
+// order as the names of the covariance are ("temperatur_k_2" is the same
+// component in both); the first carries "_1" since the unnumbered columns
+// belong to the component with the largest share.
+std::vector<Column> componentColumns(std::size_t components) {
+  // Keys live as long as the program: the columns only view them.
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < kMostComponents; ++i) {
+      for (const ComponentField& field : componentFields()) {
+        all.push_back(std::string(field.key) + "_" +
+                      formatInteger(static_cast<std::int64_t>(i + 1)));
+      }
+    }
+    return all;
+  }();
+  std::vector<Column> list;
+  for (std::size_t i = 0; i < std::min(components, kMostComponents); ++i) {
+    for (std::size_t f = 0; f < componentFields().size(); ++f) {
+      const ComponentField& field = componentFields()[f];
+      list.push_back({keys[i * componentFields().size() + f], "", Kind::Number,
+                      ofPoisson([i, &field](const LikelihoodFit& fit) -> std::optional<Value> {
+                        return i < fit.components.size() ? field.value(fit.components[i])
+                                                         : std::nullopt;
+                      })});
+    }
+  }
+  return list;
+}
+
 // The names of the parameters in the JSON covariance; further components'
 // amplitude and temperature carry their number ("temperatur_k_2").
 std::string parameterKey(Parameter parameter) {
@@ -473,9 +531,24 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
   return text;
 }
 
-std::string resultCsvHeader(FitMethod method) {
+namespace {
+
+// The CSV's columns: with more than one component the Poisson method's
+// per-component columns stand before hinweis and fehler, which close every line.
+std::vector<Column> csvColumns(FitMethod method, std::size_t components) {
+  std::vector<Column> shown = columns(method);
+  if (method == FitMethod::Poisson && components > 1) {
+    const std::vector<Column> added = componentColumns(components);
+    shown.insert(shown.end() - 2, added.begin(), added.end());
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string resultCsvHeader(FitMethod method, std::size_t components) {
   std::string header;
-  for (const Column& column : columns(method)) {
+  for (const Column& column : csvColumns(method, components)) {
     if (!header.empty()) {
       header += ',';
     }
@@ -484,10 +557,10 @@ std::string resultCsvHeader(FitMethod method) {
   return header + "\n";
 }
 
-std::string resultCsvLine(const FileOutcome& outcome, FitMethod method) {
+std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::size_t components) {
   std::string line;
   bool first = true;
-  for (const Column& column : columns(method)) {
+  for (const Column& column : csvColumns(method, components)) {
     if (!first) {
       line += ',';
     }
@@ -498,10 +571,11 @@ std::string resultCsvLine(const FileOutcome& outcome, FitMethod method) {
   return line + "\n";
 }
 
-std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method) {
-  std::string csv = resultCsvHeader(method);
+std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method,
+                            std::size_t components) {
+  std::string csv = resultCsvHeader(method, components);
   for (const FileOutcome& outcome : outcomes) {
-    csv += resultCsvLine(outcome, method);
+    csv += resultCsvLine(outcome, method, components);
   }
   return csv;
 }
@@ -521,19 +595,10 @@ nlohmann::ordered_json componentsJson(const LikelihoodFit& fit) {
                    });
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const ComponentFit& component : components) {
-    const ProfileInterval& interval = component.temperatureInterval;
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-    entry["temperatur_k"] = optionalJson(fixed(component.temperature, kTemperatureDecimals));
-    entry["sigma_unten_k"] = optionalJson(
-        interval.lower && component.detectable
-            ? fixed(component.temperature - *interval.lower, kTemperatureDecimals)
-            : std::nullopt);
-    entry["sigma_oben_k"] = optionalJson(
-        interval.upper && component.detectable
-            ? fixed(*interval.upper - component.temperature, kTemperatureDecimals)
-            : std::nullopt);
-    entry["anteil"] = optionalJson(fixed(component.share, kShareDecimals));
-    entry["anteil_sigma"] = optionalJson(fixed(component.shareSigma, kShareDecimals));
+    for (const ComponentField& field : componentFields()) {
+      entry[field.key] = optionalJson(field.value(component));
+    }
     entry["nachweisbar"] = component.detectable;
     list.push_back(std::move(entry));
   }

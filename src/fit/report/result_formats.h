@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,11 +35,18 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 // (column fehler says why not); a value that does not exist is an empty
 // field. Fields with commas, quotes or line ends are quoted; a text field
 // beginning with =, +, -, @, a tab or a carriage return gets a leading
-// apostrophe, so that a spreadsheet does not run it as a formula.
+// apostrophe, so that a spreadsheet does not run it as a formula. With more
+// than one component (--components) the Poisson method adds, before hinweis,
+// the columns of each entry of the JSON's "komponenten" with the
+// component's number in the order of the model, as the covariance names
+// them (temperatur_k_1, sigma_unten_k_1, sigma_oben_k_1, anteil_1,
+// anteil_sigma_1, temperatur_k_2, ...); the header does not depend on
+// which files were fitted.
 std::string formatResultCsv(std::span<const FileOutcome> outcomes,
-                            FitMethod method = FitMethod::Classic);
+                            FitMethod method = FitMethod::Classic, std::size_t components = 1);
 
-// A JSON array with one object per file and the same keys as the CSV header;
+// A JSON array with one object per file and the same keys as the CSV header
+// (the columns of the components are the entries of "komponenten");
 // a value that does not exist is null. The Poisson method adds the names
 // of its free parameters ("parameter") and their covariance and correlation
 // matrices in that order ("kovarianz", "korrelation"; the temperature in
@@ -57,8 +65,9 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
 // CSV's header line and the line of one file; the JSON array's start, its
 // separator and end (an array with at least one element), and one file's
 // record as it stands inside the array (indented, without separator).
-std::string resultCsvHeader(FitMethod method);
-std::string resultCsvLine(const FileOutcome& outcome, FitMethod method);
+std::string resultCsvHeader(FitMethod method, std::size_t components = 1);
+std::string resultCsvLine(const FileOutcome& outcome, FitMethod method,
+                          std::size_t components = 1);
 inline constexpr std::string_view kJsonArrayStart = "[\n";
 inline constexpr std::string_view kJsonElementSeparator = ",\n";
 inline constexpr std::string_view kJsonArrayEnd = "\n]\n";

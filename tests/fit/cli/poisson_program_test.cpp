@@ -8,6 +8,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,39 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   EXPECT_NE(table.out.find("Komponenten   Devianz   FG    Abfall  p(Abfall)"), std::string::npos)
       << table.out;
   EXPECT_NE(table.out.find("gewählt: 2 Komponente(n)"), std::string::npos) << table.out;
+
+  // The CSV numbers the same components in the same order, and the picture
+  // draws and names each under the total.
+  const std::string pictures = (directory.path() / "bilder").string();
+  const FitRun csv = runTofspekFit({"-F", "csv", "--components", "2", "-p", pictures, file});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::istringstream lines(csv.out);
+  std::string header;
+  std::string values;
+  std::getline(lines, header);
+  std::getline(lines, values);
+  const auto split = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) {
+      fields.push_back(field);
+    }
+    return fields;
+  };
+  const std::vector<std::string> keys = split(header);
+  const std::vector<std::string> fields = split(values);
+  // hinweis and fehler are empty; the last empty field ends no field in the split.
+  ASSERT_EQ(keys.size(), fields.size() + 1) << values;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string column = "temperatur_k_" + std::to_string(i + 1);
+    const auto at = std::find(keys.begin(), keys.end(), column);
+    ASSERT_NE(at, keys.end()) << header;
+    EXPECT_EQ(std::stod(fields[static_cast<std::size_t>(at - keys.begin())]),
+              components.at(i).at("temperatur_k").get<double>());
+  }
+  const std::string picture = readWholeFile(pictures + "/zwei.svg");
+  EXPECT_NE(picture.find(">davon Komponente 1, "), std::string::npos);
+  EXPECT_NE(picture.find(">davon Komponente 2, "), std::string::npos);
 
   // Without the new options the keys stay those of one component.
   const FitRun plain = runTofspekFit({"-F", "json", file});

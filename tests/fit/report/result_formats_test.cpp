@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -159,6 +164,162 @@ TEST(ResultOutput, EachJsonRecordIsTheRecordOfItsOutcome) {
   EXPECT_EQ(clean["untergrund_streuung"].get<double>(), 4.4761);
   EXPECT_TRUE(clean["kanal0"].is_number_integer());
   EXPECT_NE(formatResultTable(outcomes, FitMethod::Classic).find("299.691"), std::string::npos);
+}
+
+// Poisson fits: one component, two components whose colder one the counts
+// do not hold, and a file that could not be read.
+std::vector<FileOutcome> poissonOutcomes() {
+  LikelihoodFit one;
+  one.status = LikelihoodStatus::Ok;
+  one.free[kAmplitude] = one.free[kBackground] = one.free[kLogTemperature] = true;
+  one.values[kAmplitude] = 1e5;
+  one.values[kBackground] = 10.0;
+  one.values[kLogTemperature] = std::log(300.0);
+  one.temperature = 300.0;
+  one.temperatureInterval = {298.5, 301.625};
+  one.deviance = 950.5;
+  one.channels = 961;
+  one.degreesOfFreedom = 958;
+  one.probability = 0.5625;
+  one.sigma[kAmplitude] = 400.0;
+  one.sigma[kBackground] = 0.125;
+  one.sigma[kLogTemperature] = 1.5;
+  one.freeParameters = {kAmplitude, kBackground, kLogTemperature};
+  one.covariance = {1.6e5, 0.0, 0.0, 0.0, 0.015625, 0.0, 0.0, 0.0, 2.25};
+  one.components = {{.temperature = 300.0,
+                     .temperatureInterval = one.temperatureInterval,
+                     .share = 1.0,
+                     .shareSigma = 0.0,
+                     .detectable = true}};
+
+  LikelihoodFit two = one;
+  two.composition.components = 2;
+  two.free.resize(kParameterCount + 2, true);
+  two.values.resize(kParameterCount + 2);
+  two.values[amplitudeParameter(1)] = 2e3;
+  two.values[logTemperatureParameter(1)] = std::log(80.0);
+  two.sigma.resize(kParameterCount + 2, 0.0);
+  two.degreesOfFreedom = 956;
+  two.freeParameters = {kAmplitude, kBackground, kLogTemperature,
+                        static_cast<Parameter>(amplitudeParameter(1)),
+                        static_cast<Parameter>(logTemperatureParameter(1))};
+  two.covariance.assign(25, 0.0);
+  for (std::size_t i = 0; i < 5; ++i) {
+    two.covariance[i * 6] = 1.0 + static_cast<double>(i);
+  }
+  two.components = {{.temperature = 300.0,
+                     .temperatureInterval = {298.25, 302.0},
+                     .share = 0.98039,
+                     .shareSigma = 0.0125,
+                     .detectable = true},
+                    {.temperature = 80.0,
+                     .temperatureInterval = {40.0, 200.0},
+                     .share = 0.01961,
+                     .shareSigma = 0.0125,
+                     .detectable = false}};
+  two.temperatureInterval = two.components[0].temperatureInterval;
+
+  std::vector<FileOutcome> outcomes(3);
+  outcomes[0].file = "t300.asc";
+  PoissonFit fitted;
+  fitted.channelCount = 1023;
+  fitted.channelZero = 62;
+  fitted.fitEndChannel = 961;
+  fitted.result = one;
+  outcomes[0].poisson = fitted;
+  outcomes[1].file = "zwei.asc";
+  fitted.result = two;
+  outcomes[1].poisson = fitted;
+  outcomes[2].file = "fehlt.asc";
+  outcomes[2].error = "Datei existiert nicht";
+  return outcomes;
+}
+
+TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
+  constexpr std::string_view kColumns =
+      "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
+      "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,t0_sigma_unten,"
+      "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele";
+  constexpr std::string_view kOne =
+      "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
+      "0.9922,0.5625,62,1023,961";
+  constexpr std::string_view kTwo =
+      "zwei.asc,poisson,300.000,1.750,2.000,100000.0,400.0,10.0000,0.1250,,,,,,950.500,956,"
+      "0.9942,0.5625,62,1023,961";
+  const struct {
+    std::size_t components;  // as --components gives it
+    std::string expected;
+  } cases[] = {
+      // Without the option: the columns and bytes of one component, even for
+      // a fit of two.
+      {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
+              std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
+              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+      // With it: five columns per component before hinweis, in the model's
+      // order; no interval for a component that is not detectable; the
+      // header the same for a file that was not fitted.
+      {2,
+       std::string(kColumns) +
+           ",temperatur_k_1,sigma_unten_k_1,sigma_oben_k_1,anteil_1,anteil_sigma_1,"
+           "temperatur_k_2,sigma_unten_k_2,sigma_oben_k_2,anteil_2,anteil_sigma_2,hinweis,fehler\n" +
+           std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
+           ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
+           "Komponente 2 nicht nachweisbar,\n" +
+           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
+        << c.components;
+  }
+  EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson),
+            formatResultCsv(poissonOutcomes(), FitMethod::Poisson, 1));
+  // The classic method has no components to add.
+  EXPECT_EQ(formatResultCsv(sampleOutcomes(), FitMethod::Classic, 2),
+            formatResultCsv(sampleOutcomes(), FitMethod::Classic));
+}
+
+// The CSV's numbered columns hold what the JSON's "komponenten" holds, and
+// the numbers the covariance gives the same component's parameters.
+TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
+  const std::vector<FileOutcome> outcomes = poissonOutcomes();
+  const FileOutcome& outcome = outcomes[1];
+  const std::string csv = formatResultCsv(std::span(&outcome, 1), FitMethod::Poisson, 2);
+  const auto split = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) {
+      fields.push_back(field);
+    }
+    return fields;
+  };
+  std::istringstream lines(csv);
+  std::string header;
+  std::string values;
+  std::getline(lines, header);
+  std::getline(lines, values);
+  const std::vector<std::string> keys = split(header);
+  const std::vector<std::string> fields = split(values);
+  const nlohmann::ordered_json record = resultRecordJson(outcome, FitMethod::Poisson);
+  const nlohmann::ordered_json& components = record.at("komponenten");
+  ASSERT_EQ(components.size(), 2U);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    for (const auto& [key, value] : components[i].items()) {
+      if (key == "nachweisbar") {
+        continue;
+      }
+      const std::string column = key + "_" + std::to_string(i + 1);
+      const auto at = std::find(keys.begin(), keys.end(), column);
+      ASSERT_NE(at, keys.end()) << column;
+      const std::string& field = fields[static_cast<std::size_t>(at - keys.begin())];
+      if (value.is_null()) {
+        EXPECT_EQ(field, "") << column;
+      } else {
+        EXPECT_EQ(std::stod(field), value.get<double>()) << column;
+      }
+    }
+  }
+  EXPECT_EQ(record.at("parameter").at(4), "temperatur_k_2");
+  EXPECT_EQ(components[1].at("temperatur_k"), 80.0);
 }
 
 }  // namespace

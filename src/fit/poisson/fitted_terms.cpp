@@ -1,0 +1,51 @@
+#include "fit/poisson/fitted_terms.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "workspace/number_format.h"
+
+namespace {
+
+// A flux term of the model: its legend and the linear parameters that scale it.
+struct FluxTerm {
+  std::string name;
+  std::vector<std::size_t> scales;
+};
+
+constexpr int kLegendTemperatureDecimals = 1;
+constexpr int kLegendShareDecimals = 1;
+
+// Every flux term the composition of fit has. A new kind of term is one
+// more entry here.
+std::vector<FluxTerm> fluxTerms(const LikelihoodFit& fit) {
+  std::vector<FluxTerm> terms;
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    const ComponentFit& component = fit.components[i];
+    terms.push_back({"Komponente " + formatInteger(static_cast<std::int64_t>(i + 1)) + ", " +
+                         formatFixed(component.temperature, kLegendTemperatureDecimals) + " K (" +
+                         formatFixed(100.0 * component.share, kLegendShareDecimals) + " %)",
+                     {amplitudeParameter(i)}});
+  }
+  return terms;
+}
+
+}  // namespace
+
+std::vector<FittedTerm> fittedFluxTerms(const SpectrumData& data, const LikelihoodFit& fit) {
+  ModelEvaluation model(data, fit.composition);
+  const std::vector<ParameterDescription>& parameters = model.parameters();
+  std::vector<FittedTerm> fitted;
+  for (FluxTerm& term : fluxTerms(fit)) {
+    ParameterValues alone = fit.values;
+    for (std::size_t p = 0; p < parameters.size(); ++p) {
+      const bool own = std::find(term.scales.begin(), term.scales.end(), p) != term.scales.end();
+      if (parameters[p].linear && !own) {
+        alone[p] = 0.0;
+      }
+    }
+    model.evaluate(alone, {}, false, false);
+    fitted.push_back({std::move(term.name), {model.means().begin(), model.means().end()}});
+  }
+  return fitted;
+}

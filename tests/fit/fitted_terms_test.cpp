@@ -1,0 +1,111 @@
+// The flux terms the likelihood picture draws under the total.
+#include "fit/poisson/fitted_terms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "likelihood/background_term.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+struct Component {
+  double temperature;  // kelvin
+  double neutrons;
+};
+
+// A fit of the components given, warmest first, as fitThermalSpectrum leaves it.
+LikelihoodFit fitOf(const std::vector<Component>& components, double background, double slope,
+                    double timeOffset) {
+  LikelihoodFit fit;
+  fit.status = LikelihoodStatus::Ok;
+  fit.composition.components = components.size();
+  const std::size_t parameters = modelParameters(fit.composition).size();
+  fit.values.assign(parameters, 0.0);
+  fit.free.assign(parameters, true);
+  fit.values[kBackground] = background;
+  fit.values[kSlope] = slope;
+  fit.values[kTimeOffset] = timeOffset;
+  double neutrons = 0.0;
+  for (const Component& component : components) {
+    neutrons += component.neutrons;
+  }
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    fit.values[amplitudeParameter(i)] = components[i].neutrons;
+    fit.values[logTemperatureParameter(i)] = std::log(components[i].temperature);
+    ComponentFit component;
+    component.temperature = components[i].temperature;
+    component.share = components[i].neutrons / neutrons;
+    fit.components.push_back(component);
+  }
+  return fit;
+}
+
+TEST(FittedTerms, EachComponentIsItsOwnModelAndTheyAddUpToTheTotal) {
+  const Workspace defaults;
+  const ChannelTiming timing{.flightPath = defaults.flightPath, .dwellTime = defaults.dwellTime};
+  const struct {
+    std::vector<Component> components;
+    double background, slope, timeOffset;
+    DetectorResponse response;
+    std::vector<const char*> names;
+  } cases[] = {
+      {{{300.0, 1e5}}, 10.0, 0.0, 0.0, {}, {"Komponente 1, 300.0 K (100.0 %)"}},
+      // A slope and an offset of time zero: the slope is the background's
+      // alone, the offset moves every term.
+      {{{300.0, 7.5e4}, {80.0, 2.5e4}},
+       10.0,
+       -0.03,
+       1.5,
+       {},
+       {"Komponente 1, 300.0 K (75.0 %)", "Komponente 2, 80.0 K (25.0 %)"}},
+      // Three behind a thin detector and a slow chopper: the response is the
+      // terms' as the total's.
+      {{{900.0, 1e5}, {250.0, 1e5}, {50.0, 5e4}},
+       5.0,
+       0.0,
+       0.0,
+       {.thin = true, .openingTime = 5.0 * defaults.dwellTime},
+       {"Komponente 1, 900.0 K (40.0 %)", "Komponente 2, 250.0 K (40.0 %)",
+        "Komponente 3, 50.0 K (20.0 %)"}},
+  };
+  const std::vector<double> counts(962, 0.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.components.size());
+    const SpectrumData data{counts, timing, c.response};
+    const LikelihoodFit fit = fitOf(c.components, c.background, c.slope, c.timeOffset);
+    const std::vector<FittedTerm> terms = fittedFluxTerms(data, fit);
+    ASSERT_EQ(terms.size(), c.components.size());
+
+    ModelEvaluation total(data, fit.composition);
+    total.evaluate(fit.values, {}, false);
+    const double centre = slopeCentre(counts.size());
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      EXPECT_EQ(terms[i].name, c.names[i]);
+      // The term alone is a model of one component with no background.
+      ModelEvaluation alone(data);
+      ParameterValues values(kParameterCount, 0.0);
+      values[kAmplitude] = c.components[i].neutrons;
+      values[kLogTemperature] = std::log(c.components[i].temperature);
+      values[kTimeOffset] = c.timeOffset;
+      alone.evaluate(values, {}, false);
+      ASSERT_EQ(terms[i].means.size(), counts.size());
+      for (std::size_t k = 0; k < counts.size(); ++k) {
+        EXPECT_NEAR(terms[i].means[k], alone.means()[k], 1e-12 * alone.means()[k] + 1e-300)
+            << i << " " << k;
+      }
+    }
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      double sum = c.background + c.slope * (static_cast<double>(k + 1) - centre);
+      for (const FittedTerm& term : terms) {
+        sum += term.means[k];
+      }
+      EXPECT_NEAR(sum, total.means()[k], 1e-9 * std::abs(total.means()[k]) + 1e-12) << k;
+    }
+  }
+}
+
+}  // namespace

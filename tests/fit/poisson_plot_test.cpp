@@ -1,0 +1,92 @@
+// What the likelihood picture draws of the model's terms.
+#include "fit/poisson/poisson_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A spectrum of 300 fitted channels whose flux is the terms given (each the
+// same shape, scaled), on a background of 5 per channel.
+std::string pictureWithTerms(const std::vector<double>& scales) {
+  constexpr std::size_t kFitted = 300;
+  constexpr std::int32_t kChannelZero = 20;
+  std::vector<FittedTerm> terms;
+  for (std::size_t t = 0; t < scales.size(); ++t) {
+    FittedTerm term{"Komponente " + std::to_string(t + 1), std::vector<double>(kFitted)};
+    for (std::size_t k = 0; k < kFitted; ++k) {
+      const double x = static_cast<double>(k) / 40.0;
+      term.means[k] = scales[t] * x * x * std::exp(-x);
+    }
+    terms.push_back(term);
+  }
+  std::vector<double> means(kFitted, 5.0);
+  for (const FittedTerm& term : terms) {
+    for (std::size_t k = 0; k < kFitted; ++k) {
+      means[k] += term.means[k];
+    }
+  }
+  std::vector<double> counts(static_cast<std::size_t>(kChannelZero) + 1, 3.0);
+  for (const double mean : means) {
+    counts.push_back(std::round(mean));
+  }
+  static const std::vector<double> temperatures = {250.0, 255.0, 260.0};
+  static const std::vector<double> deviance = {3.0, 1.0, 3.0};
+  LikelihoodFit fit;
+  fit.status = LikelihoodStatus::Ok;
+  fit.temperature = 255.0;
+  fit.deviance = 1.0;
+  fit.degreesOfFreedom = static_cast<std::int64_t>(kFitted) - 3;
+  PoissonPlotInput input;
+  input.title = "terme";
+  input.counts = counts;
+  input.channelZero = kChannelZero;
+  input.fitEndChannel = static_cast<std::int32_t>(kFitted);
+  input.means = means;
+  input.fluxTerms = terms;
+  input.curveTemperatures = temperatures;
+  input.curveDeviance = deviance;
+  input.fit = &fit;
+  return renderPoissonPlot(input);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(PoissonPlot, DrawsAndNamesEachFluxTermOnlyWhenThereAreSeveral) {
+  const struct {
+    std::vector<double> scales;
+    std::size_t drawnTerms;
+  } cases[] = {
+      {{100.0}, 0},               // the lone term is the total less the background
+      {{100.0, 30.0}, 2},
+      {{100.0, 30.0, 10.0}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scales.size());
+    const std::string picture = pictureWithTerms(c.scales);
+    EXPECT_EQ(occurrences(picture, ">davon Komponente "), c.drawnTerms);
+    EXPECT_EQ(occurrences(picture, ">davon Untergrund<"), 1U);
+    // Each drawn term is one dotted curve and one legend mark in the same style.
+    EXPECT_EQ(occurrences(picture, R"(stroke-dasharray="2,3")"), 2 * c.drawnTerms);
+    for (std::size_t t = 0; t < c.drawnTerms; ++t) {
+      EXPECT_NE(picture.find(">davon Komponente " + std::to_string(t + 1) + "<"),
+                std::string::npos);
+    }
+  }
+  // The legend's box holds every line.
+  EXPECT_NE(pictureWithTerms({100.0}).find(R"(height="88.00")"), std::string::npos);
+  EXPECT_NE(pictureWithTerms({100.0, 30.0}).find(R"(height="128.00")"), std::string::npos);
+}
+
+}  // namespace
