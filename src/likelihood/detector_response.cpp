@@ -26,7 +26,7 @@ constexpr std::array<double, 8> kWeights{0.1012285362903763, 0.2223810344533745,
 
 // d (lambda / lambda_ref) / d t.
 double referenceRatioRate(double flightPath) {
-  return kPlanck / (kNeutronMass * flightPath * kReferenceWavelength * kMetresPerAngstrom);
+  return wavelengthPerSecond(flightPath) / kReferenceWavelength;
 }
 
 // epsilon and d epsilon / d t.
@@ -136,6 +136,14 @@ void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing
 }
 
 }  // namespace
+
+double wavelengthPerSecond(double flightPath) {
+  return kPlanck / (kNeutronMass * flightPath * kMetresPerAngstrom);
+}
+
+double detectionProbabilityAt(const DetectorResponse& response, double wavelength) {
+  return efficiencyAt(response, 1.0 / kReferenceWavelength, wavelength).value;
+}
 
 double detectionProbability(const DetectorResponse& response, double flightPath, double t) {
   return efficiencyAt(response, referenceRatioRate(flightPath), t).value;

@@ -25,8 +25,14 @@ struct DetectorResponse {
 // The wavelength of reference, Angstrom.
 inline constexpr double kReferenceWavelength = 1.798;
 
+// lambda / t: Angstrom per second of flight time behind flightPath (metres),
+// h / (m L) with h = 6.62607015e-34 J s and the program's neutron mass.
+double wavelengthPerSecond(double flightPath);
+
 // epsilon at flight time t (seconds) behind flightPath (metres).
 double detectionProbability(const DetectorResponse& response, double flightPath, double t);
+// epsilon at the wavelength lambda (Angstrom).
+double detectionProbabilityAt(const DetectorResponse& response, double wavelength);
 
 // As channelFluxFractions (maxwellian_flux.h), the fractions of the
 // normalised flux that channels 1 .. n count, with the efficiency and the

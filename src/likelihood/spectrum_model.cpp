@@ -13,7 +13,8 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The longest list of parameters a composition makes: the sums of the
 // gradient and Hessian are kept in local arrays of this size.
-constexpr std::size_t kMostParameters = kParameterCount + 2 * (kMostComponents - 1);
+constexpr std::size_t kMostParameters =
+    kParameterCount + 2 * (kMostComponents - 1) + kEpithermalParts;
 
 std::string numbered(const char* name, std::size_t component) {
   return component == 0 ? std::string(name) : std::string(name) + " " + std::to_string(component + 1);
@@ -29,9 +30,15 @@ std::size_t logTemperatureParameter(std::size_t component) {
   return component == 0 ? kLogTemperature : kParameterCount + 2 * (component - 1) + 1;
 }
 
+std::size_t epithermalParameter(const ModelComposition& composition, EpithermalPart part) {
+  const std::size_t components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
+  return kParameterCount + 2 * (components - 1) + static_cast<std::size_t>(part);
+}
+
 std::vector<ParameterDescription> modelParameters(const ModelComposition& composition) {
   const std::size_t components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
-  std::vector<ParameterDescription> list(kParameterCount + 2 * (components - 1));
+  std::vector<ParameterDescription> list(kParameterCount + 2 * (components - 1) +
+                                         (composition.epithermal ? kEpithermalParts : 0));
   // The amplitude cannot be negative: a flux that is taken away from the
   // background would make minima at temperatures where no flux is seen.
   const auto amplitude = [](std::size_t i) {
@@ -47,6 +54,17 @@ std::vector<ParameterDescription> modelParameters(const ModelComposition& compos
   for (std::size_t i = 0; i < components; ++i) {
     list[amplitudeParameter(i)] = amplitude(i);
     list[logTemperatureParameter(i)] = logTemperature(i);
+  }
+  if (composition.epithermal) {
+    const auto at = [&](EpithermalPart part) -> ParameterDescription& {
+      return list[epithermalParameter(composition, part)];
+    };
+    at(EpithermalPart::Phi) = {"Epithermal phi", "Neutronen/Å", 0.0, kInfinity, true};
+    at(EpithermalPart::Alpha) = {"Epithermal alpha", "", kLowestEpithermalAlpha,
+                                 kHighestEpithermalAlpha};
+    at(EpithermalPart::Cutoff) = {"Epithermal lambda1", "Å", kLowestCutoff, kHighestCutoff};
+    at(EpithermalPart::CutoffWidth) = {"Epithermal lambda2", "Å", kNarrowestCutoff,
+                                       kWidestCutoff};
   }
   return list;
 }
@@ -66,6 +84,16 @@ ModelEvaluation::ModelEvaluation(const SpectrumData& data, const ModelCompositio
         n, data.timing, data.response, amplitudeParameter(i), logTemperatureParameter(i), kTimeOffset);
     components_.push_back(component.get());
     terms_.push_back(std::move(component));
+  }
+  if (composition_.epithermal) {
+    const auto at = [&](EpithermalPart part) { return epithermalParameter(composition_, part); };
+    auto epithermal = std::make_unique<EpithermalTerm>(
+        n, data.timing, data.response,
+        EpithermalTerm::Indices{at(EpithermalPart::Phi), at(EpithermalPart::Alpha),
+                                at(EpithermalPart::Cutoff), at(EpithermalPart::CutoffWidth),
+                                kTimeOffset});
+    epithermal_ = epithermal.get();
+    terms_.push_back(std::move(epithermal));
   }
 }
 
@@ -159,6 +187,12 @@ ParameterValues linearStart(ModelEvaluation& model, std::span<const double> coun
   for (std::size_t i = 0; i < components; ++i) {
     shareSum += std::max(values[amplitudeParameter(i)], 0.0);
   }
+  const std::size_t phi = model.composition().epithermal
+                              ? epithermalParameter(model.composition(), EpithermalPart::Phi)
+                              : values.size();
+  if (phi < values.size()) {
+    values[phi] = shareSum > 0.0 ? std::max(values[phi], 0.0) / shareSum : 0.0;
+  }
   // The flux of the components alone, at amplitudes that sum to 1.
   values[kBackground] = 0.0;
   values[kSlope] = 0.0;
@@ -176,6 +210,9 @@ ParameterValues linearStart(ModelEvaluation& model, std::span<const double> coun
   const double scale = fluxSum > 1e-12 ? signal / fluxSum : signal;
   for (std::size_t i = 0; i < components; ++i) {
     values[amplitudeParameter(i)] = shares[i] * scale;
+  }
+  if (phi < values.size()) {
+    values[phi] *= scale;
   }
   values[kBackground] = background;
   return values;

@@ -7,6 +7,7 @@
 
 #include "likelihood/background_term.h"
 #include "likelihood/detector_response.h"
+#include "likelihood/epithermal_term.h"
 #include "likelihood/maxwellian_flux.h"
 #include "likelihood/maxwellian_term.h"
 #include "likelihood/model_parameters.h"
@@ -16,12 +17,15 @@
 // spectrum (k counted from the first channel after time-of-flight zero), a
 // sum of terms:
 //   mean_k = background + slope (k - centre) + sum_i A_i P_k(T_i, timeOffset)
+//            [+ phi E_k(alpha, lambda1, lambda2, timeOffset)]
 // centre = (n + 1) / 2, P_k a channel's flux fraction (maxwellian_flux.h),
-// A_i the neutrons of Maxwellian component i over all flight times.
+// A_i the neutrons of Maxwellian component i over all flight times, E_k the
+// epithermal term's share (epithermal_term.h).
 
 // Which terms a model has.
 struct ModelComposition {
   std::size_t components = 1;  // Maxwellian components, 1 .. kMostComponents
+  bool epithermal = false;     // the epithermal term
 };
 
 inline constexpr std::size_t kMostComponents = 3;
@@ -30,6 +34,12 @@ inline constexpr std::size_t kMostComponents = 3;
 // kAmplitude and kLogTemperature, further ones behind kParameterCount.
 std::size_t amplitudeParameter(std::size_t component);
 std::size_t logTemperatureParameter(std::size_t component);
+
+// The epithermal term's parameters, behind those of the components.
+enum class EpithermalPart : std::size_t { Phi, Alpha, Cutoff, CutoffWidth };
+inline constexpr std::size_t kEpithermalParts = 4;
+// Valid for a composition with the epithermal term.
+std::size_t epithermalParameter(const ModelComposition& composition, EpithermalPart part);
 
 // The parameters of a model of that composition, in the order of its lists.
 std::vector<ParameterDescription> modelParameters(const ModelComposition& composition);
@@ -63,6 +73,10 @@ class ModelEvaluation {
   std::span<const double> means() const { return means_; }
   // The flux fractions P_k of the first component at the last evaluation.
   std::span<const double> fractions() const { return components_.front()->fractions(); }
+  // E_k of the epithermal term at the last evaluation (empty without it).
+  std::span<const double> epithermalShares() const {
+    return epithermal_ != nullptr ? epithermal_->shares() : std::span<const double>();
+  }
   // d mean_k / d parameter of a free parameter at the last evaluation with
   // derivatives.
   std::span<const double> slopes(std::size_t parameter) const { return slopes_[parameter]; }
@@ -76,6 +90,7 @@ class ModelEvaluation {
   std::vector<ParameterDescription> parameters_;
   std::vector<std::unique_ptr<ModelTerm>> terms_;
   std::vector<MaxwellianTerm*> components_;  // owned by terms_
+  EpithermalTerm* epithermal_ = nullptr;     // owned by terms_; none without the term
   std::vector<double> means_;
   std::vector<double> slopeStore_;  // a column of the channel count per parameter
   std::vector<std::span<double>> slopes_;
@@ -89,6 +104,7 @@ class ModelEvaluation {
 // small positive value if it is not above 0), slope 0, and amplitudes that
 // give the counts not explained by the background at the shapes in values,
 // shared among the components as their amplitudes in values are (equally
-// where those are all 0).
+// where those are all 0); phi of the epithermal term keeps its ratio to the
+// amplitudes' sum.
 ParameterValues linearStart(ModelEvaluation& model, std::span<const double> counts,
                             ParameterValues values, double backgroundStart);

@@ -17,9 +17,12 @@ constexpr ChannelTiming kDefaultInstrument{.flightPath = 0.30000001192092896,
 constexpr std::size_t kChannels = 400;
 
 TEST(SpectrumModel, GradientMatchesDifferenceQuotientsOfTheDeviance) {
-  for (const std::size_t components : {1U, 2U, 3U}) {
-    SCOPED_TRACE(components);
-    const ModelComposition composition{.components = components};
+  const ModelComposition compositions[] = {
+      {.components = 1}, {.components = 2}, {.components = 3},
+      {.components = 1, .epithermal = true}, {.components = 2, .epithermal = true}};
+  for (const ModelComposition& composition : compositions) {
+    const std::size_t components = composition.components;
+    SCOPED_TRACE(components + (composition.epithermal ? 10 : 0));
     const std::vector<ParameterDescription> parameters = modelParameters(composition);
     ParameterValues values(parameters.size(), 0.0);
     values[kBackground] = 30.0;
@@ -30,6 +33,12 @@ TEST(SpectrumModel, GradientMatchesDifferenceQuotientsOfTheDeviance) {
     for (std::size_t i = 0; i < components; ++i) {
       values[amplitudeParameter(i)] = neutrons[i];
       values[logTemperatureParameter(i)] = std::log(temperatures[i]);
+    }
+    if (composition.epithermal) {
+      values[epithermalParameter(composition, EpithermalPart::Phi)] = 2e3;
+      values[epithermalParameter(composition, EpithermalPart::Alpha)] = 0.05;
+      values[epithermalParameter(composition, EpithermalPart::Cutoff)] = 0.9;
+      values[epithermalParameter(composition, EpithermalPart::CutoffWidth)] = 0.1;
     }
     // Counts off the model, so that the gradient is far from 0.
     std::vector<double> counts(kChannels);
