@@ -23,7 +23,7 @@ struct EpithermalShape {
 };
 
 // A moderator's shape as facilities publish it: a little steeper than 1/E,
-// cut off near 1 Angstrom. Where a free search of the shape starts.
+// cut off near 1 Angstrom.
 inline constexpr EpithermalShape kTypicalEpithermalShape{.alpha = 0.05, .cutoff = 0.9,
                                                          .cutoffWidth = 0.1};
 
