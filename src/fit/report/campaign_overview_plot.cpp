@@ -30,6 +30,8 @@ constexpr double kThinnestBand = 1.5;
 // A tick label's width per character, generously, for the names of the files.
 constexpr double kLabelCharacterWidth = 7.5;
 constexpr double kLabelGap = 6.0;
+// A value axis reaches this share of its span beyond the outermost points.
+constexpr double kAxisMarginShare = 0.05;
 
 // Fits the mean leaves out as doubted (poor fit, a warning).
 constexpr std::string_view kDoubtedColour = "#e65100";
@@ -68,7 +70,9 @@ AxisScale horizontalAxis(OverviewAxis axis, std::span<const ReportRow> rows) {
       values.include(*value);
     }
   }
-  return roundAxis(values.low, values.high, 8);
+  // Room beside the outermost points, so that no dot sits on the frame.
+  const double margin = kAxisMarginShare * std::max(values.high - values.low, 1.0);
+  return roundAxis(values.low - margin, values.high + margin, 8);
 }
 
 AxisScale temperatureAxis(std::span<const ReportRow> rows, const TemperatureAgreement& agreement,

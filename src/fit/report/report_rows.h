@@ -29,7 +29,6 @@ struct ReportRow {
   std::string picture;  // the file's picture, a name in the report directory; "" none
   std::optional<double> setTemperature;  // kelvin, from the run list (soll_k); none: not given
   std::optional<double> time;            // from the run list (zeit); none: not given
-  std::optional<double> amplitudePerMonitor;  // fitted neutrons per monitor count; none: no monitor
 };
 
 // One line of the settings the run used: a German name and its value.
