@@ -134,6 +134,7 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
     plot.errors = prepared.spectrum.errors;
     plot.model = model;
     plot.fitEndChannel = fit.fitEndChannel;
+    plot.channelZero = fit.channelZero;
     if (options.timeAxis) {
       plot.dwellTime = options.dwellTime;
     }
