@@ -9,6 +9,13 @@
 #include "fit/classic/classic_result.h"
 #include "fit/poisson/poisson_result.h"
 
+// What a run list tells of a file besides its settings; none: not given.
+struct RunFacts {
+  std::optional<double> setTemperature;  // kelvin, the temperature the sample was set to
+  std::optional<double> monitor;         // counts of the beam monitor during the measurement
+  std::optional<double> time;            // when it was measured, in the run list's own unit
+};
+
 // The result for one file named on the command line.
 struct FileOutcome {
   std::string file;                   // as given
@@ -20,8 +27,12 @@ struct FileOutcome {
   // A remark on how the file was read (CR-only line ends that merged
   // numbers); empty: none. Shown with the notes, or after the reason.
   std::string readingHint;
+  // Signs that the fit answers another question than the one asked
+  // (fit_warnings.h), in German; the fit stands, but not in a campaign's mean.
+  std::vector<std::string> warnings;
   std::vector<std::filesystem::path> tables;    // the tables written in full
   std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
+  RunFacts facts;  // from the run list's row of the file
 
   bool fitted() const { return classic.has_value() || poisson.has_value(); }
 };

@@ -22,11 +22,16 @@ enum class OutputFormat { Table, Csv, Json };
 // defaults are those the interactive program starts with.
 struct FitOptions {
   std::vector<std::string> files;             // measured spectra, in the order given
+  std::optional<std::string> runList;         // --runs: a CSV of files with their own settings
   std::optional<std::int32_t> channelCount;   // none: every number of the file after channel 0
   float flightPath = Workspace{}.flightPath;  // metres
   float chopperFrequency = Workspace{}.chopperFrequency;  // hertz
   float dwellTime = Workspace{}.dwellTime;                // seconds per channel
+  // Seconds from the start of the file's channel 0 to flight time zero;
+  // none: the middle of channel floor(kZeroOffsetPeriods / frequency / dwell).
+  std::optional<double> timeZero;
   std::optional<BackgroundRange> background;              // none: the last tenth of the channels
+  std::optional<std::int32_t> fitStartChannel;  // first fitted channel after the cut; none: 1
   std::optional<std::int32_t> fitEndChannel;              // none: every prepared channel
   float gridStart = Workspace{}.scanStart;                // kelvin
   float gridStep = Workspace{}.scanStep;                  // kelvin
@@ -54,9 +59,10 @@ struct FitOptions {
   InstrumentSettings instrument() const {
     return {.flightPath = flightPath, .dwellTime = dwellTime};
   }
-  // The same for the Poisson fit, which computes in double.
-  ChannelTiming channelTiming() const {
-    return {.flightPath = flightPath, .dwellTime = dwellTime};
+  // The same for the Poisson fit, which computes in double; channelShift as
+  // the place of time zero and the first fitted channel ask.
+  ChannelTiming channelTiming(double channelShift = 0.0) const {
+    return {.flightPath = flightPath, .dwellTime = dwellTime, .channelShift = channelShift};
   }
   // Where each file's picture is drawn: the plot directory, else the report's,
   // which shows every picture; none: no picture.

@@ -119,7 +119,11 @@ FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& r
 
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {
-  const SpectrumFileReading reading = readSpectrumFile(path, options);
+  return fitSpectrumReading(path, readSpectrumFile(path, options), options, scanThreads);
+}
+
+FileOutcome fitSpectrumReading(const std::string& path, const SpectrumFileReading& reading,
+                               const FitOptions& options, unsigned scanThreads) {
   FileOutcome outcome = reading.problem.empty()
                             ? fitSpectrumNumbers(path, reading.numbers, options, scanThreads)
                             : failedOutcome(path, reading.problem);

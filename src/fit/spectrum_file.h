@@ -35,6 +35,12 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
 FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
                                const FitOptions& options, unsigned scanThreads = 0);
 
-// readSpectrumFile, then fitSpectrumNumbers with path as the name.
+// fitSpectrumNumbers of what readSpectrumFile read from path, with path as
+// the name; a reading that failed gives an outcome without fit and its
+// reason, and the reading's hint goes to the notes or after the reason.
+FileOutcome fitSpectrumReading(const std::string& path, const SpectrumFileReading& reading,
+                               const FitOptions& options, unsigned scanThreads = 0);
+
+// readSpectrumFile, then fitSpectrumReading.
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads = 0);

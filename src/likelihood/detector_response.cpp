@@ -56,8 +56,9 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
   const double dwell = timing.dwellTime;
   const double ratioRate = referenceRatioRate(timing.flightPath);
   const bool withDerivatives = !perLogTemperature.empty();
+  const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
   for (std::size_t k = 0; k < means.size(); ++k) {
-    const double early = (static_cast<double>(k) + 0.5 - timeOffset) * dwell;
+    const double early = (static_cast<double>(k) + 0.5 - lag) * dwell;
     const double late = early + dwell;
     const double start = early > 0.0 ? early : 0.0;
     if (!(late > 0.0)) {

@@ -99,8 +99,9 @@ void channelEpithermalShares(const EpithermalShape& shape, double timeOffset,
   const bool opening = triangle.reach > 0.0;
   const bool withShape = !slopes.perAlpha.empty();
   const bool withOffset = !slopes.perTimeOffset.empty();
+  const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
   for (std::size_t k = 0; k < shares.size(); ++k) {
-    const double early = (static_cast<double>(k) + 0.5 - timeOffset) * rate;
+    const double early = (static_cast<double>(k) + 0.5 - lag) * rate;
     const double late = early + rate;
     const double reach = triangle.reach;
     std::array<double, 6> corners{early - reach, early, early + reach,

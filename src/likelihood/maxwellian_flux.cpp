@@ -80,11 +80,12 @@ void channelFluxFractions(double temperature, double timeOffset, ChannelTiming t
   const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
   const double dwell = timing.dwellTime;
   const bool withDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
+  const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
   // Quantities at the early edge of channel k are those of the late edge of k - 1.
-  double early = (0.5 - timeOffset) * dwell;
+  double early = (0.5 - lag) * dwell;
   double earlyWeight = early > 0.0 ? squaredExponentWeight(timeScale / (early * early)) : 0.0;
   for (std::size_t index = 0; index < fractions.size(); ++index) {
-    const double late = (static_cast<double>(index) + 1.5 - timeOffset) * dwell;
+    const double late = (static_cast<double>(index) + 1.5 - lag) * dwell;
     fractions[index] = fluxFractionBetween(timeScale, early, late);
     if (withDerivatives) {
       const double lateWeight = late > 0.0 ? squaredExponentWeight(timeScale / (late * late)) : 0.0;

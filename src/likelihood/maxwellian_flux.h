@@ -12,6 +12,11 @@
 struct ChannelTiming {
   double flightPath;  // metres, > 0
   double dwellTime;   // seconds per channel, > 0
+  // Channels by which every fitted channel lies later behind time zero than
+  // its number says, before any offset: 0 when the first fitted channel is
+  // the one after the channel holding time zero at its centre. A time zero
+  // elsewhere within that channel, or a fit that starts later, shifts them.
+  double channelShift = 0.0;
 };
 
 // a = m L^2 / (2 k T) with the program's neutron mass and Boltzmann constant.

@@ -51,8 +51,8 @@ nlohmann::ordered_json FittedSpectrum::record() const {
 
 std::vector<double> FittedSpectrum::fittedCounts() const {
   const PoissonFit& fit = *outcome_.poisson;
-  const auto first = reading_.counts.begin() + fit.channelZero + 1;
-  return {first, first + fit.fitEndChannel};
+  const auto first = reading_.counts.begin() + fit.firstFittedFileChannel();
+  return {first, first + fit.fittedChannels()};
 }
 
 std::optional<std::vector<double>> FittedSpectrum::expectedCounts() const {
@@ -60,7 +60,7 @@ std::optional<std::vector<double>> FittedSpectrum::expectedCounts() const {
     return std::nullopt;
   }
   const std::vector<double> counts = fittedCounts();
-  ModelEvaluation model({counts, options_.channelTiming()});
+  ModelEvaluation model({counts, options_.channelTiming(outcome_.poisson->channelShift())});
   model.evaluate(outcome_.poisson->result.values, {}, false, false);
   return std::vector<double>(model.means().begin(), model.means().end());
 }

@@ -59,6 +59,13 @@ ChannelZero computeChannelZero(float chopperFrequency, float dwellTime,
 PreparationOutcome prepareCounts(std::span<const float> counts, std::span<const float> errors,
                                  std::int32_t channelCount, bool spectrumPrepared,
                                  BackgroundRange range, float chopperFrequency, float dwellTime) {
+  return prepareCountsAt(counts, errors, channelCount, spectrumPrepared, range,
+                         computeChannelZero(chopperFrequency, dwellTime, channelCount));
+}
+
+PreparationOutcome prepareCountsAt(std::span<const float> counts, std::span<const float> errors,
+                                   std::int32_t channelCount, bool spectrumPrepared,
+                                   BackgroundRange range, ChannelZero channelZero) {
   PreparationOutcome outcome;
   const std::size_t held = std::min(counts.size(), errors.size());
   if (channelCount < 1 || static_cast<std::size_t>(channelCount) >= held) {
@@ -69,7 +76,6 @@ PreparationOutcome prepareCounts(std::span<const float> counts, std::span<const 
   if (outcome.refusal != PreparationRefusal::None) {
     return outcome;
   }
-  const ChannelZero channelZero = computeChannelZero(chopperFrequency, dwellTime, channelCount);
   if (channelZero.refusal != PreparationRefusal::None) {
     outcome.refusal = channelZero.refusal;
     outcome.spectrum.channelZero = channelZero.value;

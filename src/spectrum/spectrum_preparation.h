@@ -86,3 +86,11 @@ struct PreparationOutcome {
 PreparationOutcome prepareCounts(std::span<const float> counts, std::span<const float> errors,
                                  std::int32_t channelCount, bool spectrumPrepared,
                                  BackgroundRange range, float chopperFrequency, float dwellTime);
+
+// prepareCounts with the channel zero found beforehand (computeChannelZero,
+// or a time zero given in seconds): its refusal is reported where
+// prepareCounts reports that of computeChannelZero, after the channel count
+// and the range.
+PreparationOutcome prepareCountsAt(std::span<const float> counts, std::span<const float> errors,
+                                   std::int32_t channelCount, bool spectrumPrepared,
+                                   BackgroundRange range, ChannelZero channelZero);

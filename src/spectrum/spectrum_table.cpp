@@ -4,10 +4,18 @@
 
 void writeSpectrumTable(DataFileWriter& writer, std::span<const float> values,
                         std::span<const float> errors, std::int32_t lineCount) {
-  // 64 bits: the loop must end also for a lineCount of INT32_MAX.
-  for (std::int64_t channel = 1; channel <= lineCount; ++channel) {
-    const auto index = static_cast<std::size_t>(channel);
-    writer.writeInteger(channel);
+  if (lineCount <= 0) {
+    return;
+  }
+  const auto lines = static_cast<std::size_t>(lineCount);
+  writeNumberedTable(writer, 1, values.subspan(1, lines),
+                     errors.empty() ? errors : errors.subspan(1, lines));
+}
+
+void writeNumberedTable(DataFileWriter& writer, std::int64_t firstChannel,
+                        std::span<const float> values, std::span<const float> errors) {
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    writer.writeInteger(firstChannel + static_cast<std::int64_t>(index));
     writer.writeColumnGap();
     writer.writeReal(values[index]);
     if (!errors.empty()) {

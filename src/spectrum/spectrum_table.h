@@ -11,3 +11,8 @@
 // a lineCount of 0 or less writes nothing. Channel 0 is never written.
 void writeSpectrumTable(DataFileWriter& writer, std::span<const float> values,
                         std::span<const float> errors, std::int32_t lineCount);
+
+// The same layout for values[i] of channel firstChannel + i (errors, when
+// not empty, as many): one line per value.
+void writeNumberedTable(DataFileWriter& writer, std::int64_t firstChannel,
+                        std::span<const float> values, std::span<const float> errors);

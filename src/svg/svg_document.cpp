@@ -116,6 +116,14 @@ void SvgDocument::circle(double cx, double cy, double r, std::string_view style)
   appendStyleAndClose(body_, style);
 }
 
+void SvgDocument::titledCircle(double cx, double cy, double r, std::string_view style,
+                               std::string_view title) {
+  circle(cx, cy, r, style);
+  // The element written open instead of closed, to hold its title.
+  body_.erase(body_.rfind("/>"));
+  body_ += "><title>" + escapeXml(title) + "</title></circle>\n";
+}
+
 void SvgDocument::polyline(const std::vector<std::pair<double, double>>& points,
                            std::string_view style) {
   if (points.empty()) {

@@ -103,7 +103,7 @@ TEST(SvgPlot, WritesACompleteDocumentWithoutNonFiniteNumbers) {
   // The model, the refining parabola, and the curve split by the gaps into
   // three runs in each of the two curve panels.
   EXPECT_EQ(occurrences(svg, "<polyline"), 1U + 1U + 2U * 3U);
-  EXPECT_NE(svg.find(">Kanal<"), std::string::npos);
+  EXPECT_NE(svg.find(">Kanal (wie gelesen)<"), std::string::npos);
   EXPECT_NE(svg.find("T = 300.00 K (-2.00 / +2.00 K)"), std::string::npos);
 }
 
@@ -141,13 +141,16 @@ TEST(SvgPlot, TimeAxisInMicroseconds) {
   input.dwellTime = 2.5e-6;
   const std::string svg = renderClassicPlot(input);
   EXPECT_NE(svg.find(">Flugzeit (µs)<"), std::string::npos);
-  EXPECT_EQ(svg.find(">Kanal<"), std::string::npos);
+  EXPECT_EQ(svg.find(">Kanal (wie gelesen)<"), std::string::npos);
   // 25 channels of 2.5 us: the axis ends at a round 70 us.
   EXPECT_NE(svg.find(">70<"), std::string::npos);
   // The caption speaks in microseconds too.
   EXPECT_NE(svg.find(">Flugzeit bis 62.5 µs gezeigt, gefittet bis 500.0 µs<"), std::string::npos);
   EXPECT_EQ(svg.find("Kanäle"), std::string::npos);
-  EXPECT_NE(renderClassicPlot(fixture.input()).find(">Kanäle 1 bis 25 von 200 gefitteten gezeigt<"),
+  // Over channels, numbered as the file numbers them: 62 cut before channel 1.
+  input = fixture.input();
+  input.channelZero = 62;
+  EXPECT_NE(renderClassicPlot(input).find(">Kanäle 63 bis 87 gezeigt, gefittet: Kanäle 63 bis 262<"),
             std::string::npos);
 }
 

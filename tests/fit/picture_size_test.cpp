@@ -68,7 +68,7 @@ std::string flatPoissonPicture(int channels) {
   input.title = "flach";
   input.counts = counts;
   input.channelZero = channelZero;
-  input.fitEndChannel = static_cast<std::int32_t>(fitted);
+  input.firstFitted = channelZero + 1;
   input.means = means;
   input.fluxTerms = flux;
   input.curveTemperatures = temperatures;

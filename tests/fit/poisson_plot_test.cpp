@@ -46,7 +46,7 @@ std::string pictureWithTerms(const std::vector<double>& scales) {
   input.title = "terme";
   input.counts = counts;
   input.channelZero = kChannelZero;
-  input.fitEndChannel = static_cast<std::int32_t>(kFitted);
+  input.firstFitted = kChannelZero + 1;
   input.means = means;
   input.fluxTerms = terms;
   input.curveTemperatures = temperatures;

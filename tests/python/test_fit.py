@@ -21,6 +21,8 @@ OPTION_CASES = [
      ["--background-shape", "linear", "--t0-offset", "free"]),
     ({"t0_offset": -1.5, "background": (1, 50)}, ["--t0-offset", "-1.5", "-b", "1:50"]),
     ({"channels": 700, "fit_end": 500}, ["-n", "700", "-e", "500"]),
+    ({"time_zero": 1.6e-4, "fit_start": 10, "fit_end": 600},
+     ["--time-zero", "1.6e-4", "--fit-start", "10", "-e", "600"]),
     ({"flight_path": 0.31, "chopper_frequency": 210, "dwell_time": 2.4e-6},
      ["-l", "0.31", "-f", "210", "-d", "2.4e-6"]),
     ({"components": 2, "model_choice": True}, ["--components", "2", "--model-choice"]),

@@ -10,6 +10,7 @@
 #include "fit/fitted_channels.h"
 #include "fit/output_files.h"
 #include "fit/output_names.h"
+#include "fit/time_zero.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_status_text.h"
 #include "spectrum/spectrum_table.h"
@@ -42,9 +43,11 @@ std::variant<Prepared, std::string> prepare(const SpectrumReading& reading,
   const auto channelCount = static_cast<std::int32_t>(reading.counts.size() - 1);
   const BackgroundRange background =
       options.background.value_or(defaultBackgroundRange(channelCount));
+  // The classic model's channels have no width: time zero is the centre of
+  // the channel holding it, whatever its place within.
   PreparationOutcome preparation =
-      prepareCounts(reading.counts, reading.errors, channelCount, false, background,
-                    options.chopperFrequency, options.dwellTime);
+      prepareCountsAt(reading.counts, reading.errors, channelCount, false, background,
+                      locateTimeZero(options, channelCount).channelZero);
   if (std::string problem = preparationRefusalText(preparation, background, channelCount,
                                                    channelCount, MessageForm::Clause);
       !problem.empty()) {
@@ -131,6 +134,7 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
     plot.errors = prepared.spectrum.errors;
     plot.model = model;
     plot.fitEndChannel = fit.fitEndChannel;
+    plot.channelZero = fit.channelZero;
     if (options.timeAxis) {
       plot.dwellTime = options.dwellTime;
     }
@@ -160,7 +164,7 @@ FileOutcome fitClassic(const std::string& name, const SpectrumReading& reading,
   // Entry 6.
   const std::int32_t fitEndChannel = options.fitEndChannel.value_or(prepared.channels);
   if (std::string problem =
-          fittedChannelsProblem(prepared.spectrum.channelZero, prepared.channels, fitEndChannel);
+          fittedChannelsProblem(prepared.spectrum.channelZero, prepared.channels, 1, fitEndChannel);
       !problem.empty()) {
     return failedOutcome(name, std::move(problem));
   }

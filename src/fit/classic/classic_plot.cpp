@@ -28,13 +28,20 @@ constexpr double kPageHeight = kClassicPlotHeight;
 // Channels 1 .. shown as dots with error bars and the model as a line, with
 // only as many marks as the panel's width can show (a long spectrum would
 // otherwise make a picture of megabytes).
+// Where index i of the prepared spectrum stands on the spectrum's axis: its
+// flight time, or its channel as the file numbers it.
+double axisPlace(const ClassicPlotInput& input, std::int32_t i) {
+  return input.dwellTime ? i * (*input.dwellTime * kMicrosecondsPerSecond)
+                         : static_cast<double>(input.channelZero) + i;
+}
+
 void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const ClassicPlotInput& input,
-                             std::int32_t shown, double xPerChannel) {
+                             std::int32_t shown) {
   std::vector<PlotMark> marks;
   std::vector<Point> modelLine;
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    const double x = panel.pageX(i * xPerChannel);
+    const double x = panel.pageX(axisPlace(input, i));
     const double count = input.counts[index];
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
@@ -63,17 +70,18 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   ys.include(0.0);
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    xs.include(i * xPerChannel);
+    xs.include(axisPlace(input, i));
     ys.include(input.counts[index] - input.errors[index]);
     ys.include(input.counts[index] + input.errors[index]);
     ys.include(input.model[index]);
   }
-  xs.include(0.0);
+  xs.include(axisPlace(input, 0));
   Panel panel{95, 80, 870, 440, roundAxis(xs.low, xs.high, 10), roundAxis(ys.low, ys.high, 6)};
-  drawFrame(svg, panel, timeAxis ? "Flugzeit (µs)" : "Kanal", "normierte Zählrate (pro Kanal)");
+  drawFrame(svg, panel, timeAxis ? "Flugzeit (µs)" : "Kanal (wie gelesen)",
+            "normierte Zählrate (pro Kanal)");
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  drawMeasurementAndModel(svg, panel, input, shown, xPerChannel);
+  drawMeasurementAndModel(svg, panel, input, shown);
   svg.endGroup();
 
   const LegendEntry legend[] = {
@@ -88,8 +96,11 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
                                   ? "Flugzeit bis " + formatFixed(shown * xPerChannel, 1) +
                                         " µs gezeigt, gefittet bis " +
                                         formatFixed(input.fitEndChannel * xPerChannel, 1) + " µs"
-                                  : "Kanäle 1 bis " + formatInteger(shown) + " von " +
-                                        formatInteger(input.fitEndChannel) + " gefitteten gezeigt";
+                                  : "Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
+                                        formatInteger(input.channelZero + shown) +
+                                        " gezeigt, gefittet: Kanäle " +
+                                        formatInteger(input.channelZero + 1) + " bis " +
+                                        formatInteger(input.channelZero + input.fitEndChannel);
   svg.text(panel.left, panel.top - 10, caption, "start", R"(fill="#555" font-size="12")");
 }
 

@@ -15,6 +15,9 @@ struct ClassicPlotInput {
   std::span<const float> errors;   // its errors, same indexing
   std::span<const float> model;    // model at the fitted temperature, same indexing
   std::int32_t fitEndChannel = 0;  // last fitted channel; the three spans hold at least this + 1
+  // Channels cut before the prepared spectrum: index i is the file's channel
+  // channelZero + i, and the channel axis numbers it so.
+  std::int32_t channelZero = 0;
   // Given: the spectrum's axis is the time of flight in microseconds
   // (channel i at i * dwellTime, as the model places it); otherwise channels.
   std::optional<double> dwellTime;

@@ -21,6 +21,8 @@ struct OptionTexts {
   std::string chopperFrequency;
   std::string dwellTime;
   std::string background;
+  std::string timeZero;
+  std::string fitStart;
   std::string fitEnd;
   std::string grid;
   std::string format;
@@ -48,6 +50,10 @@ std::string typedNumber(float value) {
   }
   return text;
 }
+
+// Digits of the rule's constant in the help: enough to compute channel zero
+// as the program does for any chopper and dwell time in use.
+constexpr int kRuleDecimals = 8;
 
 // "(Vorgabe: 0.3)".
 std::string defaultText(float value) { return "(Vorgabe: " + typedNumber(value) + ")"; }
@@ -99,6 +105,18 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "ist nur der Startwert (Vorgabe: das letzte Viertel\n"
                  "der Fitkanäle)")
       ->option_text("VON:BIS");
+  app.add_option("--time-zero", texts.timeZero,
+                 "Flugzeit-Nullpunkt in s nach dem Beginn von Kanal 0 der\n"
+                 "Datei (Vorgabe: Mitte des Kanals floor(" +
+                     formatFixedTrimmed(kZeroOffsetPeriods, kRuleDecimals) +
+                     " / f / dwell),\n"
+                 "f die Chopperfrequenz; der Kanal mit dem Nullpunkt und\n"
+                 "alle davor werden abgeschnitten)")
+      ->option_text("SEKUNDEN");
+  app.add_option("--fit-start", texts.fitStart,
+                 "erster Kanal des Fits bei poisson, gezählt wie -e\n"
+                 "(Vorgabe: 1)")
+      ->option_text("KANAL");
   app.add_option("-e,--fit-end", texts.fitEnd,
                  "letzter Kanal des Fits, gezählt nach dem Abschneiden\n"
                  "wie in Menüpunkt 6 (Vorgabe: alle aufbereiteten Kanäle)")
@@ -140,6 +158,12 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.add_flag("--model-choice", texts.modelChoice,
                "fittet 1 bis --components Komponenten und nennt das\n"
                "einfachste Modell, das die Daten nicht verwerfen");
+  app.add_option("--runs", options.runList,
+                 "Laufliste: CSV mit einer Zeile je Datei und der Kopfzeile\n"
+                 "datei[,flugstrecke][,chopperfrequenz][,dwelltime]\n"
+                 "[,zeitnull][,kanaele][,soll_k][,monitor][,zeit];\n"
+                 "leere Felder und weitere DATEIen nehmen die Optionen")
+      ->option_text("DATEI.csv");
   app.add_option("-F,--format", texts.format,
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
@@ -266,6 +290,19 @@ std::string convertRanges(const OptionTexts& texts, FitOptions& options) {
       return badValue("--background", texts.background, "VON:BIS mit 0 <= VON <= BIS");
     }
   }
+  if (!texts.timeZero.empty()) {
+    const auto timeZero = parseReal(texts.timeZero);
+    if (!timeZero || !std::isfinite(*timeZero) || *timeZero < 0.0F) {
+      return badValue("--time-zero", texts.timeZero, "eine Zahl ab 0 (Sekunden)");
+    }
+    options.timeZero = *timeZero;
+  }
+  if (!texts.fitStart.empty()) {
+    options.fitStartChannel = parseInteger(texts.fitStart);
+    if (!options.fitStartChannel || *options.fitStartChannel < 1) {
+      return badValue("--fit-start", texts.fitStart, "eine ganze Zahl ab 1");
+    }
+  }
   if (!texts.fitEnd.empty()) {
     options.fitEndChannel = parseInteger(texts.fitEnd);
     if (!options.fitEndChannel || *options.fitEndChannel < 1) {
@@ -364,6 +401,14 @@ std::string convertRun(const OptionTexts& texts, FitOptions& options) {
       (!texts.backgroundShape.empty() || !texts.timeOffset.empty())) {
     return "--background-shape und --t0-offset gelten nur für --method poisson.";
   }
+  // The classic scan, as the dialogue's, sums its chi-square from channel 1.
+  if (options.method == FitMethod::Classic && !texts.fitStart.empty()) {
+    return "--fit-start gilt nur für --method poisson.";
+  }
+  if (options.fitStartChannel && options.fitEndChannel &&
+      *options.fitStartChannel >= *options.fitEndChannel) {
+    return "--fit-start " + texts.fitStart + " liegt nicht vor --fit-end " + texts.fitEnd + ".";
+  }
   if (options.method == FitMethod::Classic &&
       (!texts.components.empty() || !texts.detectorEfficiency.empty() ||
        !texts.openingTime.empty() || texts.modelChoice)) {
@@ -383,7 +428,10 @@ std::string convertRun(const OptionTexts& texts, FitOptions& options) {
       return "Ein Verzeichnis darf nicht leer sein.";
     }
   }
-  if (options.files.empty()) {
+  if (options.runList && options.runList->empty()) {
+    return "Die Laufliste darf nicht leer sein.";
+  }
+  if (options.files.empty() && !options.runList) {
     return "Keine Datei angegeben.";
   }
   return {};

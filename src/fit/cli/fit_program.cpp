@@ -1,16 +1,22 @@
 #include "fit/cli/fit_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <mutex>
 #include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "fit/cli/command_line.h"
 #include "fit/cli/output_clashes.h"
+#include "fit/cli/run_list.h"
+#include "fit/fit_warnings.h"
 #include "fit/output_files.h"
 #include "fit/report/campaign_report.h"
 #include "fit/report/result_formats.h"
@@ -43,10 +49,12 @@ void showMessage(const ProgramStreams& streams, std::string_view text) {
 // more is written.
 class ResultStream {
  public:
-  ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files)
-      : options_(options), streams_(streams), done_(files, nullptr) {
+  // monitor: some file has a monitor count, and the CSV its columns.
+  ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files,
+               bool monitor)
+      : options_(options), streams_(streams), done_(files, nullptr), monitor_(monitor) {
     if (options_.format == OutputFormat::Csv) {
-      write(resultCsvHeader(options_.method, options_.components));
+      write(resultCsvHeader(options_.method, options_.components, monitor_));
     }
   }
 
@@ -59,7 +67,7 @@ class ResultStream {
         case OutputFormat::Table:
           break;
         case OutputFormat::Csv:
-          write(resultCsvLine(next, options_.method, options_.components));
+          write(resultCsvLine(next, options_.method, options_.components, monitor_));
           break;
         case OutputFormat::Json:
           write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
@@ -106,6 +114,7 @@ class ResultStream {
   const ProgramStreams& streams_;
   std::vector<const FileOutcome*> done_;  // by input position; null until done
   std::size_t printed_ = 0;              // files whose entries are out
+  bool monitor_;
   std::error_code failure_;
 };
 
@@ -160,24 +169,63 @@ FitOptions prepareDirectories(FitOptions options, std::vector<std::string>& prob
   return options;
 }
 
-// Every file through its method, on all cores or options.jobs, results in
-// input order, each handed to results as soon as it is done.
-std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams& streams,
-                                ResultStream& results) {
-  std::vector<FileOutcome> outcomes(options.files.size());
-  ProgressLine progress(streams, options.files.size());
+constexpr std::string_view kOutOfMemory = "nicht genug Speicher für dieses Spektrum und Gitter";
+
+// Every file's numbers, read on all workers; a file that cannot be held
+// keeps its reason. A run's files are all read before the first is fitted,
+// since each is judged against the lengths of the others.
+std::vector<SpectrumFileReading> readAll(std::span<const RunEntry> run, unsigned workers) {
+  std::vector<SpectrumFileReading> readings(run.size());
+  parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
+    try {
+      readings[i] = readSpectrumFile(run[i].file, run[i].options);
+    } catch (const std::bad_alloc&) {
+      readings[i] = {};
+      readings[i].problem = kOutOfMemory;
+    }
+  });
+  return readings;
+}
+
+// The channels after channel 0 of each file that was read.
+std::vector<std::optional<std::int32_t>> fileLengths(
+    std::span<const SpectrumFileReading> readings) {
+  std::vector<std::optional<std::int32_t>> lengths(readings.size());
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    const std::size_t numbers = readings[i].numbers.counts.size();
+    if (readings[i].problem.empty() && numbers >= 2 &&
+        numbers - 1 <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      lengths[i] = static_cast<std::int32_t>(numbers - 1);
+    }
+  }
+  return lengths;
+}
+
+// Every file of the run through its method with its own settings, on all
+// cores or options.jobs, results in input order, each handed to results as
+// soon as it is done.
+std::vector<FileOutcome> fitAll(std::span<const RunEntry> run, const FitOptions& options,
+                                const ProgramStreams& streams, ResultStream& results) {
+  std::vector<FileOutcome> outcomes(run.size());
+  ProgressLine progress(streams, run.size());
   std::mutex reporting;  // guards finished and the progress line
   std::size_t finished = 0;
   const unsigned workers = options.jobs == 0 ? workersForAllCores() : options.jobs;
   // One file alone gets every core for its scan; several share them out.
-  const unsigned scanThreads = workers > 1 && options.files.size() > 1 ? 1 : 0;
-  parallelFor(options.files.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
+  const unsigned scanThreads = workers > 1 && run.size() > 1 ? 1 : 0;
+  std::vector<SpectrumFileReading> readings = readAll(run, workers);
+  const std::vector<std::string> shortFiles = shortFileWarnings(fileLengths(readings));
+  parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
     try {
-      outcomes[i] = fitSpectrumFile(options.files[i], options, scanThreads);
+      outcomes[i] = fitSpectrumReading(run[i].file, readings[i], run[i].options, scanThreads);
+      if (outcomes[i].fitted() && !shortFiles[i].empty()) {
+        outcomes[i].warnings.push_back(shortFiles[i]);
+      }
     } catch (const std::bad_alloc&) {
-      outcomes[i] =
-          failedOutcome(options.files[i], "nicht genug Speicher für dieses Spektrum und Gitter");
+      outcomes[i] = failedOutcome(run[i].file, std::string(kOutOfMemory));
     }
+    outcomes[i].facts = run[i].facts;
+    readings[i] = {};  // its fit is done
     const std::lock_guard lock(reporting);
     if (options.format != OutputFormat::Table) {
       progress.clear();  // a row may follow on the same terminal
@@ -187,6 +235,25 @@ std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams&
   });
   progress.clear();
   return outcomes;
+}
+
+// The files to fit: the run list's rows, then the files of the command line,
+// these with its options; or the German reason the run list is refused.
+std::variant<std::vector<RunEntry>, std::string> runOf(const FitOptions& options) {
+  FitOptions defaults = options;
+  defaults.files.clear();  // every entry holds a copy
+  std::vector<RunEntry> run;
+  if (options.runList) {
+    auto listed = readRunList(*options.runList, defaults);
+    if (std::holds_alternative<std::string>(listed)) {
+      return listed;
+    }
+    run = std::move(std::get<std::vector<RunEntry>>(listed));
+  }
+  for (const std::string& file : options.files) {
+    run.push_back({file, defaults, {}, 0});
+  }
+  return run;
 }
 
 // Reports on the error stream, in input order, what failed: files without a
@@ -232,16 +299,33 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     case ParsedCommandLine::Action::Run:
       break;
   }
-  if (const std::string clash = outputClash(parsed.options); !clash.empty()) {
+  std::variant<std::vector<RunEntry>, std::string> listed = runOf(parsed.options);
+  if (const auto* reason = std::get_if<std::string>(&listed)) {
+    showMessage(streams, *reason);
+    streams.err << std::flush;
+    return 2;
+  }
+  std::vector<RunEntry>& run = std::get<std::vector<RunEntry>>(listed);
+  FitOptions runOptions = parsed.options;
+  runOptions.files.clear();
+  for (const RunEntry& entry : run) {
+    runOptions.files.push_back(entry.file);
+  }
+  if (const std::string clash = outputClash(runOptions); !clash.empty()) {
     showMessage(streams, clash);
     streams.err << std::flush;
     return 2;
   }
 
   std::vector<std::string> problems;
-  const FitOptions options = prepareDirectories(parsed.options, problems);
-  ResultStream results(options, streams, options.files.size());
-  const std::vector<FileOutcome> outcomes = fitAll(options, streams, results);
+  const FitOptions options = prepareDirectories(runOptions, problems);
+  for (RunEntry& entry : run) {
+    entry.options.reportDirectory = options.reportDirectory;  // dropped when it cannot be used
+  }
+  const bool monitor = std::any_of(run.begin(), run.end(),
+                                  [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
+  ResultStream results(options, streams, run.size(), monitor);
+  const std::vector<FileOutcome> outcomes = fitAll(run, options, streams, results);
   if (options.reportDirectory) {
     problems = writeCampaignReport(options, outcomes);
   }

@@ -49,3 +49,13 @@ std::vector<FittedTerm> fittedFluxTerms(const SpectrumData& data, const Likeliho
   }
   return fitted;
 }
+
+std::vector<double> summedTerms(std::span<const FittedTerm> terms, std::size_t channels) {
+  std::vector<double> sum(channels, 0.0);
+  for (const FittedTerm& term : terms) {
+    for (std::size_t k = 0; k < channels; ++k) {
+      sum[k] += term.means[k];
+    }
+  }
+  return sum;
+}

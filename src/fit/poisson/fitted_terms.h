@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,3 +20,7 @@ struct FittedTerm {
 // linear parameter at 0: each term vanishes with the linear parameters
 // that scale it, and only with those.
 std::vector<FittedTerm> fittedFluxTerms(const SpectrumData& data, const LikelihoodFit& fit);
+
+// The sum of the terms in each fitted channel: the whole flux, and what
+// leaves the background when taken from the total. channels: how many.
+std::vector<double> summedTerms(std::span<const FittedTerm> terms, std::size_t channels);

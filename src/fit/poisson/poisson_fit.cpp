@@ -9,11 +9,13 @@
 #include <variant>
 #include <vector>
 
+#include "fit/fit_warnings.h"
 #include "fit/fitted_channels.h"
 #include "fit/output_files.h"
 #include "fit/output_names.h"
 #include "fit/poisson/fitted_terms.h"
 #include "fit/poisson/poisson_plot.h"
+#include "fit/time_zero.h"
 #include "spectrum/spectrum_preparation.h"
 #include "spectrum/spectrum_status_text.h"
 #include "spectrum/spectrum_table.h"
@@ -115,31 +117,47 @@ std::vector<double> curveTemperatures(const FitOptions& options, const Likelihoo
 }
 
 // The tables and the picture.
+// The fitted model in the fitted channels: its expected counts, and its flux
+// terms with their sum.
+struct FittedModel {
+  std::vector<double> means;
+  std::vector<FittedTerm> fluxTerms;
+  std::vector<double> flux;
+};
+
+FittedModel fittedModel(const SpectrumData& data, const LikelihoodFit& fit) {
+  ModelEvaluation model(data, fit.composition);
+  model.evaluate(fit.values, {}, false);
+  FittedModel fitted{{model.means().begin(), model.means().end()}, fittedFluxTerms(data, fit), {}};
+  fitted.flux = summedTerms(fitted.fluxTerms, fitted.means.size());
+  return fitted;
+}
+
 void writeOutputs(const FitOptions& options, const std::string& name,
                   std::span<const float> numbers, std::span<const double> counts,
-                  const SpectrumData& data, const PoissonFit& fit, FileOutcome& outcome) {
-  ModelEvaluation model(data, fit.result.composition);
-  model.evaluate(fit.result.values, {}, false);
-  const std::vector<double> means(model.means().begin(), model.means().end());
+                  const SpectrumData& data, const PoissonFit& fit, const FittedModel& model,
+                  FileOutcome& outcome) {
+  const std::vector<double>& means = model.means;
   const std::vector<double> temperatures = curveTemperatures(options, fit.result);
   const std::vector<double> curve = profileDevianceCurve(data, fit.result, temperatures);
 
   if (options.tableDirectory) {
     const std::string& directory = *options.tableDirectory;
-    // Indexed by channel after time zero, as the table writer wants them.
-    std::vector<float> fittedCounts(counts.size() + 1, 0.0F);
-    std::vector<float> countErrors(counts.size() + 1, 0.0F);
-    std::vector<float> fittedMeans(counts.size() + 1, 0.0F);
+    std::vector<float> fittedCounts(counts.size(), 0.0F);
+    std::vector<float> countErrors(counts.size(), 0.0F);
+    std::vector<float> fittedMeans(counts.size(), 0.0F);
     for (std::size_t k = 0; k < counts.size(); ++k) {
-      fittedCounts[k + 1] = static_cast<float>(counts[k]);
-      countErrors[k + 1] = static_cast<float>(std::sqrt(counts[k]));
-      fittedMeans[k + 1] = static_cast<float>(means[k]);
+      fittedCounts[k] = static_cast<float>(counts[k]);
+      countErrors[k] = static_cast<float>(std::sqrt(counts[k]));
+      fittedMeans[k] = static_cast<float>(means[k]);
     }
+    // Numbered as the file numbers them, as the table's Kanal0 and the picture do.
+    const std::int64_t first = fit.firstFittedFileChannel();
     writeTableFile(tablePath(directory, name, kSpectrumTable), outcome, [&](DataFileWriter& file) {
-      writeSpectrumTable(file, fittedCounts, countErrors, fit.fitEndChannel);
+      writeNumberedTable(file, first, fittedCounts, countErrors);
     });
     writeTableFile(tablePath(directory, name, kModelTable), outcome, [&](DataFileWriter& file) {
-      writeSpectrumTable(file, fittedMeans, {}, fit.fitEndChannel);
+      writeNumberedTable(file, first, fittedMeans, {});
     });
     writeTableFile(tablePath(directory, name, kDevianceTable), outcome, [&](DataFileWriter& file) {
       for (std::size_t point = 0; point < temperatures.size(); ++point) {
@@ -158,10 +176,10 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     plot.title = title;
     plot.counts = allCounts;
     plot.channelZero = fit.channelZero;
-    plot.fitEndChannel = fit.fitEndChannel;
+    plot.firstFitted = fit.firstFittedFileChannel();
+    plot.timeZeroShift = fit.timeZeroShift;
     plot.means = means;
-    const std::vector<FittedTerm> fluxTerms = fittedFluxTerms(data, fit.result);
-    plot.fluxTerms = fluxTerms;
+    plot.fluxTerms = model.fluxTerms;
     if (options.timeAxis) {
       plot.dwellTime = options.dwellTime;
     }
@@ -172,29 +190,34 @@ void writeOutputs(const FitOptions& options, const std::string& name,
   }
 }
 
-// The channels the fit takes: channel zero as the preparation cuts it, and
-// the last fitted channel after it.
+// The channels the fit takes: channel zero (the channel holding time zero)
+// with the place of time zero in it, and the first and last fitted channel
+// after it.
 struct Cut {
   std::int32_t channelZero;
+  double timeZeroShift;  // channels time zero lies before channel zero's centre
+  std::int32_t fitStartChannel;
   std::int32_t fitEndChannel;
 };
 
 // The cut of numbers (channelCount after channel 0), or the German reason
 // there is none.
 std::variant<Cut, std::string> cut(std::int32_t channelCount, const FitOptions& options) {
-  const ChannelZero channelZero =
-      computeChannelZero(options.chopperFrequency, options.dwellTime, channelCount);
+  const TimeZeroPlace timeZero = locateTimeZero(options, channelCount);
+  const ChannelZero channelZero = timeZero.channelZero;
   if (channelZero.refusal != PreparationRefusal::None) {
     return preparationRefusalText(channelZero.refusal, channelZero.value, {}, channelCount,
                                   channelCount, MessageForm::Clause);
   }
   const std::int32_t afterCut = channelCount - channelZero.value;
+  const std::int32_t fitStartChannel = options.fitStartChannel.value_or(1);
   const std::int32_t fitEndChannel = options.fitEndChannel.value_or(afterCut);
-  if (std::string problem = fittedChannelsProblem(channelZero.value, afterCut, fitEndChannel);
+  if (std::string problem =
+          fittedChannelsProblem(channelZero.value, afterCut, fitStartChannel, fitEndChannel);
       !problem.empty()) {
     return problem;
   }
-  return Cut{channelZero.value, fitEndChannel};
+  return Cut{channelZero.value, timeZero.channelShift, fitStartChannel, fitEndChannel};
 }
 
 // The counts of the fitted channels, after checking every number the fit or
@@ -202,11 +225,11 @@ std::variant<Cut, std::string> cut(std::int32_t channelCount, const FitOptions& 
 std::variant<std::vector<double>, std::string> fittedCounts(std::span<const float> numbers,
                                                             const Cut& channels,
                                                             const FitOptions& options) {
-  const auto zero = static_cast<std::size_t>(channels.channelZero);
-  const auto end = static_cast<std::size_t>(channels.fitEndChannel);
-  std::vector<double> counts(end);
+  const auto first = static_cast<std::size_t>(channels.channelZero + channels.fitStartChannel);
+  const auto last = static_cast<std::size_t>(channels.channelZero + channels.fitEndChannel);
+  std::vector<double> counts(last - first + 1);
   for (std::size_t channel = 0; channel < numbers.size(); ++channel) {
-    const bool fitted = channel > zero && channel <= zero + end;
+    const bool fitted = channel >= first && channel <= last;
     const bool background = options.background &&
                             channel >= static_cast<std::size_t>(options.background->lo) &&
                             channel <= static_cast<std::size_t>(options.background->hi);
@@ -217,7 +240,7 @@ std::variant<std::vector<double>, std::string> fittedCounts(std::span<const floa
       return problem;
     }
     if (fitted) {
-      counts[channel - zero - 1] = numbers[channel];
+      counts[channel - first] = numbers[channel];
     }
   }
   return counts;
@@ -256,17 +279,21 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
   }
   const std::vector<double>& counts = std::get<std::vector<double>>(checked);
 
-  const SpectrumData data{counts, options.channelTiming(), options.detectorResponse};
+  PoissonFit fit{.channelCount = channelCount,
+                 .channelZero = channels.channelZero,
+                 .timeZeroShift = channels.timeZeroShift,
+                 .fitStartChannel = channels.fitStartChannel,
+                 .fitEndChannel = channels.fitEndChannel,
+                 .backgroundShape = options.backgroundShape,
+                 .result = {}};
+  const SpectrumData data{counts, options.channelTiming(fit.channelShift()),
+                          options.detectorResponse};
   const LikelihoodSettings settings{.composition = {.components = options.components},
                                     .backgroundShape = options.backgroundShape,
                                     .timeOffsetFree = options.timeOffsetFree,
                                     .timeOffset = options.timeOffset,
                                     .backgroundStart = backgroundStart};
-  PoissonFit fit{.channelCount = channelCount,
-                 .channelZero = channels.channelZero,
-                 .fitEndChannel = channels.fitEndChannel,
-                 .backgroundShape = options.backgroundShape,
-                 .result = fitThermalSpectrum(data, settings)};
+  fit.result = fitThermalSpectrum(data, settings);
   if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
     return failedOutcome(name, std::move(problem));
   }
@@ -275,8 +302,15 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
   }
   FileOutcome outcome;
   outcome.file = name;
+  const FittedModel model = fittedModel(data, fit.result);
+  outcome.warnings = spectrumWarnings(
+      {.beforeTimeZero = numbers.first(static_cast<std::size_t>(channels.channelZero)),
+       .counts = counts,
+       .flux = model.flux,
+       .background = fit.result.values[kBackground],
+       .firstFitted = fit.firstFittedFileChannel()});
   if (options.tableDirectory || options.pictureDirectory()) {
-    writeOutputs(options, name, numbers, counts, data, fit, outcome);
+    writeOutputs(options, name, numbers, counts, data, fit, model, outcome);
   }
   outcome.poisson = std::move(fit);
   return outcome;

@@ -34,37 +34,26 @@ constexpr double kLegendMargin = 8.0;  // the box below its last line
 struct SpectrumAxis {
   bool time;
   double dwellMicroseconds;
-  double zero;  // channel of time zero: channelZero + timeOffset
+  double zero;  // the file's channel of time zero, fractional
 
   double at(double channel) const { return time ? (channel - zero) * dwellMicroseconds : channel; }
 };
 
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
 
-// The sum of the flux terms in each fitted channel.
-std::vector<double> totalFlux(const PoissonPlotInput& input) {
-  std::vector<double> flux(input.means.size(), 0.0);
-  for (const FittedTerm& term : input.fluxTerms) {
-    for (std::size_t k = 0; k < flux.size(); ++k) {
-      flux[k] += term.means[k];
-    }
-  }
-  return flux;
-}
-
 void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                   std::span<const double> flux, std::int32_t shown) {
   const LikelihoodFit& fit = *input.fit;
   const bool termsDrawn = input.fluxTerms.size() > 1;
-  const std::int32_t lastChannel = input.channelZero + shown;
+  const std::int32_t lastChannel = input.firstFitted + shown - 1;
   Extent ys;
   ys.include(0.0);
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     ys.include(count + (count > 0.0 ? std::sqrt(count) : 0.0));
   }
-  for (std::int32_t k = 1; k <= shown; ++k) {
-    ys.include(input.means[static_cast<std::size_t>(k - 1)]);
+  for (std::int32_t i = 0; i < shown; ++i) {
+    ys.include(input.means[static_cast<std::size_t>(i)]);
   }
   Panel panel{95,
               95,
@@ -79,14 +68,14 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   // would otherwise make a picture of megabytes.
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   std::vector<Point> beforeCut;
-  for (std::int32_t j = 0; j <= input.channelZero; ++j) {
+  for (std::int32_t j = 0; j < input.firstFitted; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     if (std::isfinite(count)) {
       beforeCut.emplace_back(panel.pageX(axis.at(j)), panel.pageY(count));
     }
   }
   std::vector<PlotMark> marks;
-  for (std::int32_t j = input.channelZero + 1; j <= lastChannel; ++j) {
+  for (std::int32_t j = input.firstFitted; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double error = std::sqrt(count);
     marks.push_back({panel.pageX(axis.at(j)), panel.pageY(count), panel.pageY(count + error),
@@ -99,9 +88,9 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   drawDots(svg, fittedMarks.dots, kMeasurementColour);
   std::vector<Point> model;
   std::vector<Point> background;
-  for (std::int32_t k = 1; k <= shown; ++k) {
-    const auto index = static_cast<std::size_t>(k - 1);
-    const double x = panel.pageX(axis.at(input.channelZero + k));
+  for (std::int32_t i = 0; i < shown; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const double x = panel.pageX(axis.at(input.firstFitted + i));
     model.emplace_back(x, panel.pageY(input.means[index]));
     background.emplace_back(x, panel.pageY(input.means[index] - flux[index]));
   }
@@ -110,9 +99,9 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
                            R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
   for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
     std::vector<Point> term;
-    for (std::int32_t k = 1; k <= shown; ++k) {
-      term.emplace_back(panel.pageX(axis.at(input.channelZero + k)),
-                        panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+    for (std::int32_t i = 0; i < shown; ++i) {
+      term.emplace_back(panel.pageX(axis.at(input.firstFitted + i)),
+                        panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(i)]));
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
                  colourStyle("stroke", kTermColours[t % std::size(kTermColours)],
@@ -124,7 +113,9 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
 
   std::vector<LegendEntry> legend = {
       {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"},
-      {LegendEntry::Mark::Dot, kBeforeCutColour, "vor dem Kanal 0, nicht gefittet"},
+      {LegendEntry::Mark::Dot, kBeforeCutColour,
+       input.firstFitted == input.channelZero + 1 ? "vor dem Kanal 0, nicht gefittet"
+                                                  : "vor dem Fitbereich, nicht gefittet"},
       {LegendEntry::Mark::Line, kModelColour,
        "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle},
       {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle},
@@ -141,8 +132,9 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
               .lineSpacing = kLegendLineSpacing},
              legend);
 
-  const std::string fitted = "gefittet: Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
-                             formatInteger(input.channelZero + input.fitEndChannel);
+  const std::string fitted =
+      "gefittet: Kanäle " + formatInteger(input.firstFitted) + " bis " +
+      formatInteger(input.firstFitted + static_cast<std::int32_t>(input.means.size()) - 1);
   const std::string caption =
       axis.time ? "Flugzeit bis " + compact(axis.at(lastChannel), 1) + " µs gezeigt, " + fitted
                 : "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted;
@@ -153,9 +145,9 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
                    std::int32_t shown) {
   std::vector<double> residuals;
   double largest = 3.0;
-  for (std::int32_t k = 1; k <= shown; ++k) {
-    const auto index = static_cast<std::size_t>(k - 1);
-    const double count = input.counts[static_cast<std::size_t>(input.channelZero + k)];
+  for (std::int32_t i = 0; i < shown; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const double count = input.counts[static_cast<std::size_t>(input.firstFitted + i)];
     const double mean = input.means[index];
     const double residual = std::copysign(std::sqrt(devianceTerm(count, mean)), count - mean);
     residuals.push_back(residual);
@@ -163,7 +155,7 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
       largest = std::max(largest, std::abs(residual));
     }
   }
-  const std::int32_t lastChannel = input.channelZero + shown;
+  const std::int32_t lastChannel = input.firstFitted + shown - 1;
   Panel panel{95,
               470,
               870,
@@ -181,12 +173,12 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
   // highest residual there (and through zero).
   const double zero = panel.pageY(0.0);
   std::vector<VerticalBar> sticks;
-  for (std::int32_t k = 1; k <= shown; ++k) {
-    const double residual = residuals[static_cast<std::size_t>(k - 1)];
+  for (std::int32_t i = 0; i < shown; ++i) {
+    const double residual = residuals[static_cast<std::size_t>(i)];
     if (std::isfinite(residual)) {
       const double end = panel.pageY(residual);
       sticks.push_back(
-          {panel.pageX(axis.at(input.channelZero + k)), std::min(zero, end), std::max(zero, end)});
+          {panel.pageX(axis.at(input.firstFitted + i)), std::min(zero, end), std::max(zero, end)});
     }
   }
   svg.segments(visibleBars(sticks, kPageColumnWidth),
@@ -273,11 +265,12 @@ std::string renderPoissonPlot(const PoissonPlotInput& input) {
            R"(fill="#111" font-size="17" font-weight="bold")");
   svg.text(kPageWidth / 2, 48, resultLine(fit), "middle", R"(fill="#111" font-size="14")");
   svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
-  const std::vector<double> flux = totalFlux(input);
-  const std::int32_t shown = shownChannels(std::span<const double>(flux), input.fitEndChannel);
+  const std::vector<double> flux = summedTerms(input.fluxTerms, input.means.size());
+  const std::int32_t shown = shownChannels(std::span<const double>(flux),
+                                           static_cast<std::int32_t>(input.means.size()));
   const SpectrumAxis axis{input.dwellTime.has_value(),
                           input.dwellTime.value_or(0.0) * kMicrosecondsPerSecond,
-                          input.channelZero + fit.values[kTimeOffset]};
+                          input.channelZero - input.timeZeroShift + fit.values[kTimeOffset]};
   drawSpectrum(svg, input, axis, flux, shown);
   drawResiduals(svg, input, axis, shown);
   drawProfile(svg, input);

@@ -13,16 +13,22 @@
 struct PoissonPlotInput {
   std::string_view title;          // printed on top, e.g. the file name
   std::span<const double> counts;  // every number read, channel 0 first
-  std::int32_t channelZero = 0;    // channels 0 .. channelZero lie before time zero
-  std::int32_t fitEndChannel = 0;  // channels channelZero + 1 .. + fitEndChannel were fitted
-  // Fitted channel k (1 .. fitEndChannel) at index k - 1: the expected counts
-  // of the fit.
+  std::int32_t channelZero = 0;  // channels 0 .. channelZero lie before time zero
+  // The first fitted channel, as the file numbers it; channels before it are
+  // not fitted.
+  std::int32_t firstFitted = 1;
+  // Channels by which time zero lies before the centre of channel zero
+  // (TimeZeroPlace::channelShift).
+  double timeZeroShift = 0.0;
+  // The expected counts of the fit, of file channel firstFitted + i at
+  // index i; as many as were fitted.
   std::span<const double> means;
   // The flux terms of the model, each with its expected counts of the fitted
   // channels; what they leave of means is the background.
   std::span<const FittedTerm> fluxTerms;
   // Given: the axis is the time of flight in microseconds, channel j at
-  // (j - channelZero - timeOffset) * dwellTime; otherwise channels.
+  // (j - channelZero + timeZeroShift - timeOffset) * dwellTime; otherwise
+  // channels.
   std::optional<double> dwellTime;
   std::span<const double> curveTemperatures;  // kelvin, increasing
   std::span<const double> curveDeviance;      // profile deviance at each

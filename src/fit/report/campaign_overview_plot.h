@@ -6,12 +6,27 @@
 #include "fit/report/report_rows.h"
 #include "fit/report/temperature_agreement.h"
 
+// What the overview's horizontal axis shows.
+enum class OverviewAxis {
+  Files,           // the rows' numbers in the command line (1 = first), or their names
+  SetTemperature,  // the temperature each sample was set to, with the line T = T_soll
+  Time,            // when each file was measured, in the run list's unit
+};
+
+// SetTemperature when every row with a temperature has a set temperature,
+// else Time when every such row has a time, else Files.
+OverviewAxis overviewAxis(std::span<const ReportRow> rows);
+
 // A self-contained SVG picture of a campaign: every row's temperature over
-// its number in the command line (1 = first file) with its one-sigma error
-// bar, and the weighted mean with its sigma as a band across. A temperature
-// without both sigmas is drawn as an open circle (it is not in the mean); a
-// row without temperature leaves its place empty. agreement is what
-// weighTemperatures found for these rows; its mean is drawn only when
-// agreement.measurements >= 1.
+// the axis overviewAxis chooses, with its one-sigma error bar, and the
+// weighted mean with its sigma as a band across (not against the set
+// temperature, where the line T = T_soll stands instead). Over the files'
+// numbers the ticks name the files where every name fits its room. A
+// temperature without both sigmas is drawn as an open circle (it is not in
+// the mean); a doubted row (a poor fit, a warning) in its own colour; a row
+// without temperature, or without the axis's value, leaves its place empty.
+// Each point names its file and temperature as the title a browser shows
+// on hovering it. agreement is what weighTemperatures found for these rows;
+// its mean is drawn only when agreement.measurements >= 1.
 std::string renderCampaignOverview(std::span<const ReportRow> rows,
                                    const TemperatureAgreement& agreement);

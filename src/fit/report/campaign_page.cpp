@@ -4,8 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "fit/classic/classic_plot.h"
+#include "fit/report/campaign_overview_plot.h"
+#include "fit/report/result_notes.h"
 #include "svg/svg_document.h"
 #include "workspace/number_format.h"
 
@@ -104,6 +109,60 @@ std::string probabilityText(double probability) {
   return "p = " + formatFixed(probability, kProbabilityDecimals);
 }
 
+// How many fits the mean leaves out as doubted, and why; "" when none.
+std::string leftOutText(std::span<const ReportRow> rows) {
+  std::size_t poorFits = 0;
+  std::size_t warned = 0;
+  std::size_t doubtedRows = 0;
+  for (const ReportRow& row : rows) {
+    poorFits += row.poorFit ? 1 : 0;
+    warned += row.warned ? 1 : 0;
+    doubtedRows += doubted(row) ? 1 : 0;
+  }
+  if (doubtedRows == 0) {
+    return {};
+  }
+  std::vector<std::string> reasons;
+  if (poorFits > 0) {
+    reasons.push_back(countOf(poorFits, "Datei", "Dateien") + " mit „Modell passt schlecht“");
+  }
+  if (warned > 0) {
+    reasons.push_back(countOf(warned, "Datei", "Dateien") + " mit einer Warnung");
+  }
+  return "<p class=\"zweifel\">Nicht im Mittel und in der Übersicht markiert: " +
+         countOf(doubtedRows, "Datei", "Dateien") + " (" + joinNotes(reasons) +
+         "). Die Gründe stehen in der Spalte Hinweis.</p>\n";
+}
+
+// Decimals of a deviation from the set temperature in sigmas.
+constexpr int kPullDecimals = 2;
+
+// A series of set temperatures: each file's deviation from its set
+// temperature, in kelvin and in sigmas of the interval's side towards it.
+std::string setTemperatureSummary(std::span<const ReportRow> rows) {
+  std::string html =
+      "<div class=\"urteil\">\n<p>Gemessene gegen eingestellte Temperatur (Spalte soll_k der "
+      "Laufliste): die Abweichung T − T_soll jeder Datei, in K und in σ der Seite ihres "
+      "Intervalls zum Sollwert.</p>\n<ul class=\"abweichungen\">\n";
+  for (const ReportRow& row : rows) {
+    if (!row.temperature || !row.setTemperature) {
+      continue;
+    }
+    const double deviation = *row.temperature - *row.setTemperature;
+    const std::optional<double>& sigma = deviation < 0.0 ? row.sigmaAbove : row.sigmaBelow;
+    html += "<li>" + escaped(row.file) + ": T = " + formatFixed(*row.temperature, kMeanDecimals) +
+            " K, T_soll = " + formatFixedTrimmed(*row.setTemperature, kMeanDecimals) +
+            " K, T − T_soll = " + formatFixed(deviation, kMeanDecimals) + " K";
+    html += sigma && *sigma > 0.0 ? " = " + formatFixed(deviation / *sigma, kPullDecimals) + " σ"
+                                  : std::string(", σ unbekannt");
+    if (doubted(row)) {
+      html += " (bezweifelt: " + escaped(row.notes) + ")";
+    }
+    html += "</li>\n";
+  }
+  return html + "</ul>\n</div>\n";
+}
+
 std::string summary(const CampaignPageInput& input) {
   const TemperatureAgreement& agreement = input.agreement;
   const auto fittedRows =
@@ -113,9 +172,16 @@ std::string summary(const CampaignPageInput& input) {
            countOf(input.rows.size(), "Datei", "Dateien") +
            " konnte ausgewertet werden. Die Gründe stehen in der Tabelle.</p></div>\n";
   }
+  if (overviewAxis(input.rows) == OverviewAxis::SetTemperature) {
+    return setTemperatureSummary(input.rows);
+  }
   if (agreement.measurements == 0) {
-    return "<div class=\"urteil\"><p>Keine Datei hat eine Temperatur mit Fehlern auf beiden "
-           "Seiten, es gibt daher kein Mittel.</p></div>\n";
+    const bool anyDoubted = std::any_of(input.rows.begin(), input.rows.end(), doubted);
+    return std::string("<div class=\"urteil\"><p>") +
+           (anyDoubted ? "Keine Temperatur bleibt für ein Mittel."
+                       : "Keine Datei hat eine Temperatur mit Fehlern auf beiden Seiten, es gibt "
+                         "daher kein Mittel.") +
+           "</p></div>\n" + leftOutText(input.rows);
   }
   std::string html;
   std::string verdictClass;
@@ -144,7 +210,10 @@ std::string summary(const CampaignPageInput& input) {
           countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
           ".</p>\n" + verdict + "</div>\n";
 
-  const std::size_t withoutSigma = fittedRows - static_cast<std::size_t>(agreement.measurements);
+  const auto withoutSigma =
+      static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), [](const ReportRow& row) {
+        return fitted(row) && !doubted(row) && !(row.sigmaBelow && row.sigmaAbove);
+      }));
   html +=
       "<p class=\"erklaerung\">Jede Temperatur ist mit 1/σ² gewichtet, σ der Mittelwert von "
       "−σ und +σ; σ des Mittels ist 1/√(Σ 1/σ²). Die Dateien gelten als übereinstimmend, "
@@ -155,7 +224,7 @@ std::string summary(const CampaignPageInput& input) {
     html += " Nicht im Mittel: " + countOf(withoutSigma, "Datei", "Dateien") +
             " ohne Fehler auf beiden Seiten (etwa ein Minimum am Rand des Gitters).";
   }
-  html += "</p>\n";
+  html += "</p>\n" + leftOutText(input.rows);
   return html;
 }
 

@@ -11,7 +11,7 @@
 struct CampaignPageInput {
   std::span<const ReportSetting> settings;
   std::span<const ReportRow> rows;   // in command-line order
-  TemperatureAgreement agreement;    // weighTemperatures over the rows with both sigmas
+  TemperatureAgreement agreement;    // weighTemperatures over the undoubted rows with both sigmas
   std::string_view overviewPicture;  // name of the overview SVG beside the page; "" none
 };
 

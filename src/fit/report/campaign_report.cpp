@@ -102,7 +102,7 @@ std::vector<std::string> writeCampaignReport(const FitOptions& options,
         !problem.empty()) {
       problems.push_back(std::move(problem));
     }
-    if (row.temperature && row.sigmaBelow && row.sigmaAbove) {
+    if (row.temperature && row.sigmaBelow && row.sigmaAbove && !doubted(row)) {
       measurements.push_back({*row.temperature, *row.sigmaBelow, *row.sigmaAbove});
     }
     rows.push_back(std::move(row));

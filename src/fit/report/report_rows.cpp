@@ -78,6 +78,7 @@ ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.sigmaAbove = distanceTo(fit.temperatureInterval.upper, fit.temperature);
   row.goodnessOfFitLabel = "Devianz/FG";
   row.goodnessOfFit = fit.deviance / static_cast<double>(fit.degreesOfFreedom);
+  row.poorFit = fit.probability < kPoorFitProbability;
   row.background = fit.values[kBackground];
   row.backgroundSigma = fit.sigma[kBackground];
   if (fit.free[kTimeOffset]) {
@@ -99,6 +100,9 @@ ReportRow reportRow(const FileOutcome& outcome) {
   ReportRow row;
   row.file = printableText(outcome.file);
   row.notes = resultNotes(outcome);
+  row.warned = !outcome.warnings.empty();
+  row.setTemperature = outcome.facts.setTemperature;
+  row.time = outcome.facts.time;
   if (outcome.picture) {
     row.picture = outcome.picture->filename().string();
   }
@@ -130,6 +134,11 @@ ReportRow reportRow(const FileOutcome& outcome) {
 std::vector<ReportSetting> reportSettings(const FitOptions& options) {
   std::vector<ReportSetting> settings = {
       {"Methode", methodSetting(options)},
+      {"Zeitnull", options.timeZero
+                       ? settingNumber(*options.timeZero * kMicrosecondsPerSecond) +
+                             " µs nach dem Beginn von Kanal 0"
+                       : "Mitte des Kanals floor(" + settingNumber(kZeroOffsetPeriods) +
+                             " / Chopperfrequenz / dwelltime)"},
       {"Flugstrecke", settingNumber(options.flightPath) + " m"},
       {"Chopperfrequenz", settingNumber(options.chopperFrequency) + " Hz"},
       {"dwelltime (Kanalbreite)",
@@ -142,6 +151,15 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
       temperatureSetting(options),
       {"Bilder", options.timeAxis ? "Spektrum über der Flugzeit" : "Spektrum über den Kanälen"},
   };
+  if (options.runList) {
+    settings.insert(settings.begin() + 1,
+                    {"Laufliste", printableText(*options.runList) +
+                                      ": ihre Spalten gelten je Datei, die Werte hier, wo sie "
+                                      "keine nennt"});
+  }
+  if (options.fitStartChannel) {
+    settings.push_back({"Erster Fitkanal", formatInteger(*options.fitStartChannel)});
+  }
   if (options.tableDirectory) {
     settings.push_back({"Tabellen (-o)", printableText(*options.tableDirectory)});
   }

@@ -23,8 +23,12 @@ struct ReportRow {
   std::optional<double> timeZeroOffset;       // channels; none: not fitted
   std::optional<double> timeZeroOffsetSigma;  // channels
   std::string notes;                          // German, "" when there is nothing to say
+  bool poorFit = false;  // the model does not fit ("Modell passt schlecht"): not in the mean
+  bool warned = false;   // the fit carries a warning (fit_warnings.h): not in the mean
   std::string failure;  // German reason the file was not fitted; "" when it was
   std::string picture;  // the file's picture, a name in the report directory; "" none
+  std::optional<double> setTemperature;  // kelvin, from the run list (soll_k); none: not given
+  std::optional<double> time;            // from the run list (zeit); none: not given
 };
 
 // One line of the settings the run used: a German name and its value.
@@ -32,6 +36,10 @@ struct ReportSetting {
   std::string name;
   std::string value;
 };
+
+// The row's temperature is doubted, whatever its sigmas: the campaign's mean
+// leaves it out.
+inline bool doubted(const ReportRow& row) { return row.poorFit || row.warned; }
 
 // The row of one outcome. Its picture is the file name of the picture the
 // fit wrote (outcome.picture), wherever that lies; bringing it into the

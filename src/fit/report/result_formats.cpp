@@ -533,22 +533,61 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
 
 namespace {
 
+// Significant digits of the amplitude per monitor count, whose size depends
+// on the monitor's.
+constexpr int kPerMonitorDigits = 6;
+constexpr int kMostPerMonitorDecimals = 15;
+
+// value with kPerMonitorDigits significant digits.
+std::optional<Value> significant(double value) {
+  const int magnitude =
+      value > 0.0 && std::isfinite(value) ? static_cast<int>(std::floor(std::log10(value))) : 0;
+  return fixed(value, std::clamp(kPerMonitorDigits - 1 - magnitude, 0, kMostPerMonitorDecimals));
+}
+
+// The fitted amplitude (or its sigma) divided by the file's monitor count.
+std::optional<Value> perMonitor(const FileOutcome& outcome, bool sigma) {
+  if (!outcome.poisson || !outcome.facts.monitor) {
+    return std::nullopt;
+  }
+  const LikelihoodFit& fit = outcome.poisson->result;
+  const double amplitude = sigma ? fit.sigma[kAmplitude] : fit.values[kAmplitude];
+  if (sigma && !(amplitude > 0.0)) {
+    return std::nullopt;
+  }
+  return significant(amplitude / *outcome.facts.monitor);
+}
+
+const std::vector<Column>& monitorColumns() {
+  static const std::vector<Column> all = {
+      {"amplitude_pro_monitor", "", Kind::Number,
+       [](const FileOutcome& outcome) { return perMonitor(outcome, false); }},
+      {"amplitude_pro_monitor_sigma", "", Kind::Number,
+       [](const FileOutcome& outcome) { return perMonitor(outcome, true); }},
+  };
+  return all;
+}
+
 // The CSV's columns: with more than one component the Poisson method's
-// per-component columns stand before hinweis and fehler, which close every line.
-std::vector<Column> csvColumns(FitMethod method, std::size_t components) {
+// per-component columns, and with monitor counts the amplitude per count,
+// stand before hinweis and fehler, which close every line.
+std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool monitor) {
   std::vector<Column> shown = columns(method);
   if (method == FitMethod::Poisson && components > 1) {
     const std::vector<Column> added = componentColumns(components);
     shown.insert(shown.end() - 2, added.begin(), added.end());
+  }
+  if (method == FitMethod::Poisson && monitor) {
+    shown.insert(shown.end() - 2, monitorColumns().begin(), monitorColumns().end());
   }
   return shown;
 }
 
 }  // namespace
 
-std::string resultCsvHeader(FitMethod method, std::size_t components) {
+std::string resultCsvHeader(FitMethod method, std::size_t components, bool monitor) {
   std::string header;
-  for (const Column& column : csvColumns(method, components)) {
+  for (const Column& column : csvColumns(method, components, monitor)) {
     if (!header.empty()) {
       header += ',';
     }
@@ -557,10 +596,11 @@ std::string resultCsvHeader(FitMethod method, std::size_t components) {
   return header + "\n";
 }
 
-std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::size_t components) {
+std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::size_t components,
+                          bool monitor) {
   std::string line;
   bool first = true;
-  for (const Column& column : csvColumns(method, components)) {
+  for (const Column& column : csvColumns(method, components, monitor)) {
     if (!first) {
       line += ',';
     }
@@ -666,6 +706,11 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
   }
   if (outcome.poisson && outcome.poisson->result.components.size() > 1) {
     entry["komponenten"] = componentsJson(outcome.poisson->result);
+  }
+  if (outcome.poisson && outcome.facts.monitor) {
+    for (const Column& column : monitorColumns()) {
+      entry[std::string(column.key)] = optionalJson(column.value(outcome));
+    }
   }
   if (outcome.poisson && outcome.poisson->modelChoice) {
     entry["modellwahl"] = modelChoiceJson(*outcome.poisson->modelChoice);

@@ -65,9 +65,14 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
 // CSV's header line and the line of one file; the JSON array's start, its
 // separator and end (an array with at least one element), and one file's
 // record as it stands inside the array (indented, without separator).
-std::string resultCsvHeader(FitMethod method, std::size_t components = 1);
+// With monitor (a run list with monitor counts) the Poisson method's CSV
+// adds, before hinweis, the amplitude and its sigma per monitor count
+// (amplitude_pro_monitor, amplitude_pro_monitor_sigma; empty for a file
+// without its count); its JSON record has these keys wherever the file has
+// a monitor count.
+std::string resultCsvHeader(FitMethod method, std::size_t components = 1, bool monitor = false);
 std::string resultCsvLine(const FileOutcome& outcome, FitMethod method,
-                          std::size_t components = 1);
+                          std::size_t components = 1, bool monitor = false);
 inline constexpr std::string_view kJsonArrayStart = "[\n";
 inline constexpr std::string_view kJsonElementSeparator = ",\n";
 inline constexpr std::string_view kJsonArrayEnd = "\n]\n";

@@ -65,6 +65,7 @@ std::string resultNotes(const FileOutcome& outcome) {
   } else if (outcome.classic) {
     parts = classicNotes(*outcome.classic);
   }
+  parts.insert(parts.end(), outcome.warnings.begin(), outcome.warnings.end());
   if (!outcome.readingHint.empty()) {
     parts.push_back(outcome.readingHint);
   }

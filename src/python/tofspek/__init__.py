@@ -129,7 +129,9 @@ _OPTIONS = {
     "detector_efficiency": ("--detector-efficiency", _word_or_real_text),
     "opening_time": ("--opening-time", _real_text),
     "model_choice": ("--model-choice", _flag),
+    "time_zero": ("--time-zero", _real_text),
     "background": ("--background", _range_text),
+    "fit_start": ("--fit-start", _integer_text),
     "fit_end": ("--fit-end", _integer_text),
     "grid": ("--grid", _grid_text),
     "output_dir": ("--output-dir", _path_text),
@@ -302,7 +304,9 @@ def fit(counts: np.ndarray | Sequence[float], *,
         detector_efficiency: float | str | None = None,
         opening_time: float | None = None,
         model_choice: bool = False,
+        time_zero: float | None = None,
         background: tuple[int, int] | None = None,
+        fit_start: int | None = None,
         fit_end: int | None = None,
         grid: tuple[float, float, int] | None = None,
         output_dir: PathLike | None = None,
@@ -337,6 +341,9 @@ def fit(counts: np.ndarray | Sequence[float], *,
         modellwahl das einfachste Modell, das die Daten nicht verwerfen.
     background: (VON, BIS), Kanäle des Untergrunds, gezählt wie in Menüpunkt 2
         (Vorgabe: das letzte Zehntel der Kanäle); bei poisson nur der Startwert.
+    time_zero: Flugzeit-Nullpunkt in s nach dem Beginn von Kanal 0 (Vorgabe:
+        Mitte des Kanals floor(0.03111087 / chopper_frequency / dwell_time)).
+    fit_start: erster Kanal des Fits bei poisson, gezählt wie fit_end.
     fit_end: letzter Kanal des Fits, gezählt nach dem Abschneiden.
     grid: (BEGINN, SCHRITT, ANZAHL), Temperaturgitter in K (Vorgabe: 250, 5,
         200); bei poisson nur die Temperaturen der Devianzkurve im Bild.
@@ -378,7 +385,9 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
               detector_efficiency: float | str | None = None,
               opening_time: float | None = None,
               model_choice: bool = False,
+              time_zero: float | None = None,
               background: tuple[int, int] | None = None,
+              fit_start: int | None = None,
               fit_end: int | None = None,
               grid: tuple[float, float, int] | None = None,
               output_dir: PathLike | None = None,

@@ -80,6 +80,44 @@ TEST(CampaignReport, AnUnusableDirectoryIsNamedAndTheFitsStillReported) {
   EXPECT_FALSE(std::filesystem::exists(report));
 }
 
+TEST(CampaignReport, WarnedFitsAreReportedButLeftOutOfTheMean) {
+  // A wrong chopper frequency: the fit is reported, with what to check.
+  const FitRun wrong = runTofspekFit({"-F", "csv", "-f", "50", exampleFile("sample.asc")});
+  EXPECT_EQ(wrong.status, 0) << wrong.err;
+  EXPECT_NE(wrong.out.find("Zählwerte vor der Zeitnull weit über dem Untergrund: "
+                           "Chopperfrequenz, Dwelltime, Flugstrecke, Zeitnull prüfen"),
+            std::string::npos)
+      << wrong.out;
+
+  // The sample, a copy cut to 499 channels, and the sample again: the cut
+  // one is warned of, marked in the overview and not in the mean.
+  TemporaryDirectory directory;
+  const std::string sample = readWholeFile(exampleFile("sample.asc"));
+  std::size_t end = 0;
+  for (int line = 0; line < 500; ++line) {
+    end = sample.find('\n', end) + 1;
+  }
+  directory.write("kurz.asc", sample.substr(0, end));
+  directory.write("nochmal.asc", sample);
+  const std::string report = (directory.path() / "bericht").string();
+  const FitRun run =
+      runTofspekFit({"--report", report, exampleFile("sample.asc"),
+                     (directory.path() / "kurz.asc").string(),
+                     (directory.path() / "nochmal.asc").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Datei kürzer als die anderen des Laufs (499 Kanäle, Median 1024)"),
+            std::string::npos)
+      << run.out;
+  const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(html.find("aus 2 Dateien"), std::string::npos);
+  EXPECT_NE(html.find("Nicht im Mittel und in der Übersicht markiert: 1 Datei (1 Datei mit "
+                      "einer Warnung)"),
+            std::string::npos);
+  const std::string overview = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
+  EXPECT_NE(overview.find("bezweifelt (Hinweis), nicht im Mittel"), std::string::npos);
+  EXPECT_NE(overview.find("#e65100"), std::string::npos);
+}
+
 TEST(CampaignReport, ACampaignWhereEveryFileFailedStillGetsItsPage) {
   TemporaryDirectory directory;
   directory.write("kurz.asc", "5 6 7\n");

@@ -122,6 +122,17 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"-b", "-1:50", "a"},
        "Ungültiger Wert für --background: »-1:50« (erwartet: VON:BIS mit 0 <= VON <= BIS)"},
       {{"-e", "0", "a"}, "Ungültiger Wert für --fit-end: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"--fit-start", "0", "a"},
+       "Ungültiger Wert für --fit-start: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"--fit-start", "300", "-e", "300", "a"}, "--fit-start 300 liegt nicht vor --fit-end 300."},
+      {{"--method", "classic", "--fit-start", "5", "a"},
+       "--fit-start gilt nur für --method poisson."},
+      {{"--time-zero", "-1e-4", "a"},
+       "Ungültiger Wert für --time-zero: »-1e-4« (erwartet: eine Zahl ab 0 (Sekunden))"},
+      {{"--time-zero", "+INF", "a"},
+       "Ungültiger Wert für --time-zero: »+INF« (erwartet: eine Zahl ab 0 (Sekunden))"},
+      {{"--time-zero", "1,5e-4", "a"},
+       "Ungültiger Wert für --time-zero: »1,5e-4« (erwartet: eine Zahl ab 0 (Sekunden))"},
       {{"-g", "250:0:200", "a"},
        "Ungültiger Wert für --grid: »250:0:200« (erwartet: BEGINN:SCHRITT:ANZAHL mit BEGINN und "
        "SCHRITT größer als 0, ANZAHL ab 1)"},
@@ -181,7 +192,8 @@ TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
   for (const char* expected :
        {"Aufruf: tofspek-fit [OPTIONEN] [DATEI...]", "--channels ANZAHL", "--flight-path METER",
         "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
-        "--fit-end KANAL", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
+        "--fit-end KANAL", "--fit-start KANAL", "--time-zero SEKUNDEN",
+        "floor(0.03111087 / f / dwell)", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
         "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--jobs ANZAHL",
         "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
         "diese Hilfe zeigen", "Rückgabewert: 0"}) {

@@ -1,0 +1,218 @@
+#include "fit/cli/run_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "fit/cli/option_values.h"
+#include "fit/output_files.h"
+#include "workspace/number_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A column of the run list: its name in the header, what its fields must
+// be (for the message that refuses one), and how a field sets the entry;
+// false when the field is not acceptable.
+struct Column {
+  std::string_view name;
+  std::string_view expected;
+  bool (*apply)(std::string_view field, RunEntry& entry);
+};
+
+std::optional<double> positive(std::string_view field) {
+  const auto value = parseReal(field);
+  if (!value || !std::isfinite(*value) || !(*value > 0.0F)) {
+    return std::nullopt;
+  }
+  return *value;
+}
+
+constexpr std::string_view kPositive = "eine Zahl größer als 0";
+
+constexpr std::array<Column, 9> kColumns{{
+    {"datei", "ein Dateiname",
+     [](std::string_view field, RunEntry& entry) {
+       entry.file = std::string(field);
+       return !field.empty();
+     }},
+    {"flugstrecke", kPositive,
+     [](std::string_view field, RunEntry& entry) {
+       const auto value = positive(field);
+       entry.options.flightPath = static_cast<float>(value.value_or(0.0));
+       return value.has_value();
+     }},
+    {"chopperfrequenz", kPositive,
+     [](std::string_view field, RunEntry& entry) {
+       const auto value = positive(field);
+       entry.options.chopperFrequency = static_cast<float>(value.value_or(0.0));
+       return value.has_value();
+     }},
+    {"dwelltime", kPositive,
+     [](std::string_view field, RunEntry& entry) {
+       const auto value = positive(field);
+       entry.options.dwellTime = static_cast<float>(value.value_or(0.0));
+       return value.has_value();
+     }},
+    {"zeitnull", "eine Zahl ab 0 (Sekunden)",
+     [](std::string_view field, RunEntry& entry) {
+       const auto value = parseReal(field);
+       entry.options.timeZero = value;
+       return value && std::isfinite(*value) && *value >= 0.0F;
+     }},
+    {"kanaele", "eine ganze Zahl ab 1",
+     [](std::string_view field, RunEntry& entry) {
+       entry.options.channelCount = parseInteger(field);
+       return entry.options.channelCount && *entry.options.channelCount >= 1;
+     }},
+    {"soll_k", kPositive,
+     [](std::string_view field, RunEntry& entry) {
+       entry.facts.setTemperature = positive(field);
+       return entry.facts.setTemperature.has_value();
+     }},
+    {"monitor", kPositive,
+     [](std::string_view field, RunEntry& entry) {
+       entry.facts.monitor = positive(field);
+       return entry.facts.monitor.has_value();
+     }},
+    {"zeit", "eine Zahl",
+     [](std::string_view field, RunEntry& entry) {
+       const auto value = parseReal(field);
+       if (value && std::isfinite(*value)) {
+         entry.facts.time = *value;
+       }
+       return entry.facts.time.has_value();
+     }},
+}};
+
+// "datei, flugstrecke, …": the columns a header may name.
+std::string columnNames() {
+  std::string names;
+  for (const Column& column : kColumns) {
+    names += (names.empty() ? "" : ", ") + std::string(column.name);
+  }
+  return names;
+}
+
+// The fields of one line: separated by commas, each with the blanks around it
+// dropped; a field in double quotes may hold commas, and "" stands for a quote.
+std::vector<std::string> splitFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (!(c == ' ' || c == '\t')) {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string lineText(std::size_t line) {
+  return "Zeile " + formatInteger(static_cast<std::int64_t>(line));
+}
+
+}  // namespace
+
+std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
+                                                             const fs::path& folder,
+                                                             const FitOptions& defaults) {
+  std::vector<const Column*> header;
+  std::vector<RunEntry> entries;
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') {
+      continue;
+    }
+    const std::vector<std::string> fields = splitFields(line);
+    if (header.empty()) {
+      for (const std::string& name : fields) {
+        const Column* column = nullptr;
+        for (const Column& known : kColumns) {
+          column = known.name == name ? &known : column;
+        }
+        if (column == nullptr) {
+          return lineText(lineNumber) + ": unbekannte Spalte »" + name +
+                 "« (bekannt: " + columnNames() + ")";
+        }
+        if (std::find(header.begin(), header.end(), column) != header.end()) {
+          return lineText(lineNumber) + ": die Spalte " + name + " steht zweimal in der Kopfzeile";
+        }
+        header.push_back(column);
+      }
+      if (std::find(header.begin(), header.end(), &kColumns[0]) == header.end()) {
+        return lineText(lineNumber) + ": die Kopfzeile nennt keine Spalte datei";
+      }
+      continue;
+    }
+    if (fields.size() != header.size()) {
+      return lineText(lineNumber) + ": " + formatInteger(static_cast<std::int64_t>(fields.size())) +
+             " Felder, die Kopfzeile hat " +
+             formatInteger(static_cast<std::int64_t>(header.size()));
+    }
+    RunEntry entry{{}, defaults, {}, lineNumber};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      // An empty field keeps the command line's value; only datei must be there.
+      if ((!fields[i].empty() || header[i] == &kColumns[0]) && !header[i]->apply(fields[i], entry)) {
+        return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
+               std::string(header[i]->name) + " ist nicht " + std::string(header[i]->expected);
+      }
+    }
+    const fs::path file(entry.file);
+    entry.file = file.is_absolute() ? file.string() : (folder / file).lexically_normal().string();
+    entries.push_back(std::move(entry));
+  }
+  if (header.empty()) {
+    return std::string("keine Kopfzeile");
+  }
+  return entries;
+}
+
+std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
+                                                            const FitOptions& defaults) {
+  const std::string where = "Laufliste " + path + ", ";
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return withSystemReason("Die Laufliste " + path + " konnte nicht gelesen werden!",
+                            std::error_code(errno, std::generic_category()));
+  }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  auto parsed = parseRunList(text, fs::path(path).parent_path(), defaults);
+  if (auto* reason = std::get_if<std::string>(&parsed)) {
+    return where + *reason + ".";
+  }
+  // A row whose file is missing would stop the run late, after other fits.
+  const std::vector<RunEntry>& entries = std::get<std::vector<RunEntry>>(parsed);
+  for (const RunEntry& entry : entries) {
+    std::error_code ignored;
+    if (!fs::exists(entry.file, ignored)) {
+      return where + lineText(entry.line) + ": die Datei " + entry.file + " existiert nicht.";
+    }
+  }
+  return parsed;
+}

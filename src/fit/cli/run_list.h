@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fit/file_outcome.h"
+#include "fit/fit_options.h"
+
+// A run list (--runs): a CSV file with one row per measured spectrum and a
+// header naming its columns, datei and any of flugstrecke (m),
+// chopperfrequenz (Hz), dwelltime (s), zeitnull (s), kanaele, soll_k (K),
+// monitor (counts) and zeit. An empty field takes the command line's value.
+
+// One file of a run with the settings it is fitted with.
+struct RunEntry {
+  std::string file;     // as the fit names it: relative paths from the run list's folder
+  FitOptions options;   // the command line's, the row's columns over them
+  RunFacts facts;
+  std::size_t line = 0;  // of its row in the run list, the header being line 1
+};
+
+// The rows of a run list whose text is at hand, each on a copy of defaults;
+// relative paths are taken from folder. The German reason of the first bad
+// row instead, naming its line (the header is line 1): an unknown or
+// repeated column, no column datei, a row with more or fewer fields than
+// the header, an empty datei, a number that is not one or out of its range.
+// Blank lines and lines starting with # are skipped.
+std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
+                                                             const std::filesystem::path& folder,
+                                                             const FitOptions& defaults);
+
+// The run list at path read and parsed, and each of its files checked to
+// exist; the German reason naming the list (and the line) otherwise.
+std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
+                                                            const FitOptions& defaults);

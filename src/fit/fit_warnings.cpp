@@ -1,0 +1,80 @@
+#include "fit/fit_warnings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "workspace/number_format.h"
+
+namespace {
+
+// Percent with one decimal, as the notes state shares.
+std::string percent(double share) { return formatFixed(100.0 * share, 1) + " %"; }
+
+bool earlyExcess(const FittedSpectrumView& spectrum, double fluxSum) {
+  double excess = 0.0;
+  double channels = 0.0;
+  for (const float count : spectrum.beforeTimeZero) {
+    if (std::isfinite(count)) {
+      excess += static_cast<double>(count) - spectrum.background;
+      channels += 1.0;
+    }
+  }
+  // A background of less than one count still lets a few stray counts
+  // through without a warning.
+  const double noise = std::sqrt(std::max(spectrum.background, 1.0) * channels);
+  return channels > 0.0 && excess > kEarlyExcessSigmas * noise &&
+         excess > kEarlyExcessFluxShare * fluxSum;
+}
+
+}  // namespace
+
+std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum) {
+  std::vector<std::string> warnings;
+  const double fluxSum = std::accumulate(spectrum.flux.begin(), spectrum.flux.end(), 0.0);
+  const double countSum = std::accumulate(spectrum.counts.begin(), spectrum.counts.end(), 0.0);
+  if (earlyExcess(spectrum, fluxSum)) {
+    warnings.emplace_back(
+        "Zählwerte vor der Zeitnull weit über dem Untergrund: Chopperfrequenz, Dwelltime, "
+        "Flugstrecke, Zeitnull prüfen");
+  }
+  if (countSum > 0.0 && fluxSum < kTinyFluxShare * countSum) {
+    warnings.push_back("gefitteter Fluss nur " + percent(fluxSum / countSum) +
+                       " der Zählwerte der Fitkanäle");
+  }
+  if (spectrum.flux.size() > 2 && fluxSum > 0.0) {
+    const auto peak = std::max_element(spectrum.flux.begin(), spectrum.flux.end());
+    const auto index = peak - spectrum.flux.begin();
+    if (peak == spectrum.flux.begin() || peak + 1 == spectrum.flux.end()) {
+      warnings.push_back("Maximum des Flusses am Rand der Fitkanäle (Kanal " +
+                         formatInteger(spectrum.firstFitted + index) + ")");
+    }
+  }
+  return warnings;
+}
+
+std::vector<std::string> shortFileWarnings(std::span<const std::optional<std::int32_t>> lengths) {
+  std::vector<std::int32_t> known;
+  for (const auto& length : lengths) {
+    if (length) {
+      known.push_back(*length);
+    }
+  }
+  std::vector<std::string> warnings(lengths.size());
+  if (known.size() < 2) {
+    return warnings;
+  }
+  std::sort(known.begin(), known.end());
+  const std::size_t middle = known.size() / 2;
+  const double median = known.size() % 2 == 1
+                            ? known[middle]
+                            : 0.5 * (static_cast<double>(known[middle - 1]) + known[middle]);
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if (lengths[i] && *lengths[i] < kShortFileShare * median) {
+      warnings[i] = "Datei kürzer als die anderen des Laufs (" + formatInteger(*lengths[i]) +
+                    " Kanäle, Median " + formatFixedTrimmed(median, 1) +
+                    "): abgeschnitten?";
+    }
+  }
+  return warnings;
+}

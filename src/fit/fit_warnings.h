@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Signs that a fit, however well it converged, answers another question than
+// the one asked: a setting (chopper, dwell time, flight path, time zero) that
+// puts the cut or the window in the wrong place, or a file cut short. The
+// fit is still reported; these German warnings go with its notes, and keep
+// it out of a campaign's mean.
+
+// A fit of one spectrum as the warnings look at it.
+struct FittedSpectrumView {
+  // The numbers of the file before time zero: channels 0 .. channelZero - 1,
+  // all wholly earlier than the flight time 0 (finite ones are counts).
+  std::span<const float> beforeTimeZero;
+  std::span<const double> counts;  // of the fitted channels
+  std::span<const double> flux;    // the fitted flux in the same channels, counts
+  double background = 0.0;         // fitted counts per channel, as fitted at the window's middle
+  std::int32_t firstFitted = 0;    // the file's number of the first fitted channel
+};
+
+// Counts before time zero above the background by more than this many of its
+// standard deviations and this share of the fitted flux: a peak lies there.
+inline constexpr double kEarlyExcessSigmas = 5.0;
+inline constexpr double kEarlyExcessFluxShare = 0.05;
+// A fitted flux below this share of the counts of its channels.
+inline constexpr double kTinyFluxShare = 0.005;
+
+// The warnings for one fit, in this order: counts before time zero far above
+// the background; a tiny flux; the flux's largest channel the first or the
+// last fitted one (its peak lies at or beyond the window's edge). Empty
+// when none applies.
+std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum);
+
+// A file shorter than this share of the median length of its run.
+inline constexpr double kShortFileShare = 0.8;
+
+// The warning for each file of a run whose channels (after channel 0; none
+// where the file was not read) fall below kShortFileShare of the median of
+// those known; "" for the others. A run of fewer than two known lengths has
+// nothing to compare.
+std::vector<std::string> shortFileWarnings(std::span<const std::optional<std::int32_t>> lengths);

@@ -1,0 +1,161 @@
+// A run list (--runs) as the user of tofspek-fit meets it: two instruments
+// in one run, set temperatures and monitor counts, and the rows it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fit_run.h"
+#include "support/dialogue.h"
+#include "support/synthetic_counts.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+// A spectrum of temperature behind flightPath with the default chopper,
+// written into directory as name.
+void writeSpectrum(const TemporaryDirectory& directory, const std::string& name,
+                   double temperature, double flightPath, std::uint64_t seed) {
+  const std::vector<double> expected =
+      expectedCounts({.temperature = temperature, .neutrons = 2e5, .background = 10.0}, 1024, 62,
+                     flightPath, Workspace{}.dwellTime);
+  std::mt19937_64 generator(seed);
+  directory.write(name, spectrumFileText(drawCounts(expected, generator)));
+}
+
+double pull(const nlohmann::json& record, double truth) {
+  const double temperature = record.at("temperatur_k").get<double>();
+  const double sigma = temperature < truth ? record.at("sigma_oben_k").get<double>()
+                                           : record.at("sigma_unten_k").get<double>();
+  return (temperature - truth) / sigma;
+}
+
+TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
+  TemporaryDirectory directory;
+  std::filesystem::create_directories(directory.path() / "daten");
+  writeSpectrum(directory, "daten/kurz.asc", 300.0, 0.30000001192092896, 1);
+  writeSpectrum(directory, "daten/lang.asc", 450.0, 0.6000000238418579, 2);
+  // Relative to the run list's folder, not to where the program runs.
+  directory.write("lauf.csv",
+                  "datei,flugstrecke,soll_k,monitor\r\n"
+                  "# the short flight path is the command line's\r\n"
+                  "daten/kurz.asc,,300,1e6\r\n"
+                  "\r\n"
+                  "daten/lang.asc,0.6,450,2e6\r\n");
+  const std::string list = (directory.path() / "lauf.csv").string();
+  const std::string report = (directory.path() / "bericht").string();
+
+  const FitRun run = runTofspekFit({"-F", "json", "--runs", list, "--report", report});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json records = nlohmann::json::parse(run.out);
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_LT(std::abs(pull(records[0], 300.0)), 4.0);
+  EXPECT_LT(std::abs(pull(records[1], 450.0)), 4.0);
+  EXPECT_EQ(records[1].at("datei"), (directory.path() / "daten/lang.asc").string());
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double monitor = i == 0 ? 1e6 : 2e6;
+    EXPECT_NEAR(records[i].at("amplitude_pro_monitor").get<double>(),
+                records[i].at("amplitude").get<double>() / monitor, 1e-6);
+    EXPECT_GT(records[i].at("amplitude_pro_monitor_sigma").get<double>(), 0.0);
+  }
+
+  // The long flight path read as the short one: a quarter of the temperature.
+  const FitRun wrong = runTofspekFit({"-F", "json", (directory.path() / "daten/lang.asc").string()});
+  EXPECT_LT(nlohmann::json::parse(wrong.out).at(0).at("temperatur_k").get<double>(), 150.0);
+
+  // Set temperatures: T against T_soll, each deviation in sigmas.
+  const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(html.find("T − T_soll = "), std::string::npos);
+  EXPECT_EQ(html.find("Gewichtetes Mittel"), std::string::npos);
+  const std::string overview = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
+  EXPECT_NE(overview.find("Solltemperatur T_soll (K)"), std::string::npos);
+  EXPECT_NE(overview.find("<title>" + (directory.path() / "daten/kurz.asc").string() + ": T = "),
+            std::string::npos);
+
+  // A file on the command line joins with the command line's settings, and
+  // the CSV gains the monitor's columns, empty for it.
+  const FitRun more = runTofspekFit({"-F", "csv", "--runs", list, exampleFile("t700.asc")});
+  ASSERT_EQ(more.status, 0) << more.err;
+  EXPECT_NE(more.out.find(",amplitude_pro_monitor,amplitude_pro_monitor_sigma,hinweis,fehler\n"),
+            std::string::npos);
+  EXPECT_NE(more.out.find(exampleFile("t700.asc") + ",poisson,701.244,"), std::string::npos)
+      << more.out;
+}
+
+TEST(RunList, TimesPutTheOverviewOnATimeAxisAndFileNamesLabelTheFiles) {
+  TemporaryDirectory directory;
+  for (const char* name : {"sample.asc", "t450.asc"}) {
+    directory.write(name, readWholeFile(exampleFile(name)));
+  }
+  directory.write("zeit.csv", "datei,zeit\nsample.asc,0\nt450.asc,3600\n");
+  const std::string report = (directory.path() / "bericht").string();
+  const FitRun timed =
+      runTofspekFit({"--runs", (directory.path() / "zeit.csv").string(), "--report", report});
+  ASSERT_EQ(timed.status, 0) << timed.err;
+  const std::string overview = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
+  EXPECT_NE(overview.find("Zeit (Einheit der Laufliste)"), std::string::npos);
+  EXPECT_NE(overview.find(">3500<"), std::string::npos) << "a tick of the time axis";
+
+  const FitRun named =
+      runTofspekFit({"--report", report, exampleFile("sample.asc"), exampleFile("t450.asc")});
+  ASSERT_EQ(named.status, 0) << named.err;
+  const std::string files = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
+  EXPECT_NE(files.find(">sample.asc<"), std::string::npos);
+  EXPECT_NE(files.find(">t450.asc<"), std::string::npos);
+  EXPECT_NE(files.find("Datei (in der Reihenfolge des Aufrufs)"), std::string::npos);
+}
+
+struct BadList {
+  const char* why;
+  const char* text;
+  const char* reason;  // after "Laufliste PATH, "
+};
+
+TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
+  const BadList cases[] = {
+      {"an unknown column", "datei,temperatur\na.asc,300\n",
+       "Zeile 1: unbekannte Spalte »temperatur« (bekannt: datei, flugstrecke, chopperfrequenz, "
+       "dwelltime, zeitnull, kanaele, soll_k, monitor, zeit)."},
+      {"no column of files", "soll_k\n300\n", "Zeile 1: die Kopfzeile nennt keine Spalte datei."},
+      {"a column twice", "datei,zeit,zeit\na.asc,1,2\n",
+       "Zeile 1: die Spalte zeit steht zweimal in der Kopfzeile."},
+      {"a field too few", "datei,soll_k\n\na.asc\n", "Zeile 3: 1 Felder, die Kopfzeile hat 2."},
+      {"a word for a number", "datei,flugstrecke\na.asc,drei\n",
+       "Zeile 2: »drei« in der Spalte flugstrecke ist nicht eine Zahl größer als 0."},
+      {"a decimal comma, quoted", "datei,chopperfrequenz\na.asc,\"50,5\"\n",
+       "Zeile 2: »50,5« in der Spalte chopperfrequenz ist nicht eine Zahl größer als 0."},
+      {"a negative time zero", "datei,zeitnull\na.asc,-1e-4\n",
+       "Zeile 2: »-1e-4« in der Spalte zeitnull ist nicht eine Zahl ab 0 (Sekunden)."},
+      {"a fractional channel count", "datei,kanaele\na.asc,1023.5\n",
+       "Zeile 2: »1023.5« in der Spalte kanaele ist nicht eine ganze Zahl ab 1."},
+      {"an empty file name", "datei,soll_k\n,300\n",
+       "Zeile 2: »« in der Spalte datei ist nicht ein Dateiname."},
+      {"a missing file", "datei\nfehlt.asc\n", "Zeile 2: die Datei {}/fehlt.asc existiert nicht."},
+  };
+  TemporaryDirectory directory;
+  const std::string list = (directory.path() / "lauf.csv").string();
+  for (const BadList& c : cases) {
+    SCOPED_TRACE(c.why);
+    directory.write("lauf.csv", c.text);
+    std::string reason = c.reason;
+    if (const std::size_t at = reason.find("{}"); at != std::string::npos) {
+      reason.replace(at, 2, directory.path().string());
+    }
+    const FitRun run = runTofspekFit({"--runs", list, exampleFile("sample.asc")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tofspek-fit: Laufliste " + list + ", " + reason + "\n");
+  }
+  const FitRun missing = runTofspekFit({"--runs", (directory.path() / "fehlt.csv").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "tofspek-fit: Die Laufliste " + (directory.path() / "fehlt.csv").string() +
+                             " konnte nicht gelesen werden (No such file or directory)!\n");
+}
+
+}  // namespace

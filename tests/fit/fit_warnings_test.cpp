@@ -1,0 +1,105 @@
+// The warnings before wrong answers: each on a spectrum made to trigger it
+// and on spectra that must not, fitted as tofspek-fit fits them.
+#include "fit/fit_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fit/spectrum_file.h"
+#include "support/synthetic_counts.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+constexpr std::int32_t kChannels = 1024;
+constexpr std::int32_t kRuleChannelZero = 62;  // of the default chopper and dwell time
+
+// The first words of each warning, as the notes show it.
+constexpr const char* kEarlyCounts = "Zählwerte vor der Zeitnull weit über dem Untergrund: "
+                                     "Chopperfrequenz, Dwelltime, Flugstrecke, Zeitnull prüfen";
+constexpr const char* kTinyFlux = "gefitteter Fluss nur ";
+constexpr const char* kPeakAtEdge = "Maximum des Flusses am Rand der Fitkanäle";
+
+struct WarningCase {
+  const char* why;
+  double temperature;
+  double neutrons;
+  double background;
+  float chopperFrequency;                // the setting the fit is given
+  std::optional<std::int32_t> fitStart;  // counted after the cut
+  std::optional<std::int32_t> fitEnd;
+  std::vector<std::string> expected;     // the warnings' first words, in order
+};
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+TEST(FitWarnings, EachOnTheSpectrumThatCallsForItAndNoneOnTheOthers) {
+  const Workspace defaults;
+  const WarningCase cases[] = {
+      {"a clean spectrum", 300.0, 2e5, 10.0, 200.0F, std::nullopt, std::nullopt, {}},
+      {"a hot one, its peak a few channels behind time zero", 3000.0, 2e5, 10.0, 200.0F,
+       std::nullopt, std::nullopt, {}},
+      {"a weak flux on a strong background, still 7 % of the counts", 300.0, 3e4, 400.0, 200.0F,
+       std::nullopt, std::nullopt, {}},
+      {"the chopper at a quarter of its frequency cuts at channel 248, behind the peak", 300.0,
+       2e5, 10.0, 50.0F, std::nullopt, std::nullopt, {kEarlyCounts}},
+      {"2000 neutrons among a million background counts", 300.0, 2e3, 1000.0, 200.0F,
+       std::nullopt, std::nullopt, {kTinyFlux}},
+      {"a window that starts behind the peak", 300.0, 2e5, 10.0, 200.0F, 80, std::nullopt,
+       {kPeakAtEdge}},
+      {"a window that ends before the peak", 300.0, 2e5, 10.0, 200.0F, std::nullopt, 25,
+       {kPeakAtEdge}},
+  };
+  std::mt19937_64 generator(20);
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<double> expected = expectedCounts(
+        {.temperature = c.temperature, .neutrons = c.neutrons, .background = c.background},
+        kChannels, kRuleChannelZero, defaults.flightPath, defaults.dwellTime);
+    FitOptions options;
+    options.chopperFrequency = c.chopperFrequency;
+    options.fitStartChannel = c.fitStart;
+    options.fitEndChannel = c.fitEnd;
+    const FileOutcome outcome = fitSpectrumNumbers(
+        "synthetisch", spectrumReadingOf(drawCounts(expected, generator)), options, 1);
+    ASSERT_TRUE(outcome.fitted()) << outcome.error;
+    ASSERT_EQ(outcome.warnings.size(), c.expected.size())
+        << (outcome.warnings.empty() ? "" : outcome.warnings.front());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_TRUE(startsWith(outcome.warnings[i], c.expected[i])) << outcome.warnings[i];
+    }
+  }
+}
+
+struct LengthCase {
+  const char* why;
+  std::vector<std::optional<std::int32_t>> lengths;
+  std::vector<std::string> expected;
+};
+
+TEST(FitWarnings, AFileMuchShorterThanTheMedianOfItsRun) {
+  const LengthCase cases[] = {
+      {"one truncated among three",
+       {1024, 499, 1024},
+       {"", "Datei kürzer als die anderen des Laufs (499 Kanäle, Median 1024): abgeschnitten?",
+        ""}},
+      {"two files: the median lies between them",
+       {499, 1024},
+       {"Datei kürzer als die anderen des Laufs (499 Kanäle, Median 761.5): abgeschnitten?", ""}},
+      {"a little shorter is no warning", {1024, 1000, 1024}, {"", "", ""}},
+      {"one file alone has nothing to compare", {499}, {""}},
+      {"files not read take no part", {std::nullopt, 499, std::nullopt}, {"", "", ""}},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(shortFileWarnings(c.lengths), c.expected);
+  }
+}
+
+}  // namespace
