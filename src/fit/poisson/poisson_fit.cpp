@@ -257,11 +257,13 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
   const std::vector<double>& counts = std::get<std::vector<double>>(checked);
 
   const SpectrumData data{counts, options.channelTiming(), options.detectorResponse};
-  const LikelihoodSettings settings{.composition = {.components = options.components},
-                                    .backgroundShape = options.backgroundShape,
-                                    .timeOffsetFree = options.timeOffsetFree,
-                                    .timeOffset = options.timeOffset,
-                                    .backgroundStart = backgroundStart};
+  const LikelihoodSettings settings{
+      .composition = {.components = options.components, .epithermal = options.epithermal},
+      .backgroundShape = options.backgroundShape,
+      .timeOffsetFree = options.timeOffsetFree,
+      .timeOffset = options.timeOffset,
+      .backgroundStart = backgroundStart,
+      .epithermalShape = options.epithermalShape};
   PoissonFit fit{.channelCount = channelCount,
                  .channelZero = channels.channelZero,
                  .fitEndChannel = channels.fitEndChannel,
