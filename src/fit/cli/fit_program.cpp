@@ -46,7 +46,7 @@ class ResultStream {
   ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files)
       : options_(options), streams_(streams), done_(files, nullptr) {
     if (options_.format == OutputFormat::Csv) {
-      write(resultCsvHeader(options_.method, options_.components));
+      write(resultCsvHeader(options_.method, options_.components, options_.epithermal));
     }
   }
 
@@ -59,7 +59,7 @@ class ResultStream {
         case OutputFormat::Table:
           break;
         case OutputFormat::Csv:
-          write(resultCsvLine(next, options_.method, options_.components));
+          write(resultCsvLine(next, options_.method, options_.components, options_.epithermal));
           break;
         case OutputFormat::Json:
           write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
