@@ -217,8 +217,15 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
 // profiled at each start of lambda1 (or at the held shape), the best
 // refined with every parameter free. Never above its best start: the
 // minimiser takes only steps that lower the deviance.
-DevianceMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& settings,
-                              const ParameterValues& thermal) {
+struct EpithermalMinimum {
+  DevianceMinimum minimum;
+  // The refinement with the shape free did not settle: the minimum is the
+  // best start's with its shape held.
+  bool shapeHeld = false;
+};
+
+EpithermalMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& settings,
+                                const ParameterValues& thermal) {
   const ModelComposition& composition = model.composition();
   const ParameterMask linear = freeParameters(composition, settings, false);
   const ParameterMask free = freeParameters(composition, settings, true);
@@ -257,13 +264,23 @@ DevianceMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& 
   }
   std::sort(starts.begin(), starts.end(),
             [](const auto& a, const auto& b) { return a.deviance < b.deviance; });
-  DevianceMinimum best;
-  best.deviance = kInfinity;
+  EpithermalMinimum best;
+  best.minimum.deviance = kInfinity;
   for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts.size()); ++s) {
     const DevianceMinimum minimum = minimiseDeviance(model, starts[s].values, free, bounds);
-    if (minimum.converged && minimum.deviance < best.deviance) {
-      best = minimum;
+    if (minimum.converged && minimum.deviance < best.minimum.deviance) {
+      best.minimum = minimum;
     }
+  }
+  if (!best.minimum.converged && !settings.epithermalShape) {
+    // Along a shape the counts hardly see, the steps can stall before they
+    // settle: the best start's shape is held instead of giving up, and the
+    // shape is called not determined.
+    LikelihoodSettings held = settings;
+    held.epithermalShape = EpithermalShape{};
+    best.minimum =
+        minimiseDeviance(model, starts.front().values, freeParameters(composition, held, true), bounds);
+    best.shapeHeld = true;
   }
   return best;
 }
@@ -452,7 +469,9 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     joint = addComponent(models[more], data, settings, joint.values, backgroundStart);
   }
   if (fit.composition.epithermal && joint.converged) {
-    joint = addEpithermal(models.back(), settings, joint.values);
+    const EpithermalMinimum epithermal = addEpithermal(models.back(), settings, joint.values);
+    joint = epithermal.minimum;
+    fit.epithermal.shapeDetermined = !epithermal.shapeHeld;
   }
   if (!joint.converged) {
     fit.status = LikelihoodStatus::NotConverged;
@@ -509,7 +528,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
     fit.epithermal.shapeDetermined =
-        settings.epithermalShape || epithermalShapeDetermined(fit, profile, bounds);
+        settings.epithermalShape ||
+        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds));
   }
   for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
