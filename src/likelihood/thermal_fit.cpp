@@ -212,11 +212,6 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
   return best;
 }
 
-// The best fit of model (the components of thermal and the epithermal term)
-// from starts made of the fit thermal: phi and the linear parameters
-// profiled at each start of lambda1 (or at the held shape), the best
-// refined with every parameter free. Never above its best start: the
-// minimiser takes only steps that lower the deviance.
 struct EpithermalMinimum {
   DevianceMinimum minimum;
   // The refinement with the shape free did not settle: the minimum is the
@@ -224,6 +219,11 @@ struct EpithermalMinimum {
   bool shapeHeld = false;
 };
 
+// The best fit of model (the components of thermal and the epithermal term)
+// from starts made of the fit thermal: phi and the linear parameters
+// profiled at each start of lambda1 (or at the held shape), the best two
+// refined with every parameter free. Never above its best start: the
+// minimiser takes only steps that lower the deviance.
 EpithermalMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& settings,
                                 const ParameterValues& thermal) {
   const ModelComposition& composition = model.composition();

@@ -113,7 +113,9 @@ struct LikelihoodFit {
 // the best few of these, as well as each component split in two, are
 // refined; the lowest minimum is kept. The epithermal term starts from the
 // fitted Maxwellians: phi and the linear parameters profiled at several
-// cut-offs lambda1, the best of these refined with every parameter free; so
+// cut-offs lambda1, the best two of these refined with every parameter free
+// (where neither settles, the best one's shape is held and called not
+// determined); so
 // the fit never ends above the one without the term, nor above its best
 // start. Where the shape is not determined (EpithermalFit), the
 // temperatures get no interval: they move along the shape's valley, which
