@@ -1,7 +1,9 @@
 // The likelihood fit of the beam models on one 962-channel spectrum (a
 // quarter of 1e5 neutrons in an 80 K component beside 300 K, 10 background
 // counts per channel), per model as a ratio against the one-component fit of
-// the same spectrum, which must not have slowed down. Fastest of many runs:
+// the same spectrum, which must not have slowed down; the epithermal term on
+// a spectrum of 300 K with 5 % of its counts epithermal (1e5 neutrons, a
+// moderator's shape). Fastest of many runs:
 // the machine is shared. Fails only if a fit fails.
 #include <cstdint>
 #include <random>
@@ -72,6 +74,37 @@ int main() {
     });
     report("  one component, " + response.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
            formatFixed(seconds / one, 1) + " x without (target 2 x)");
+  }
+  // The epithermal term, against the one-component fit of its own spectrum.
+  constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const BeamTruth moderator =
+      withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kModeratorShape);
+  std::vector<double> epithermalCounts;
+  for (const double mean : expectedBeamCounts(moderator)) {
+    epithermalCounts.push_back(
+        static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+  }
+  const SpectrumData epithermalData{epithermalCounts, moderator.timing};
+  const auto timedEpithermal = [&](const LikelihoodSettings& settings) {
+    return fastestRun(kRuns, [&] {
+      allFitted =
+          fitThermalSpectrum(epithermalData, settings).status == LikelihoodStatus::Ok && allFitted;
+    });
+  };
+  const double plain = timedEpithermal({});
+  const struct {
+    std::string label;
+    LikelihoodSettings settings;
+  } epithermalModels[] = {
+      {"epithermal term free", {.composition = moderator.composition}},
+      {"epithermal shape held",
+       {.composition = moderator.composition, .epithermalShape = kModeratorShape}},
+  };
+  report("  300 K with 5 % epithermal, one component: " + formatFixed(plain * 1e3, 2) + " ms");
+  for (const auto& model : epithermalModels) {
+    const double seconds = timedEpithermal(model.settings);
+    report("  one component, " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
+           formatFixed(seconds / plain, 1) + " x one component (target 50 ms)");
   }
   const double choice = fastestRun(5, [&] {
     allFitted = chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;

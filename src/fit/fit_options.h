@@ -44,6 +44,8 @@ struct FitOptions {
   std::size_t components = 1;           // Poisson method only: Maxwellian components, 1 .. 3
   DetectorResponse detectorResponse{};  // Poisson method only: efficiency and chopper opening
   bool modelChoice = false;             // Poisson method only: fit and compare 1 .. components
+  bool epithermal = false;              // Poisson method only: the epithermal term
+  std::optional<EpithermalShape> epithermalShape;  // its shape held; none: fitted
   OutputFormat format = OutputFormat::Table;
   std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn

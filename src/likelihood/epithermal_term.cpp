@@ -9,6 +9,15 @@ namespace {
 
 using PanelRule = boost::math::quadrature::gauss<double, 8>;
 
+// A channel whose shortest wavelength lies this many widths lambda2 beyond
+// the cut-off sees Delta < 5e-18: its share is below 1e-15 of the largest
+// (the channel at lambda1 holds at least half the density there, the power
+// law only falls beyond it, and a 1/v detector gains at most the ratio of
+// the wavelengths, some hundreds), far below the accuracy promised, and it
+// is 0 without the cost of its nodes. On a thermal spectrum that is most
+// channels.
+constexpr double kNegligibleCutoffWidths = 40.0;
+
 // The spectrum per unit wavelength at lambda, and the logarithmic
 // derivatives of it by the shape.
 struct Density {
@@ -107,6 +116,17 @@ void channelEpithermalShares(const EpithermalShape& shape, double timeOffset,
     std::array<double, 6> corners{early - reach, early, early + reach,
                                   late - reach,  late,  late + reach};
     std::sort(corners.begin(), corners.end());
+    const double shortest = std::max(corners.front(), kShortestEpithermalWavelength);
+    if ((shortest - shape.cutoff) / shape.cutoffWidth > kNegligibleCutoffWidths) {
+      shares[k] = 0.0;
+      for (const std::span<double> slope :
+           {slopes.perAlpha, slopes.perCutoff, slopes.perCutoffWidth, slopes.perTimeOffset}) {
+        if (!slope.empty()) {
+          slope[k] = 0.0;
+        }
+      }
+      continue;
+    }
     double sum = 0.0, perAlpha = 0.0, perCutoff = 0.0, perCutoffWidth = 0.0, perOffset = 0.0;
     const auto add = [&](double wavelength, const Density& density, double weight) {
       const double kernel =

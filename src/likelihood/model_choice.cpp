@@ -23,43 +23,85 @@ bool anyOnBound(const LikelihoodFit& fit) {
   return false;
 }
 
+// The likelihood-ratio p of larger against simpler, where both are fitted.
+std::optional<double> dropProbability(const ModelChoiceRow& simpler, const ModelChoiceRow& larger) {
+  if (simpler.status != LikelihoodStatus::Ok || larger.status != LikelihoodStatus::Ok) {
+    return std::nullopt;
+  }
+  return devianceProbability(
+      simpler.deviance - larger.deviance,
+      static_cast<std::int64_t>(larger.freeParameters - simpler.freeParameters));
+}
+
+// Does larger extend simpler by one step: one component more, or the epithermal term?
+bool extendsByOneStep(const ModelComposition& simpler, const ModelComposition& larger) {
+  const bool oneComponentMore = larger.components == simpler.components + 1 &&
+                                larger.epithermal == simpler.epithermal;
+  const bool epithermalAdded = larger.components == simpler.components && larger.epithermal &&
+                               !simpler.epithermal;
+  return oneComponentMore || epithermalAdded;
+}
+
 }  // namespace
 
 ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& settings) {
   ModelChoice choice;
   const std::size_t most =
       std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
+  const bool epithermal = settings.composition.epithermal;
   for (std::size_t components = 1; components <= most; ++components) {
-    LikelihoodSettings nested = settings;
-    nested.composition.components = components;
-    const LikelihoodFit fit = fitThermalSpectrum(data, nested);
-    ModelChoiceRow row;
-    row.composition = nested.composition;
-    row.status = fit.status;
-    row.deviance = fit.deviance;
-    row.degreesOfFreedom = fit.degreesOfFreedom;
-    row.freeParameters = static_cast<std::size_t>(std::count(fit.free.begin(), fit.free.end(), true));
-    row.aic = fit.deviance + 2.0 * static_cast<double>(row.freeParameters);
-    row.parameterOnBound = fit.status == LikelihoodStatus::Ok && anyOnBound(fit);
-    if (!choice.rows.empty() && fit.status == LikelihoodStatus::Ok &&
-        choice.rows.back().status == LikelihoodStatus::Ok) {
-      const ModelChoiceRow& simpler = choice.rows.back();
-      row.drop = simpler.deviance - fit.deviance;
-      row.dropProbability = devianceProbability(
-          *row.drop, static_cast<std::int64_t>(row.freeParameters - simpler.freeParameters));
+    for (const bool withEpithermal : {false, true}) {
+      if (withEpithermal && !epithermal) {
+        continue;
+      }
+      LikelihoodSettings nested = settings;
+      nested.composition = {.components = components, .epithermal = withEpithermal};
+      const LikelihoodFit fit = fitThermalSpectrum(data, nested);
+      ModelChoiceRow row;
+      row.composition = nested.composition;
+      row.status = fit.status;
+      row.deviance = fit.deviance;
+      row.degreesOfFreedom = fit.degreesOfFreedom;
+      row.freeParameters =
+          static_cast<std::size_t>(std::count(fit.free.begin(), fit.free.end(), true));
+      row.aic = fit.deviance + 2.0 * static_cast<double>(row.freeParameters);
+      row.parameterOnBound = fit.status == LikelihoodStatus::Ok && anyOnBound(fit);
+      // The row it extends: its sibling without the term just before it, else
+      // the one of a component fewer, a pair of rows back where rows come in
+      // pairs.
+      const std::size_t back = withEpithermal ? 1 : (epithermal ? 2 : 1);
+      if (components > 1 || withEpithermal) {
+        const ModelChoiceRow& simpler = choice.rows[choice.rows.size() - back];
+        row.dropProbability = dropProbability(simpler, row);
+        if (row.dropProbability) {
+          row.drop = simpler.deviance - row.deviance;
+        }
+      }
+      choice.rows.push_back(row);
     }
-    choice.rows.push_back(row);
   }
-  for (std::size_t i = 0; i < choice.rows.size(); ++i) {
-    if (choice.rows[i].status != LikelihoodStatus::Ok) {
+  if (choice.rows.front().status != LikelihoodStatus::Ok) {
+    return choice;
+  }
+  std::size_t current = 0;
+  for (;;) {
+    std::optional<std::size_t> next;
+    double nextProbability = kModelRejectionProbability;
+    for (std::size_t i = 0; i < choice.rows.size(); ++i) {
+      if (!extendsByOneStep(choice.rows[current].composition, choice.rows[i].composition)) {
+        continue;
+      }
+      const std::optional<double> p = dropProbability(choice.rows[current], choice.rows[i]);
+      if (p && *p < nextProbability) {
+        nextProbability = *p;
+        next = i;
+      }
+    }
+    if (!next) {
       break;
     }
-    const bool last = i + 1 == choice.rows.size();
-    if (last || !choice.rows[i + 1].dropProbability ||
-        *choice.rows[i + 1].dropProbability >= kModelRejectionProbability) {
-      choice.chosen = i;
-      break;
-    }
+    current = *next;
   }
+  choice.chosen = current;
   return choice;
 }

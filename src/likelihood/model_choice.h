@@ -20,8 +20,9 @@ struct ModelChoiceRow {
   double deviance = 0.0;
   std::int64_t degreesOfFreedom = 0;
   std::size_t freeParameters = 0;
-  // Against the row before (the model this one extends); none for the first
-  // and where either fit is not Ok.
+  // Against the model this one extends: the same components without the
+  // epithermal term for a row with it, else one component fewer; none for
+  // the first and where either fit is not Ok.
   std::optional<double> drop;
   // The chi-square with the extra parameters as degrees of freedom. Where a
   // parameter of this model lies on its bound (a share of 0), the simpler
@@ -33,13 +34,18 @@ struct ModelChoiceRow {
 };
 
 struct ModelChoice {
-  std::vector<ModelChoiceRow> rows;  // simplest first
-  // The simplest model whose next larger one does not lower the deviance
-  // significantly (drop p >= kModelRejectionProbability); none where the
-  // simplest does not fit at all.
+  // By components, each without and (where settings have it) then with the
+  // epithermal term.
+  std::vector<ModelChoiceRow> rows;
+  // From the simplest model on, the step to the extension (one component
+  // more, or the epithermal term) whose drop is the most significant, while
+  // one is (drop p < kModelRejectionProbability): the model where no
+  // extension lowers the deviance significantly. None where the simplest
+  // does not fit at all.
   std::optional<std::size_t> chosen;
 };
 
-// Fits 1 .. settings.composition.components Maxwellian components, with the
-// rest of settings as they are.
+// Fits 1 .. settings.composition.components Maxwellian components, with
+// settings' epithermal term each without and with it, with the rest of
+// settings as they are.
 ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& settings);

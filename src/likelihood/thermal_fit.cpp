@@ -1,6 +1,7 @@
 #include "likelihood/thermal_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/math/tools/minima.hpp>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,27 @@ constexpr double kSplitLogDistance = 0.3;
 // standard deviations.
 constexpr double kDetectableShareSigmas = 2.0;
 
+// The epithermal term: the cut-offs lambda1 (Angstrom) it starts from, over
+// where moderators put it, with alpha and lambda2 as the typical shape's;
+// phi starts at this many neutrons per Angstrom per neutron of the
+// Maxwellians (a few percent of the counts, the order seen in beams). Its
+// profile has more than one valley along lambda1 (a narrow cut-off can
+// trade with a wide one): the best two starts are refined.
+constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
+constexpr double kEpithermalStartPerNeutron = 0.01;
+constexpr std::size_t kRefinedCutoffStarts = 2;
+// The shape is not determined where the profile deviance at a start of
+// lambda1 outside its interval has risen by less than this, the interval's
+// own level (a second valley: the points within one standard deviation are
+// not one interval), or where a shape parameter is this correlated with
+// another.
+constexpr double kShapeValleyDepth = 1.0;
+constexpr double kLargestShapeCorrelation = 0.99;
+// First step of lambda1's interval search where no standard deviation is known, Angstrom.
+constexpr double kFallbackCutoffStep = 0.05;
+constexpr std::array<EpithermalPart, 3> kShapeParts{EpithermalPart::Alpha, EpithermalPart::Cutoff,
+                                                    EpithermalPart::CutoffWidth};
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double tailMean(std::span<const double> counts) {
@@ -69,6 +91,12 @@ ParameterMask freeParameters(const ModelComposition& composition,
     free[logTemperatureParameter(i)] = shapes;
   }
   free[kTimeOffset] = shapes && settings.timeOffsetFree;
+  if (composition.epithermal) {
+    free[epithermalParameter(composition, EpithermalPart::Phi)] = true;
+    for (const EpithermalPart part : kShapeParts) {
+      free[epithermalParameter(composition, part)] = shapes && !settings.epithermalShape;
+    }
+  }
   return free;
 }
 
@@ -184,6 +212,136 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
   return best;
 }
 
+struct EpithermalMinimum {
+  DevianceMinimum minimum;
+  // The refinement with the shape free did not settle: the minimum is the
+  // best start's with its shape held.
+  bool shapeHeld = false;
+};
+
+// The best fit of model (the components of thermal and the epithermal term)
+// from starts made of the fit thermal: phi and the linear parameters
+// profiled at each start of lambda1 (or at the held shape), the best two
+// refined with every parameter free. Never above its best start: the
+// minimiser takes only steps that lower the deviance.
+EpithermalMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& settings,
+                                const ParameterValues& thermal) {
+  const ModelComposition& composition = model.composition();
+  const ParameterMask linear = freeParameters(composition, settings, false);
+  const ParameterMask free = freeParameters(composition, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
+  ParameterValues base = thermal;
+  base.resize(model.parameters().size(), 0.0);
+  double neutrons = 0.0;
+  for (std::size_t i = 0; i < composition.components; ++i) {
+    neutrons += thermal[amplitudeParameter(i)];
+  }
+  const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
+  base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
+  base[at(EpithermalPart::Alpha)] = shape.alpha;
+  base[at(EpithermalPart::Cutoff)] = shape.cutoff;
+  base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+
+  std::vector<DevianceMinimum> starts;
+  const auto profileAt = [&](const ParameterValues& start) {
+    DevianceMinimum minimum = minimiseDeviance(model, start, linear, bounds);
+    if (minimum.converged) {
+      starts.push_back(std::move(minimum));
+    }
+  };
+  if (settings.epithermalShape) {
+    profileAt(base);
+  } else {
+    for (const double cutoff : kCutoffStarts) {
+      ParameterValues start = base;
+      start[at(EpithermalPart::Cutoff)] = cutoff;
+      profileAt(start);
+    }
+  }
+  if (starts.empty()) {
+    return {};
+  }
+  std::sort(starts.begin(), starts.end(),
+            [](const auto& a, const auto& b) { return a.deviance < b.deviance; });
+  EpithermalMinimum best;
+  best.minimum.deviance = kInfinity;
+  for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts.size()); ++s) {
+    const DevianceMinimum minimum = minimiseDeviance(model, starts[s].values, free, bounds);
+    if (minimum.converged && minimum.deviance < best.minimum.deviance) {
+      best.minimum = minimum;
+    }
+  }
+  if (!best.minimum.converged && !settings.epithermalShape) {
+    // Along a shape the counts hardly see, the steps can stall before they
+    // settle: the best start's shape is held instead of giving up, and the
+    // shape is called not determined.
+    LikelihoodSettings held = settings;
+    held.epithermalShape = EpithermalShape{};
+    best.minimum =
+        minimiseDeviance(model, starts.front().values, freeParameters(composition, held, true), bounds);
+    best.shapeHeld = true;
+  }
+  return best;
+}
+
+// The epithermal term's share of the beam's counts at fit.values: the
+// background's sum over the fitted channels is n B (its slope sums to 0
+// about the centre).
+double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
+  model.evaluate(fit.values, {}, false, false);
+  double beam = -static_cast<double>(fit.channels) * fit.values[kBackground];
+  for (const double mean : model.means()) {
+    beam += mean;
+  }
+  double epithermal = 0.0;
+  for (const double share : model.epithermalShares()) {
+    epithermal += share;
+  }
+  epithermal *= fit.values[epithermalParameter(fit.composition, EpithermalPart::Phi)];
+  return beam > 0.0 ? epithermal / beam : 0.0;
+}
+
+// Do the counts fix the epithermal term's shape? See EpithermalFit.
+bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
+                               const ParameterBounds& bounds) {
+  if (fit.covariance.empty()) {
+    return false;
+  }
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
+  const std::size_t size = fit.freeParameters.size();
+  const auto position = [&](std::size_t parameter) {
+    return static_cast<std::size_t>(
+        std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
+        fit.freeParameters.begin());
+  };
+  for (const EpithermalPart part : kShapeParts) {
+    const std::size_t own = position(at(part));
+    for (std::size_t other = 0; other < size; ++other) {
+      if (other != own && std::abs(parameterCorrelation(fit, own, other)) > kLargestShapeCorrelation) {
+        return false;
+      }
+    }
+  }
+  const std::size_t cutoff = at(EpithermalPart::Cutoff);
+  const double step = fit.sigma[cutoff] > 0.0 ? fit.sigma[cutoff] : kFallbackCutoffStep;
+  const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
+                                                    bounds.lower[cutoff], bounds.upper[cutoff]);
+  if (!interval.lower || !interval.upper) {
+    return false;
+  }
+  for (const double start : kCutoffStarts) {
+    if (start >= *interval.lower && start <= *interval.upper) {
+      continue;
+    }
+    const std::optional<double> deviance = profile.at(cutoff, start);
+    if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The shares of the components and their standard deviations from the
 // covariance of the amplitudes: d w_i / d A_j = (delta_ij - w_i) / sum A.
 void fillShares(LikelihoodFit& fit) {
@@ -244,13 +402,19 @@ std::size_t largestShare(const LikelihoodFit& fit) {
   return largest;
 }
 
-void judgeDetectability(LikelihoodFit& fit) {
+// Without intervals (an epithermal shape that is not determined) only the
+// shares can tell.
+void judgeDetectability(LikelihoodFit& fit, bool withIntervals) {
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ComponentFit& component = fit.components[i];
     const ProfileInterval& interval = component.temperatureInterval;
-    bool detectable = interval.lower && interval.upper &&
-                      component.share >= kDetectableShareSigmas * component.shareSigma &&
+    bool detectable = component.share >= kDetectableShareSigmas * component.shareSigma &&
                       component.shareSigma > 0.0;
+    if (!withIntervals) {
+      component.detectable = fit.components.size() == 1 || detectable;
+      continue;
+    }
+    detectable = detectable && interval.lower && interval.upper;
     for (std::size_t j = 0; j < fit.components.size() && detectable; ++j) {
       const double other = fit.components[j].temperature;
       detectable = j == i || !(*interval.lower <= other && other <= *interval.upper);
@@ -289,17 +453,25 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   const double backgroundStart = settings.backgroundStart.value_or(tailMean(data.counts));
   // The models of 1 .. N components, each started from the one before.
   std::vector<ModelEvaluation> models;
-  models.reserve(fit.composition.components);
+  models.reserve(fit.composition.components + 1);
   for (std::size_t components = 1; components <= fit.composition.components; ++components) {
     models.emplace_back(data, ModelComposition{.components = components});
+  }
+  if (fit.composition.epithermal) {
+    models.emplace_back(data, fit.composition);
   }
   DevianceMinimum joint = searchOneComponent(models.front(), data, settings, backgroundStart);
   const bool firstOnEdge =
       joint.converged &&
       (joint.values[kLogTemperature] - std::log(kLowestTemperature) < kSearchEdgeTolerance ||
        std::log(kHighestTemperature) - joint.values[kLogTemperature] < kSearchEdgeTolerance);
-  for (std::size_t more = 1; more < models.size() && joint.converged; ++more) {
+  for (std::size_t more = 1; more < fit.composition.components && joint.converged; ++more) {
     joint = addComponent(models[more], data, settings, joint.values, backgroundStart);
+  }
+  if (fit.composition.epithermal && joint.converged) {
+    const EpithermalMinimum epithermal = addEpithermal(models.back(), settings, joint.values);
+    joint = epithermal.minimum;
+    fit.epithermal.shapeDetermined = !epithermal.shapeHeld;
   }
   if (!joint.converged) {
     fit.status = LikelihoodStatus::NotConverged;
@@ -321,6 +493,9 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   for (std::size_t i = 0; i < fit.composition.components; ++i) {
     neutrons += fit.values[amplitudeParameter(i)];
     flat[amplitudeParameter(i)] = 0.0;
+  }
+  if (fit.composition.epithermal) {
+    flat[epithermalParameter(fit.composition, EpithermalPart::Phi)] = 0.0;
   }
   flat[kSlope] = 0.0;
   flat[kBackground] = total / static_cast<double>(fit.channels);
@@ -350,7 +525,13 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
   }
   fillShares(fit);
-  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+  if (fit.composition.epithermal) {
+    fit.epithermal.share = epithermalShare(model, fit);
+    fit.epithermal.shapeDetermined =
+        settings.epithermalShape ||
+        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds));
+  }
+  for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
     // A share that does not stand out of 0 leaves the temperature free over
     // the whole search range: its interval would mean nothing and cost the
@@ -374,7 +555,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
       component.temperatureInterval.upper = std::exp(*logInterval.upper);
     }
   }
-  judgeDetectability(fit);
+  judgeDetectability(fit, fit.epithermal.shapeDetermined);
   const ComponentFit& main = fit.components[largestShare(fit)];
   fit.temperature = main.temperature;
   fit.temperatureInterval = main.temperatureInterval;

@@ -9,8 +9,9 @@
 #include "likelihood/spectrum_model.h"
 
 // The Poisson likelihood fit of a thermal time-of-flight spectrum: the
-// temperatures and amplitudes of one to three Maxwellian components, a flat
-// or sloped background and, where asked, the offset of time zero, found by
+// temperatures and amplitudes of one to three Maxwellian components, where
+// asked an epithermal term, a flat or sloped background and, where asked,
+// the offset of time zero, found by
 // minimising the Poisson deviance of the raw counts, with profile-likelihood
 // intervals.
 
@@ -30,6 +31,9 @@ struct LikelihoodSettings {
   // Counts per channel to start the background from; none: the mean of the
   // last quarter of the fitted channels.
   std::optional<double> backgroundStart{};
+  // With composition.epithermal: the shape held (only phi is fitted); none:
+  // alpha, lambda1 and lambda2 are fitted too.
+  std::optional<EpithermalShape> epithermalShape{};
 };
 
 enum class LikelihoodStatus {
@@ -59,6 +63,19 @@ struct ComponentFit {
   bool detectable = true;
 };
 
+// The epithermal term of a fit; its parameters and their standard
+// deviations are those of the model's list (epithermalParameter).
+struct EpithermalFit {
+  // Of the beam's expected counts in the fitted channels (every flux term,
+  // the background left out).
+  double share = 0.0;
+  // The counts fix alpha, lambda1 and lambda2: the profile deviance along
+  // lambda1 is not flat, lambda1's interval closes within its range, the
+  // covariance exists and no shape parameter is all but a function of
+  // another free parameter. Held shapes are determined by definition.
+  bool shapeDetermined = true;
+};
+
 struct LikelihoodFit {
   LikelihoodStatus status = LikelihoodStatus::NotConverged;
   ModelComposition composition{};
@@ -76,6 +93,7 @@ struct LikelihoodFit {
   // In the order of the model's components (component i has the amplitude
   // amplitudeParameter(i)).
   std::vector<ComponentFit> components;
+  EpithermalFit epithermal{};  // only with composition.epithermal
   // Covariance of the free parameters at the minimum, the temperature in
   // kelvin (not its logarithm), row-major over freeParameters; empty when
   // the Hessian is not positive definite.
@@ -93,7 +111,15 @@ struct LikelihoodFit {
 // component starts from the best fit with one component less: added at
 // every temperature of the coarse grid (the linear parameters profiled), and
 // the best few of these, as well as each component split in two, are
-// refined; the lowest minimum is kept. Every status other than Ok leaves the
+// refined; the lowest minimum is kept. The epithermal term starts from the
+// fitted Maxwellians: phi and the linear parameters profiled at several
+// cut-offs lambda1, the best two of these refined with every parameter free
+// (where neither settles, the best one's shape is held and called not
+// determined); so
+// the fit never ends above the one without the term, nor above its best
+// start. Where the shape is not determined (EpithermalFit), the
+// temperatures get no interval: they move along the shape's valley, which
+// a local profile does not follow. Every status other than Ok leaves the
 // numbers of the fit meaningless except deviance and channels.
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings);
 

@@ -108,4 +108,39 @@ TEST(FittedTerms, EachComponentIsItsOwnModelAndTheyAddUpToTheTotal) {
   }
 }
 
+// The epithermal term draws as its own curve after the components: phi times
+// its channel shares, the same offset of time zero; with the background the
+// terms add up to the total.
+TEST(FittedTerms, TheEpithermalTermIsACurveOfItsOwn) {
+  const Workspace defaults;
+  const ChannelTiming timing{.flightPath = defaults.flightPath, .dwellTime = defaults.dwellTime};
+  const std::vector<double> counts(962, 0.0);
+  const SpectrumData data{counts, timing, {.thin = true}};
+  LikelihoodFit fit = fitOf({{300.0, 1e5}}, 10.0, 0.0, 0.5);
+  fit.composition.epithermal = true;
+  fit.values.resize(modelParameters(fit.composition).size(), 0.0);
+  const EpithermalShape shape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
+  fit.values[at(EpithermalPart::Phi)] = 2000.0;
+  fit.values[at(EpithermalPart::Alpha)] = shape.alpha;
+  fit.values[at(EpithermalPart::Cutoff)] = shape.cutoff;
+  fit.values[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+  fit.epithermal.share = 0.0512;
+  const std::vector<FittedTerm> terms = fittedFluxTerms(data, fit);
+  ASSERT_EQ(terms.size(), 2U);
+  EXPECT_EQ(terms[0].name, "Komponente 1, 300.0 K (100.0 %)");
+  EXPECT_EQ(terms[1].name, "epithermischer Anteil (5.1 %)");
+
+  std::vector<double> shares(counts.size());
+  channelEpithermalShares(shape, 0.5, timing, data.response, shares);
+  ModelEvaluation total(data, fit.composition);
+  total.evaluate(fit.values, {}, false);
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    EXPECT_NEAR(terms[1].means[k], 2000.0 * shares[k], 1e-12 * 2000.0 * shares[k] + 1e-300) << k;
+    EXPECT_NEAR(10.0 + terms[0].means[k] + terms[1].means[k], total.means()[k],
+                1e-9 * total.means()[k])
+        << k;
+  }
+}
+
 }  // namespace

@@ -88,4 +88,18 @@ TEST(BeamStatistics, ThroughAThinDetectorAndAChopperThatOpensSlowly) {
   }
 }
 
+// A moderator's epithermal part beside 300 K, of a shape like those
+// facilities publish (slightly steeper than 1/E, cut off at 0.9 Angstrom over
+// 0.1 Angstrom), with the shape held as --epithermal-shape holds it: where
+// the shape is free, the counts of 0.3 m rarely determine it (see the
+// README), and then no interval is given.
+TEST(BeamStatistics, AnEpithermalPartOfAModeratorShape) {
+  constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const BeamTruth truth =
+      withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kModeratorShape);
+  checkRecovery({"300 K, 5 % epithermal, 1e5 n, 10 bg, Form fest", truth,
+                 {.composition = truth.composition, .epithermalShape = kModeratorShape}},
+                1842);
+}
+
 }  // namespace

@@ -104,6 +104,17 @@ TEST(DevianceCalibration, CorrectFitsRarelyGetSmallPValuesAtAnyCountLevel) {
   }
 }
 
+// A moderator's epithermal part, its shape held as --epithermal-shape holds
+// it (a test of its own: under the sanitizers the table above already takes
+// minutes).
+TEST(DevianceCalibration, CorrectFitsWithAnEpithermalPart) {
+  constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const BeamTruth truth =
+      withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kModeratorShape);
+  expectCalibrated("1e5 n, 5 % epithermal, Form fest, 10 bg", truth,
+                   {.composition = truth.composition, .epithermalShape = kModeratorShape}, 3006);
+}
+
 TEST(DevianceCalibration, AWrongModelIsStillSeen) {
   // A quarter of the neutrons in a cold component, fitted as one Maxwellian.
   const ReplicaStudy study =

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +59,57 @@ TEST(ModelChoice, NamesTheModelTheCountsSupport) {
     }
     ASSERT_TRUE(choice.chosen);
     EXPECT_EQ(choice.rows[*choice.chosen].composition.components, c.chosenComponents);
+  }
+}
+
+// With the epithermal term each number of components is fitted without and
+// with it; a row with the term is weighed against its sibling without, a
+// row without against one component fewer. The shape held, so that phi is
+// the one parameter the term adds.
+TEST(ModelChoice, WeighsTheEpithermalTermAgainstTheSameComponentsWithout) {
+  constexpr EpithermalShape kShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const struct {
+    std::string label;
+    BeamTruth truth;
+    std::size_t chosenComponents;
+    bool chosenEpithermal;
+  } cases[] = {
+      {"one Maxwellian", maxwellianBeam({{300.0, 1e5}}, 10.0), 1, false},
+      {"5 % epithermal", withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kShape), 1,
+       true},
+      {"a quarter at 80 K", maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0), 2, false},
+  };
+  std::uint64_t seed = 70;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<double> counts = drawn(c.truth, ++seed);
+    const ModelChoice choice =
+        chooseModel({counts, c.truth.timing},
+                    {.composition = {.components = 2, .epithermal = true}, .epithermalShape = kShape});
+    const struct {
+      std::size_t components;
+      bool epithermal;
+      std::size_t freeParameters;
+      std::optional<std::size_t> extends;
+    } expected[] = {{1, false, 3, {}}, {1, true, 4, 0}, {2, false, 5, 0}, {2, true, 6, 2}};
+    ASSERT_EQ(choice.rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < choice.rows.size(); ++i) {
+      const ModelChoiceRow& row = choice.rows[i];
+      ASSERT_EQ(row.status, LikelihoodStatus::Ok) << i;
+      EXPECT_EQ(row.composition.components, expected[i].components) << i;
+      EXPECT_EQ(row.composition.epithermal, expected[i].epithermal) << i;
+      EXPECT_EQ(row.freeParameters, expected[i].freeParameters) << i;
+      if (!expected[i].extends) {
+        EXPECT_FALSE(row.drop);
+        continue;
+      }
+      ASSERT_TRUE(row.drop && row.dropProbability) << i;
+      EXPECT_GE(*row.drop, -1e-6) << i;
+      EXPECT_NEAR(*row.drop, choice.rows[*expected[i].extends].deviance - row.deviance, 1e-9) << i;
+    }
+    ASSERT_TRUE(choice.chosen);
+    EXPECT_EQ(choice.rows[*choice.chosen].composition.components, c.chosenComponents);
+    EXPECT_EQ(choice.rows[*choice.chosen].composition.epithermal, c.chosenEpithermal);
   }
 }
 

@@ -29,6 +29,8 @@ OPTION_CASES = [
     ({"detector_efficiency": "1/v", "opening_time": 5e-6},
      ["--detector-efficiency", "1/v", "--opening-time", "5e-6"]),
     ({"detector_efficiency": 0.1}, ["--detector-efficiency", "0.1"]),
+    ({"epithermal": True, "model_choice": True}, ["--epithermal", "--model-choice"]),
+    ({"epithermal_shape": (0.05, 0.9, 0.1)}, ["--epithermal-shape", "0.05:0.9:0.1"]),
     # Files the tool cannot fit: a result with the reason, not an exception.
     ({"channels": 5000}, ["-n", "5000"]),
     ({"fit_end": 5000}, ["-e", "5000"]),

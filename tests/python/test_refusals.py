@@ -72,6 +72,10 @@ WRONG_TYPES = [
     ({"components": 2.0}, "Ungültiger Typ für components: float"),
     ({"detector_efficiency": [0.5]}, "Ungültiger Typ für detector_efficiency: list"),
     ({"model_choice": "ja"}, "Ungültiger Typ für model_choice: str"),
+    ({"epithermal": 1}, "Ungültiger Typ für epithermal: int"),
+    ({"epithermal_shape": "0.05:0.9:0.1"}, "Ungültiger Typ für epithermal_shape: str »'0.05:0.9:"
+                                           "0.1'« (erwartet: (ALPHA, L1, L2))"),
+    ({"epithermal_shape": (0.05, 0.9)}, "Ungültiger Typ für epithermal_shape: tuple"),
     ({"time_axis": 1}, "Ungültiger Typ für time_axis: int »1« (erwartet: True oder False)"),
     ({"plot_dir": 3}, "Ungültiger Typ für plot_dir: int »3« (erwartet: ein Pfad als str oder "
                       "os.PathLike)"),
@@ -116,6 +120,8 @@ TOOL_REFUSALS = [
     ({"detector_efficiency": 0}, ["--detector-efficiency", "0.0"]),
     ({"detector_efficiency": "1/E"}, ["--detector-efficiency", "1/E"]),
     ({"opening_time": -1e-6}, ["--opening-time", "-1e-06"]),
+    ({"epithermal_shape": (2, 0.9, 0.1)}, ["--epithermal-shape", "2.0:0.9:0.1"]),
+    ({"method": "classic", "epithermal": True}, ["--method", "classic", "--epithermal"]),
 ]
 
 

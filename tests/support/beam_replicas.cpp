@@ -82,3 +82,26 @@ double shareBelow(const std::vector<double>& probabilities, double limit) {
                                    [limit](double p) { return p < limit; });
   return static_cast<double>(below) / static_cast<double>(probabilities.size());
 }
+
+BeamTruth withEpithermalPart(BeamTruth truth, double share, const EpithermalShape& shape) {
+  const double background = truth.values[kBackground];
+  truth.values[kBackground] = 0.0;
+  const std::vector<double> thermal = expectedBeamCounts(truth);
+  truth.composition.epithermal = true;
+  truth.values.resize(modelParameters(truth.composition).size(), 0.0);
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(truth.composition, part); };
+  truth.values[at(EpithermalPart::Alpha)] = shape.alpha;
+  truth.values[at(EpithermalPart::Cutoff)] = shape.cutoff;
+  truth.values[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+  truth.values[at(EpithermalPart::Phi)] = 1.0;
+  const std::vector<double> both = expectedBeamCounts(truth);
+  double thermalSum = 0.0;
+  double epithermalSum = 0.0;
+  for (std::size_t k = 0; k < thermal.size(); ++k) {
+    thermalSum += thermal[k];
+    epithermalSum += both[k] - thermal[k];
+  }
+  truth.values[at(EpithermalPart::Phi)] = share / (1.0 - share) * thermalSum / epithermalSum;
+  truth.values[kBackground] = background;
+  return truth;
+}

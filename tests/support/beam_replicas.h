@@ -46,3 +46,8 @@ double shareBelow(const std::vector<double>& probabilities, double limit);
 // background.
 BeamTruth maxwellianBeam(const std::vector<std::pair<double, double>>& components,
                          double background);
+
+// truth with the epithermal term of shape added, its phi such that it makes
+// share of the beam's counts in the fitted channels as truth's detector
+// counts them (the background left out).
+BeamTruth withEpithermalPart(BeamTruth truth, double share, const EpithermalShape& shape);

@@ -34,6 +34,8 @@ struct OptionTexts {
   std::string detectorEfficiency;
   std::string openingTime;
   bool modelChoice = false;
+  bool epithermal = false;
+  std::string epithermalShape;
 };
 
 // A default as a person types it: the shortest text that reads back as the
@@ -155,8 +157,16 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "Öffnungszeit des Choppers in s, volle Breite auf halber\n"
                  "Höhe eines Dreiecks um den Nullpunkt (Vorgabe: 0)")
       ->option_text("SEKUNDEN");
+  app.add_flag("--epithermal", texts.epithermal,
+               "epithermischer Anteil bei poisson: phi, alpha, lambda1\n"
+               "und lambda2 mitgefittet");
+  app.add_option("--epithermal-shape", texts.epithermalShape,
+                 "epithermischer Anteil mit fester Form (alpha, lambda1\n"
+                 "und lambda2 in Å), nur phi gefittet")
+      ->option_text("ALPHA:L1:L2");
   app.add_flag("--model-choice", texts.modelChoice,
-               "fittet 1 bis --components Komponenten und nennt das\n"
+               "fittet 1 bis --components Komponenten, mit --epithermal\n"
+               "je ohne und mit epithermischem Anteil, und nennt das\n"
                "einfachste Modell, das die Daten nicht verwerfen");
   app.add_option("--runs", options.runList,
                  "Laufliste: CSV mit einer Zeile je Datei und der Kopfzeile\n"
@@ -383,6 +393,26 @@ std::string convertMethod(const OptionTexts& texts, FitOptions& options) {
     }
     options.detectorResponse.openingTime = *opening;
   }
+  options.epithermal = texts.epithermal;
+  if (!texts.epithermalShape.empty()) {
+    const auto shape = parseEpithermalShape(texts.epithermalShape);
+    const auto within = [](double value, double lowest, double highest) {
+      return value >= lowest && value <= highest;
+    };
+    const auto typed = [](double value) { return formatFixedTrimmed(value, 2); };
+    if (!shape || !within(shape->alpha, kLowestEpithermalAlpha, kHighestEpithermalAlpha) ||
+        !within(shape->cutoff, kLowestCutoff, kHighestCutoff) ||
+        !within(shape->cutoffWidth, kNarrowestCutoff, kWidestCutoff)) {
+      return badValue("--epithermal-shape", texts.epithermalShape,
+                      "ALPHA:L1:L2 mit ALPHA von " + typed(kLowestEpithermalAlpha) +
+                          " bis " + typed(kHighestEpithermalAlpha) + ", L1 von " +
+                          typed(kLowestCutoff) + " bis " + typed(kHighestCutoff) +
+                          " Å und L2 von " + typed(kNarrowestCutoff) + " bis " +
+                          typed(kWidestCutoff) + " Å");
+    }
+    options.epithermal = true;
+    options.epithermalShape = shape;
+  }
   options.modelChoice = texts.modelChoice;
   return {};
 }
@@ -411,9 +441,10 @@ std::string convertRun(const OptionTexts& texts, FitOptions& options) {
   }
   if (options.method == FitMethod::Classic &&
       (!texts.components.empty() || !texts.detectorEfficiency.empty() ||
-       !texts.openingTime.empty() || texts.modelChoice)) {
-    return "--components, --detector-efficiency, --opening-time und --model-choice gelten nur "
-           "für --method poisson.";
+       !texts.openingTime.empty() || texts.modelChoice || texts.epithermal ||
+       !texts.epithermalShape.empty())) {
+    return "--components, --detector-efficiency, --opening-time, --epithermal, "
+           "--epithermal-shape und --model-choice gelten nur für --method poisson.";
   }
   if (!texts.jobs.empty()) {
     const auto jobs = parseInteger(texts.jobs);

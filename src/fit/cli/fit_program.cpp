@@ -54,7 +54,8 @@ class ResultStream {
                bool monitor)
       : options_(options), streams_(streams), done_(files, nullptr), monitor_(monitor) {
     if (options_.format == OutputFormat::Csv) {
-      write(resultCsvHeader(options_.method, options_.components, monitor_));
+      write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
+                            monitor_));
     }
   }
 
@@ -67,7 +68,8 @@ class ResultStream {
         case OutputFormat::Table:
           break;
         case OutputFormat::Csv:
-          write(resultCsvLine(next, options_.method, options_.components, monitor_));
+          write(resultCsvLine(next, options_.method, options_.components, options_.epithermal,
+                              monitor_));
           break;
         case OutputFormat::Json:
           write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +

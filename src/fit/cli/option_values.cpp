@@ -74,3 +74,17 @@ std::optional<GridText> parseGrid(std::string_view text) {
   }
   return GridText{*start, *step, *steps};
 }
+
+std::optional<EpithermalShape> parseEpithermalShape(std::string_view text) {
+  const auto parts = splitAtColons(text);
+  if (parts.size() != 3) {
+    return std::nullopt;
+  }
+  const auto alpha = parseReal(parts[0]);
+  const auto cutoff = parseReal(parts[1]);
+  const auto cutoffWidth = parseReal(parts[2]);
+  if (!alpha || !cutoff || !cutoffWidth) {
+    return std::nullopt;
+  }
+  return EpithermalShape{.alpha = *alpha, .cutoff = *cutoff, .cutoffWidth = *cutoffWidth};
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "likelihood/epithermal_term.h"
 #include "spectrum/spectrum_preparation.h"
 
 // Values of command-line options, read with the program's own number reader
@@ -23,3 +24,7 @@ struct GridText {
   std::int32_t steps;
 };
 std::optional<GridText> parseGrid(std::string_view text);
+
+// An epithermal shape as typed: "ALPHA:L1:L2", three reals (lambda1 and
+// lambda2 in Angstrom), not yet checked against their ranges.
+std::optional<EpithermalShape> parseEpithermalShape(std::string_view text);

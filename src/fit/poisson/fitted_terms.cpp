@@ -27,6 +27,11 @@ std::vector<FluxTerm> fluxTerms(const LikelihoodFit& fit) {
                          formatFixed(100.0 * component.share, kLegendShareDecimals) + " %)",
                      {amplitudeParameter(i)}});
   }
+  if (fit.composition.epithermal) {
+    terms.push_back({"epithermischer Anteil (" +
+                         formatFixed(100.0 * fit.epithermal.share, kLegendShareDecimals) + " %)",
+                     {epithermalParameter(fit.composition, EpithermalPart::Phi)}});
+  }
   return terms;
 }
 

@@ -15,7 +15,7 @@ struct FittedTerm {
 };
 
 // The flux terms of fit (status Ok) on data, in the order of the legend:
-// each Maxwellian component, warmest first. The background is what they
+// each Maxwellian component, warmest first, then the epithermal term. The background is what they
 // leave of the total. A term's counts are the model's with every other
 // linear parameter at 0: each term vanishes with the linear parameters
 // that scale it, and only with those.

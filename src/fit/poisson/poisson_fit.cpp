@@ -288,11 +288,13 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
                  .result = {}};
   const SpectrumData data{counts, options.channelTiming(fit.channelShift()),
                           options.detectorResponse};
-  const LikelihoodSettings settings{.composition = {.components = options.components},
-                                    .backgroundShape = options.backgroundShape,
-                                    .timeOffsetFree = options.timeOffsetFree,
-                                    .timeOffset = options.timeOffset,
-                                    .backgroundStart = backgroundStart};
+  const LikelihoodSettings settings{
+      .composition = {.components = options.components, .epithermal = options.epithermal},
+      .backgroundShape = options.backgroundShape,
+      .timeOffsetFree = options.timeOffsetFree,
+      .timeOffset = options.timeOffset,
+      .backgroundStart = backgroundStart,
+      .epithermalShape = options.epithermalShape};
   fit.result = fitThermalSpectrum(data, settings);
   if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
     return failedOutcome(name, std::move(problem));

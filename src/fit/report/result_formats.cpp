@@ -206,6 +206,8 @@ constexpr int kOffsetDecimals = 3;
 constexpr int kDevianceDecimals = 3;
 constexpr int kProbabilityDecimals = 4;
 constexpr int kShareDecimals = 4;
+constexpr int kEpithermalPhiDecimals = 1;
+constexpr int kEpithermalShapeDecimals = 4;
 
 // A value of a Poisson fit.
 template <typename Get>
@@ -368,9 +370,85 @@ std::vector<Column> componentColumns(std::size_t components) {
   return list;
 }
 
+// What a fit with the epithermal term reports of it: the keys of the JSON's
+// "epithermal", and the CSV's columns with "epithermal_" before them. A
+// sigma is missing where its parameter was held, and for the shape where
+// the counts do not determine it.
+struct EpithermalField {
+  std::string_view key;
+  std::function<std::optional<Value>(const LikelihoodFit&)> value;
+};
+
+std::optional<Value> epithermalValue(const LikelihoodFit& fit, EpithermalPart part) {
+  const int decimals =
+      part == EpithermalPart::Phi ? kEpithermalPhiDecimals : kEpithermalShapeDecimals;
+  return fixed(fit.values[epithermalParameter(fit.composition, part)], decimals);
+}
+
+std::optional<Value> epithermalSigma(const LikelihoodFit& fit, EpithermalPart part) {
+  const std::size_t parameter = epithermalParameter(fit.composition, part);
+  const bool shape = part != EpithermalPart::Phi;
+  if (!fit.free[parameter] || fit.covariance.empty() ||
+      (shape && !fit.epithermal.shapeDetermined)) {
+    return std::nullopt;
+  }
+  return fixed(fit.sigma[parameter],
+               shape ? kEpithermalShapeDecimals : kEpithermalPhiDecimals);
+}
+
+const std::vector<EpithermalField>& epithermalFields() {
+  const auto value = [](EpithermalPart part) {
+    return [part](const LikelihoodFit& fit) { return epithermalValue(fit, part); };
+  };
+  const auto sigma = [](EpithermalPart part) {
+    return [part](const LikelihoodFit& fit) { return epithermalSigma(fit, part); };
+  };
+  // Each part's value and its sigma, in the order of the model's parameters
+  // (parameterKey takes every second key).
+  static const std::vector<EpithermalField> all = {
+      {"phi", value(EpithermalPart::Phi)},
+      {"phi_sigma", sigma(EpithermalPart::Phi)},
+      {"alpha", value(EpithermalPart::Alpha)},
+      {"alpha_sigma", sigma(EpithermalPart::Alpha)},
+      {"lambda1_a", value(EpithermalPart::Cutoff)},
+      {"lambda1_a_sigma", sigma(EpithermalPart::Cutoff)},
+      {"lambda2_a", value(EpithermalPart::CutoffWidth)},
+      {"lambda2_a_sigma", sigma(EpithermalPart::CutoffWidth)},
+      {"anteil",
+       [](const LikelihoodFit& fit) { return fixed(fit.epithermal.share, kShareDecimals); }},
+  };
+  return all;
+}
+
+// The CSV's columns of the epithermal term.
+std::vector<Column> epithermalColumns() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all;
+    for (const EpithermalField& field : epithermalFields()) {
+      all.push_back("epithermal_" + std::string(field.key));
+    }
+    return all;
+  }();
+  std::vector<Column> list;
+  for (std::size_t f = 0; f < epithermalFields().size(); ++f) {
+    const EpithermalField& field = epithermalFields()[f];
+    list.push_back({keys[f], "", Kind::Number,
+                    ofPoisson([&field](const LikelihoodFit& fit) -> std::optional<Value> {
+                      return fit.composition.epithermal ? field.value(fit) : std::nullopt;
+                    })});
+  }
+  return list;
+}
+
 // The names of the parameters in the JSON covariance; further components'
-// amplitude and temperature carry their number ("temperatur_k_2").
-std::string parameterKey(Parameter parameter) {
+// amplitude and temperature carry their number ("temperatur_k_2"), the
+// epithermal term's are those of its JSON object with "epithermal_" before.
+std::string parameterKey(Parameter parameter, const ModelComposition& composition) {
+  if (composition.epithermal &&
+      parameter >= epithermalParameter(composition, EpithermalPart::Phi)) {
+    const std::size_t part = parameter - epithermalParameter(composition, EpithermalPart::Phi);
+    return "epithermal_" + std::string(epithermalFields()[2 * part].key);
+  }
   if (parameter >= kParameterCount) {
     const std::size_t component = (parameter - kParameterCount) / 2 + 2;
     return std::string((parameter - kParameterCount) % 2 == 0 ? "amplitude_" : "temperatur_k_") +
@@ -489,8 +567,17 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
       continue;
     }
     const ModelChoice& choice = *outcome.poisson->modelChoice;
+    // The column of the epithermal term only where it was compared: the
+    // table of components alone stays as it was.
+    const bool epithermal = std::any_of(choice.rows.begin(), choice.rows.end(),
+                                        [](const ModelChoiceRow& row) {
+                                          return row.composition.epithermal;
+                                        });
     std::vector<std::vector<std::string>> rows = {
         {"Komponenten", "Devianz", "FG", "Abfall", "p(Abfall)", "AIC", ""}};
+    if (epithermal) {
+      rows.front().insert(rows.front().begin() + 1, "Epithermal");
+    }
     for (const ModelChoiceRow& row : choice.rows) {
       const bool fitted = row.status == LikelihoodStatus::Ok;
       rows.push_back({formatInteger(static_cast<std::int64_t>(row.composition.components)),
@@ -503,6 +590,9 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
                       row.parameterOnBound && row.dropProbability
                           ? "Parameter am Rand: p konservativ"
                           : ""});
+      if (epithermal) {
+        rows.back().insert(rows.back().begin() + 1, row.composition.epithermal ? "ja" : "nein");
+      }
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
@@ -521,12 +611,19 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
       line.erase(line.find_last_not_of(' ') + 1);
       text += line + "\n";
     }
-    text += choice.chosen ? "gewählt: " +
-                                formatInteger(static_cast<std::int64_t>(
-                                    choice.rows[*choice.chosen].composition.components)) +
-                                " Komponente(n), das einfachste Modell, dessen Erweiterung die "
-                                "Devianz nicht signifikant senkt (p(Abfall) >= 0.01)\n"
-                          : "gewählt: keines, schon das einfachste Modell lässt sich nicht fitten\n";
+    if (choice.chosen) {
+      const ModelComposition& chosen = choice.rows[*choice.chosen].composition;
+      text += "gewählt: " + formatInteger(static_cast<std::int64_t>(chosen.components)) +
+              " Komponente(n)" +
+              (epithermal ? (chosen.epithermal ? " mit" : " ohne") +
+                                std::string(" epithermischen Anteil")
+                          : std::string()) +
+              ", das einfachste Modell, dessen Erweiterung" + (epithermal ? "en" : "") +
+              " die Devianz nicht signifikant senk" + (epithermal ? "en" : "t") +
+              " (p(Abfall) >= 0.01)\n";
+    } else {
+      text += "gewählt: keines, schon das einfachste Modell lässt sich nicht fitten\n";
+    }
   }
   return text;
 }
@@ -569,12 +666,17 @@ const std::vector<Column>& monitorColumns() {
 }
 
 // The CSV's columns: with more than one component the Poisson method's
-// per-component columns, and with monitor counts the amplitude per count,
-// stand before hinweis and fehler, which close every line.
-std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool monitor) {
+// per-component columns, the epithermal term's, and with monitor counts the
+// amplitude per count, stand before hinweis and fehler, which close every line.
+std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool epithermal,
+                               bool monitor) {
   std::vector<Column> shown = columns(method);
   if (method == FitMethod::Poisson && components > 1) {
     const std::vector<Column> added = componentColumns(components);
+    shown.insert(shown.end() - 2, added.begin(), added.end());
+  }
+  if (method == FitMethod::Poisson && epithermal) {
+    const std::vector<Column> added = epithermalColumns();
     shown.insert(shown.end() - 2, added.begin(), added.end());
   }
   if (method == FitMethod::Poisson && monitor) {
@@ -585,9 +687,10 @@ std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool mo
 
 }  // namespace
 
-std::string resultCsvHeader(FitMethod method, std::size_t components, bool monitor) {
+std::string resultCsvHeader(FitMethod method, std::size_t components, bool epithermal,
+                            bool monitor) {
   std::string header;
-  for (const Column& column : csvColumns(method, components, monitor)) {
+  for (const Column& column : csvColumns(method, components, epithermal, monitor)) {
     if (!header.empty()) {
       header += ',';
     }
@@ -597,10 +700,10 @@ std::string resultCsvHeader(FitMethod method, std::size_t components, bool monit
 }
 
 std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::size_t components,
-                          bool monitor) {
+                          bool epithermal, bool monitor) {
   std::string line;
   bool first = true;
-  for (const Column& column : csvColumns(method, components, monitor)) {
+  for (const Column& column : csvColumns(method, components, epithermal, monitor)) {
     if (!first) {
       line += ',';
     }
@@ -612,10 +715,10 @@ std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::siz
 }
 
 std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method,
-                            std::size_t components) {
-  std::string csv = resultCsvHeader(method, components);
+                            std::size_t components, bool epithermal) {
+  std::string csv = resultCsvHeader(method, components, epithermal);
   for (const FileOutcome& outcome : outcomes) {
-    csv += resultCsvLine(outcome, method, components);
+    csv += resultCsvLine(outcome, method, components, epithermal);
   }
   return csv;
 }
@@ -647,11 +750,18 @@ nlohmann::ordered_json componentsJson(const LikelihoodFit& fit) {
 
 // The table of --model-choice: one entry per model, simplest first.
 nlohmann::ordered_json modelChoiceJson(const ModelChoice& choice) {
+  // The keys of the epithermal term only where it was compared.
+  const bool epithermal =
+      std::any_of(choice.rows.begin(), choice.rows.end(),
+                  [](const ModelChoiceRow& row) { return row.composition.epithermal; });
   nlohmann::ordered_json models = nlohmann::ordered_json::array();
   for (const ModelChoiceRow& row : choice.rows) {
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     const bool fitted = row.status == LikelihoodStatus::Ok;
     entry["komponenten"] = static_cast<std::int64_t>(row.composition.components);
+    if (epithermal) {
+      entry["epithermal"] = row.composition.epithermal;
+    }
     entry["devianz"] = optionalJson(fitted ? fixed(row.deviance, kDevianceDecimals) : std::nullopt);
     entry["freiheitsgrade"] = fitted ? nlohmann::ordered_json(row.degreesOfFreedom) : nullptr;
     entry["abfall"] = optionalJson(row.drop ? fixed(*row.drop, kDevianceDecimals) : std::nullopt);
@@ -667,6 +777,11 @@ nlohmann::ordered_json modelChoiceJson(const ModelChoice& choice) {
       choice.chosen ? nlohmann::ordered_json(static_cast<std::int64_t>(
                           choice.rows[*choice.chosen].composition.components))
                     : nullptr;
+  if (epithermal) {
+    result["gewaehlt_epithermal"] =
+        choice.chosen ? nlohmann::ordered_json(choice.rows[*choice.chosen].composition.epithermal)
+                      : nullptr;
+  }
   return result;
 }
 
@@ -686,7 +801,7 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
     Json covariance = Json::array();
     Json correlation = Json::array();
     for (std::size_t i = 0; i < size; ++i) {
-      names.push_back(parameterKey(fit.freeParameters[i]));
+      names.push_back(parameterKey(fit.freeParameters[i], fit.composition));
       Json covarianceRow = Json::array();
       Json correlationRow = Json::array();
       for (std::size_t j = 0; j < size; ++j) {
@@ -711,6 +826,15 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
     for (const Column& column : monitorColumns()) {
       entry[std::string(column.key)] = optionalJson(column.value(outcome));
     }
+  }
+  if (outcome.poisson && outcome.poisson->result.composition.epithermal) {
+    const LikelihoodFit& fit = outcome.poisson->result;
+    Json epithermal = Json::object();
+    for (const EpithermalField& field : epithermalFields()) {
+      epithermal[field.key] = optionalJson(field.value(fit));
+    }
+    epithermal["form_bestimmt"] = fit.epithermal.shapeDetermined;
+    entry["epithermal"] = std::move(epithermal);
   }
   if (outcome.poisson && outcome.poisson->modelChoice) {
     entry["modellwahl"] = modelChoiceJson(*outcome.poisson->modelChoice);

@@ -40,17 +40,23 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 // the columns of each entry of the JSON's "komponenten" with the
 // component's number in the order of the model, as the covariance names
 // them (temperatur_k_1, sigma_unten_k_1, sigma_oben_k_1, anteil_1,
-// anteil_sigma_1, temperatur_k_2, ...); the header does not depend on
-// which files were fitted.
+// anteil_sigma_1, temperatur_k_2, ...), and with epithermal (--epithermal)
+// then those of the JSON's "epithermal" with "epithermal_" before
+// (epithermal_phi, epithermal_phi_sigma, ..., epithermal_anteil); the
+// header does not depend on which files were fitted.
 std::string formatResultCsv(std::span<const FileOutcome> outcomes,
-                            FitMethod method = FitMethod::Classic, std::size_t components = 1);
+                            FitMethod method = FitMethod::Classic, std::size_t components = 1,
+                            bool epithermal = false);
 
 // A JSON array with one object per file and the same keys as the CSV header
 // (the columns of the components are the entries of "komponenten");
 // a value that does not exist is null. The Poisson method adds the names
 // of its free parameters ("parameter") and their covariance and correlation
 // matrices in that order ("kovarianz", "korrelation"; the temperature in
-// kelvin).
+// kelvin). A fit with the epithermal term adds "epithermal": phi, alpha,
+// lambda1_a, lambda2_a, each with its _sigma (null where held or where the
+// shape is not determined), anteil (of the beam's counts in the fitted
+// channels) and form_bestimmt.
 std::string formatResultJson(std::span<const FileOutcome> outcomes,
                              FitMethod method = FitMethod::Classic);
 
@@ -70,9 +76,12 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
 // (amplitude_pro_monitor, amplitude_pro_monitor_sigma; empty for a file
 // without its count); its JSON record has these keys wherever the file has
 // a monitor count.
-std::string resultCsvHeader(FitMethod method, std::size_t components = 1, bool monitor = false);
+// With epithermal the CSV adds the epithermal term's columns before hinweis.
+std::string resultCsvHeader(FitMethod method, std::size_t components = 1,
+                            bool epithermal = false, bool monitor = false);
 std::string resultCsvLine(const FileOutcome& outcome, FitMethod method,
-                          std::size_t components = 1, bool monitor = false);
+                          std::size_t components = 1, bool epithermal = false,
+                          bool monitor = false);
 inline constexpr std::string_view kJsonArrayStart = "[\n";
 inline constexpr std::string_view kJsonElementSeparator = ",\n";
 inline constexpr std::string_view kJsonArrayEnd = "\n]\n";

@@ -32,7 +32,12 @@ std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
   if (fit.probability < kPoorFitProbability) {
     parts.emplace_back("Modell passt schlecht");
   }
-  if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
+  // Without a determined shape no interval was searched: the note says why.
+  const bool shapeOpen = fit.composition.epithermal && !fit.epithermal.shapeDetermined;
+  if (shapeOpen) {
+    parts.emplace_back(
+        "Form des epithermischen Anteils nicht bestimmt: --epithermal-shape ALPHA:L1:L2 angeben");
+  } else if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
     parts.emplace_back("T-Intervall verlässt den Suchbereich");
   }
   if (fit.free[kTimeOffset] && (!fit.timeOffsetInterval.lower || !fit.timeOffsetInterval.upper)) {

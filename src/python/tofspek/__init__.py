@@ -103,6 +103,11 @@ def _grid_text(name: str, value: Any) -> str:
                        "(BEGINN, SCHRITT, ANZAHL)")
 
 
+def _shape_text(name: str, value: Any) -> str:
+    return _parts_text(name, value, (_real_text, _real_text, _real_text),
+                       "(ALPHA, L1, L2)")
+
+
 def _path_text(name: str, value: Any) -> str:
     path = os.fspath(value) if isinstance(value, (str, os.PathLike)) else None
     if not isinstance(path, str):
@@ -128,6 +133,8 @@ _OPTIONS = {
     "components": ("--components", _integer_text),
     "detector_efficiency": ("--detector-efficiency", _word_or_real_text),
     "opening_time": ("--opening-time", _real_text),
+    "epithermal": ("--epithermal", _flag),
+    "epithermal_shape": ("--epithermal-shape", _shape_text),
     "model_choice": ("--model-choice", _flag),
     "time_zero": ("--time-zero", _real_text),
     "background": ("--background", _range_text),
@@ -303,6 +310,8 @@ def fit(counts: np.ndarray | Sequence[float], *,
         components: int | None = None,
         detector_efficiency: float | str | None = None,
         opening_time: float | None = None,
+        epithermal: bool = False,
+        epithermal_shape: tuple[float, float, float] | None = None,
         model_choice: bool = False,
         time_zero: float | None = None,
         background: tuple[int, int] | None = None,
@@ -337,8 +346,13 @@ def fit(counts: np.ndarray | Sequence[float], *,
         Detektor; bekannt, nicht gefittet.
     opening_time: Öffnungszeit des Choppers in s, volle Breite auf halber
         Höhe eines Dreiecks um den Nullpunkt (Vorgabe: 0).
-    model_choice: fittet 1 bis components Komponenten und nennt im Feld
-        modellwahl das einfachste Modell, das die Daten nicht verwerfen.
+    epithermal: epithermischer Anteil bei poisson, phi, alpha, lambda1 und
+        lambda2 mitgefittet (Feld epithermal).
+    epithermal_shape: (ALPHA, L1, L2), feste Form des epithermischen Anteils
+        (lambda1 und lambda2 in Å); nur phi wird gefittet.
+    model_choice: fittet 1 bis components Komponenten, mit epithermal je
+        ohne und mit epithermischem Anteil, und nennt im Feld modellwahl das
+        einfachste Modell, das die Daten nicht verwerfen.
     background: (VON, BIS), Kanäle des Untergrunds, gezählt wie in Menüpunkt 2
         (Vorgabe: das letzte Zehntel der Kanäle); bei poisson nur der Startwert.
     time_zero: Flugzeit-Nullpunkt in s nach dem Beginn von Kanal 0 (Vorgabe:
@@ -384,6 +398,8 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
               components: int | None = None,
               detector_efficiency: float | str | None = None,
               opening_time: float | None = None,
+              epithermal: bool = False,
+              epithermal_shape: tuple[float, float, float] | None = None,
               model_choice: bool = False,
               time_zero: float | None = None,
               background: tuple[int, int] | None = None,

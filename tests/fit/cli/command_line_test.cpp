@@ -81,6 +81,17 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(beam.detectorResponse.openingTime, 5e-6F);
   EXPECT_TRUE(beam.modelChoice);
   EXPECT_TRUE(parse({"--detector-efficiency", "1/v", "a"}).options.detectorResponse.thin);
+  EXPECT_FALSE(beam.epithermal);
+  const FitOptions free = parse({"--epithermal", "a"}).options;
+  EXPECT_TRUE(free.epithermal);
+  EXPECT_FALSE(free.epithermalShape);
+  // A held shape brings the term with it; its parts as the program reads reals.
+  const FitOptions held = parse({"--epithermal-shape", "0.05:0.9:0.1", "a"}).options;
+  EXPECT_TRUE(held.epithermal);
+  ASSERT_TRUE(held.epithermalShape);
+  EXPECT_EQ(held.epithermalShape->alpha, 0.05F);
+  EXPECT_EQ(held.epithermalShape->cutoff, 0.9F);
+  EXPECT_EQ(held.epithermalShape->cutoffWidth, 0.1F);
 
   const FitOptions likelihood =
       parse({"--method", "poisson", "--background-shape", "linear", "--t0-offset", "-1.5", "a"})
@@ -100,8 +111,15 @@ TEST(FitOptions, EveryOptionReachesItsField) {
 
 struct RefusalCase {
   std::vector<std::string> arguments;
-  const char* reason;  // the first line after "tofspek-fit: "
+  std::string reason;  // the first line after "tofspek-fit: "
 };
+
+// Every refusal of --epithermal-shape names the ranges of its parts.
+std::string epithermalShapeRefusal(const std::string& value) {
+  return "Ungültiger Wert für --epithermal-shape: »" + value +
+         "« (erwartet: ALPHA:L1:L2 mit ALPHA von -0.5 bis 1, L1 von 0.1 bis 5 Å und L2 von 0.02 "
+         "bis 2 Å)";
+}
 
 TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
   const RefusalCase cases[] = {
@@ -173,8 +191,20 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"--opening-time", "-1e-6", "a"},
        "Ungültiger Wert für --opening-time: »-1e-6« (erwartet: eine Zahl ab 0)"},
       {{"--method", "classic", "--components", "2", "a"},
-       "--components, --detector-efficiency, --opening-time und --model-choice gelten nur für "
-       "--method poisson."},
+       "--components, --detector-efficiency, --opening-time, --epithermal, --epithermal-shape und "
+       "--model-choice gelten nur für --method poisson."},
+      {{"--method", "classic", "--epithermal", "a"},
+       "--components, --detector-efficiency, --opening-time, --epithermal, --epithermal-shape und "
+       "--model-choice gelten nur für --method poisson."},
+      // A shape of two parts, a part that is not a number, and each part
+      // beyond its range.
+      {{"--epithermal-shape", "0.05:0.9", "a"}, epithermalShapeRefusal("0.05:0.9")},
+      {{"--epithermal-shape", "0.05:x:0.1", "a"}, epithermalShapeRefusal("0.05:x:0.1")},
+      {{"--epithermal-shape", "0.05:0.9:0.1:1", "a"}, epithermalShapeRefusal("0.05:0.9:0.1:1")},
+      {{"--epithermal-shape", "1.5:0.9:0.1", "a"}, epithermalShapeRefusal("1.5:0.9:0.1")},
+      {{"--epithermal-shape", "0.05:6:0.1", "a"}, epithermalShapeRefusal("0.05:6:0.1")},
+      {{"--epithermal-shape", "0.05:0.9:0", "a"}, epithermalShapeRefusal("0.05:0.9:0")},
+      {{"--epithermal-shape", "+NAN:0.9:0.1", "a"}, epithermalShapeRefusal("+NAN:0.9:0.1")},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fit_run.h"
+#include "likelihood/epithermal_term.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
 #include "workspace/workspace.h"
@@ -285,11 +286,65 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   EXPECT_FALSE(single.contains("modellwahl"));
 }
 
+TEST(PoissonFit, TheEpithermalTermThroughTheProgram) {
+  // 1e5 neutrons at 300 K and an epithermal part of 5 % of the counts, as a
+  // file: too few on 0.3 m to determine its shape, enough for phi once the
+  // shape is given.
+  const Workspace defaults;
+  constexpr EpithermalShape kShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  constexpr double kPhi = 1064.0;  // neutrons per Angstrom at 1 Angstrom
+  constexpr std::int32_t kChannelZero = 62;
+  std::vector<double> expected =
+      expectedCounts({.temperature = 300.0, .neutrons = 1e5, .background = 10.0}, 1024,
+                     kChannelZero, defaults.flightPath, defaults.dwellTime);
+  std::vector<double> shares(expected.size() - 1 - kChannelZero);
+  channelEpithermalShares(kShape, 0.0,
+                          {.flightPath = defaults.flightPath, .dwellTime = defaults.dwellTime}, {},
+                          shares);
+  for (std::size_t k = 0; k < shares.size(); ++k) {
+    expected[kChannelZero + 1 + k] += kPhi * shares[k];
+  }
+  std::mt19937_64 generator(1819);
+  TemporaryDirectory directory;
+  const std::string file = (directory.path() / "epi.asc").string();
+  std::ofstream(file, std::ios::binary) << spectrumFileText(drawCounts(expected, generator));
+
+  const std::string pictures = (directory.path() / "bilder").string();
+  const FitRun held =
+      runTofspekFit({"-F", "json", "--epithermal-shape", "0.05:0.9:0.1", "-p", pictures, file});
+  ASSERT_EQ(held.status, 0) << held.err;
+  const nlohmann::json entry = nlohmann::json::parse(held.out).at(0);
+  const nlohmann::json& epithermal = entry.at("epithermal");
+  EXPECT_LT(std::abs(epithermal.at("phi").get<double>() - kPhi),
+            4.0 * epithermal.at("phi_sigma").get<double>());
+  EXPECT_NEAR(epithermal.at("anteil").get<double>(), 0.05, 0.01);
+  EXPECT_EQ(epithermal.at("alpha").get<double>(), 0.05);
+  EXPECT_TRUE(epithermal.at("alpha_sigma").is_null());
+  EXPECT_TRUE(epithermal.at("form_bestimmt").get<bool>());
+  EXPECT_EQ(entry.at("parameter").back(), "epithermal_phi");
+  EXPECT_LT(std::abs(entry.at("temperatur_k").get<double>() - 300.0),
+            4.0 * entry.at("sigma_oben_k").get<double>());
+  const std::string picture = readWholeFile(pictures + "/epi.svg");
+  EXPECT_NE(picture.find(">davon Komponente 1, "), std::string::npos);
+  EXPECT_NE(picture.find(">davon epithermischer Anteil ("), std::string::npos);
+
+  // With the shape free the counts cannot fix it: the note says so and
+  // names the option, and the temperature has no interval.
+  const FitRun free = runTofspekFit({"-F", "csv", "--epithermal", file});
+  ASSERT_EQ(free.status, 0) << free.err;
+  EXPECT_NE(free.out.find(",epithermal_anteil,hinweis,fehler\n"), std::string::npos) << free.out;
+  EXPECT_NE(free.out.find(",Form des epithermischen Anteils nicht bestimmt: --epithermal-shape "
+                          "ALPHA:L1:L2 angeben"),
+            std::string::npos)
+      << free.out;
+}
+
 TEST(PoissonFit, BadBeamOptionsStopBeforeAnyFile) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--components", "5", "gibt-es-nicht.asc"},
         std::vector<std::string>{"--detector-efficiency", "-0.5", "gibt-es-nicht.asc"},
-        std::vector<std::string>{"--opening-time", "-2", "gibt-es-nicht.asc"}}) {
+        std::vector<std::string>{"--opening-time", "-2", "gibt-es-nicht.asc"},
+        std::vector<std::string>{"--epithermal-shape", "0.05:0.9", "gibt-es-nicht.asc"}}) {
     const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 2) << arguments[0];
     EXPECT_EQ(run.out, "");

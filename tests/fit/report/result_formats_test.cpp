@@ -322,4 +322,82 @@ TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
   EXPECT_EQ(components[1].at("temperatur_k"), 80.0);
 }
 
+// A fit of one component with the epithermal term: its shape fitted and
+// determined, fitted and not determined, or held.
+std::vector<FileOutcome> epithermalOutcomes() {
+  const FileOutcome plain = poissonOutcomes()[0];
+  LikelihoodFit fit = plain.poisson->result;
+  fit.composition.epithermal = true;
+  const std::size_t size = modelParameters(fit.composition).size();
+  fit.values.resize(size, 0.0);
+  fit.sigma.resize(size, 0.0);
+  fit.free.resize(size, true);
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
+  const std::pair<EpithermalPart, std::pair<double, double>> parts[] = {
+      {EpithermalPart::Phi, {1000.0, 50.0}},
+      {EpithermalPart::Alpha, {0.05, 0.01}},
+      {EpithermalPart::Cutoff, {0.9, 0.05}},
+      {EpithermalPart::CutoffWidth, {0.1, 0.02}}};
+  for (const auto& [part, valueAndSigma] : parts) {
+    fit.values[at(part)] = valueAndSigma.first;
+    fit.sigma[at(part)] = valueAndSigma.second;
+    fit.freeParameters.push_back(static_cast<Parameter>(at(part)));
+  }
+  fit.covariance.assign(fit.freeParameters.size() * fit.freeParameters.size(), 0.0);
+  for (std::size_t i = 0; i < fit.freeParameters.size(); ++i) {
+    const double sigma = fit.sigma[fit.freeParameters[i]];
+    fit.covariance[i * (fit.freeParameters.size() + 1)] = sigma * sigma;
+  }
+  fit.epithermal.share = 0.05;
+  std::vector<FileOutcome> outcomes(3, plain);
+  outcomes[0].poisson->result = fit;
+  fit.epithermal.shapeDetermined = false;
+  outcomes[1].poisson->result = fit;
+  fit.epithermal.shapeDetermined = true;
+  for (const EpithermalPart part :
+       {EpithermalPart::Alpha, EpithermalPart::Cutoff, EpithermalPart::CutoffWidth}) {
+    fit.free[at(part)] = false;
+  }
+  outcomes[2].poisson->result = fit;
+  return outcomes;
+}
+
+TEST(ResultOutput, TheEpithermalTermInCsvAndJson) {
+  const std::vector<FileOutcome> outcomes = epithermalOutcomes();
+  const std::string csv = formatResultCsv(outcomes, FitMethod::Poisson, 1, true);
+  const std::string kCommon =
+      "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
+      "0.9922,0.5625,62,1023,961,1000.0,50.0,0.0500,";
+  // No sigma of a shape that is held or not determined, and the note that
+  // points to the option that holds it.
+  EXPECT_EQ(csv.substr(csv.find('\n') + 1),
+            kCommon + "0.0100,0.9000,0.0500,0.1000,0.0200,0.0500,,\n" + kCommon +
+                ",0.9000,,0.1000,,0.0500,Form des epithermischen Anteils nicht bestimmt: "
+                "--epithermal-shape ALPHA:L1:L2 angeben,\n" +
+                kCommon + ",0.9000,,0.1000,,0.0500,,\n");
+  const std::string plainHeader = resultCsvHeader(FitMethod::Poisson);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            plainHeader.substr(0, plainHeader.find(",hinweis")) +
+                ",epithermal_phi,epithermal_phi_sigma,epithermal_alpha,epithermal_alpha_sigma,"
+                "epithermal_lambda1_a,epithermal_lambda1_a_sigma,epithermal_lambda2_a,"
+                "epithermal_lambda2_a_sigma,epithermal_anteil,hinweis,fehler");
+  // Without the option the columns are those of before.
+  EXPECT_EQ(resultCsvHeader(FitMethod::Poisson, 1, false), resultCsvHeader(FitMethod::Poisson));
+
+  const nlohmann::ordered_json record = resultRecordJson(outcomes[0], FitMethod::Poisson);
+  EXPECT_EQ(record.at("epithermal"),
+            nlohmann::ordered_json::parse(R"({"phi": 1000.0, "phi_sigma": 50.0, "alpha": 0.05,
+              "alpha_sigma": 0.01, "lambda1_a": 0.9, "lambda1_a_sigma": 0.05, "lambda2_a": 0.1,
+              "lambda2_a_sigma": 0.02, "anteil": 0.05, "form_bestimmt": true})"));
+  EXPECT_EQ(record.at("parameter"),
+            nlohmann::ordered_json::parse(R"(["amplitude", "untergrund", "temperatur_k",
+              "epithermal_phi", "epithermal_alpha", "epithermal_lambda1_a",
+              "epithermal_lambda2_a"])"));
+  EXPECT_FALSE(resultRecordJson(outcomes[1], FitMethod::Poisson)
+                   .at("epithermal")
+                   .at("form_bestimmt")
+                   .get<bool>());
+  EXPECT_FALSE(resultRecordJson(poissonOutcomes()[0], FitMethod::Poisson).contains("epithermal"));
+}
+
 }  // namespace
