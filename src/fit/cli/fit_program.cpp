@@ -38,15 +38,21 @@ void showMessage(const ProgramStreams& streams, std::string_view text) {
 
 // The results on standard output, each file's entry as soon as it and every
 // file before it are done, so that an interrupted run keeps what it printed.
-// The table, whose columns fit the widest entry, waits for the last file.
 // A write that fails is remembered with the system's reason, and nothing
 // more is written.
 class ResultStream {
  public:
   ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files)
       : options_(options), streams_(streams), done_(files, nullptr) {
-    if (options_.format == OutputFormat::Csv) {
-      write(resultCsvHeader(options_.method, options_.components));
+    switch (options_.format) {
+      case OutputFormat::Table:
+        write(encodeText(resultTableHeading(options_), streams_.encoding));
+        break;
+      case OutputFormat::Csv:
+        write(resultCsvHeader(options_.method, options_.components));
+        break;
+      case OutputFormat::Json:
+        break;
     }
   }
 
@@ -57,6 +63,7 @@ class ResultStream {
       const FileOutcome& next = *done_[printed_];
       switch (options_.format) {
         case OutputFormat::Table:
+          write(encodeText(resultTableLine(next, options_), streams_.encoding));
           break;
         case OutputFormat::Csv:
           write(resultCsvLine(next, options_.method, options_.components));
@@ -69,13 +76,12 @@ class ResultStream {
     }
   }
 
-  // Every file is done: the end of the JSON array, or the whole table.
+  // Every file is done: the end of the JSON array, or the tables of the
+  // model choice below the results.
   void finish(std::span<const FileOutcome> outcomes) {
     switch (options_.format) {
       case OutputFormat::Table:
-        write(encodeText(formatResultTable(outcomes, options_.method) +
-                             formatModelChoiceTables(outcomes),
-                         streams_.encoding));
+        write(encodeText(formatModelChoiceTables(outcomes), streams_.encoding));
         break;
       case OutputFormat::Csv:
         break;
@@ -179,9 +185,7 @@ std::vector<FileOutcome> fitAll(const FitOptions& options, const ProgramStreams&
           failedOutcome(options.files[i], "nicht genug Speicher für dieses Spektrum und Gitter");
     }
     const std::lock_guard lock(reporting);
-    if (options.format != OutputFormat::Table) {
-      progress.clear();  // a row may follow on the same terminal
-    }
+    progress.clear();  // a row may follow on the same terminal
     results.add(i, outcomes[i]);
     progress.show(++finished);
   });

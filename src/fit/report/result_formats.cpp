@@ -25,6 +25,11 @@ constexpr int kPerDegreeDecimals = 4;
 // As the preparation prints the background ("%f").
 constexpr int kBackgroundDecimals = 6;
 
+// The table's file column: a path of a few folders and a run name fits.
+constexpr std::size_t kFileWidth = 24;
+// Between two columns of the table.
+constexpr std::string_view kColumnGap = "  ";
+
 enum class Kind { Text, Number };
 
 // A real shown with a fixed number of decimals.
@@ -69,17 +74,23 @@ nlohmann::ordered_json valueJson(const Value& value) {
   return shown;
 }
 
+// When a column with a heading is in the table: always, or only when the
+// options fit what it shows.
+enum class InTable { Always, WithSlope, WithTimeOffset };
+
 // One column of every format: its machine key (CSV header, JSON key), its
-// heading in the terminal table (empty: not in the table), and its value for
-// a file, absent where none exists.
+// heading in the terminal table (empty: not in the table) and its width
+// there, and its value for a file, absent where none exists.
 struct Column {
   std::string_view key;
   std::string_view heading;
   Kind kind;
   std::function<std::optional<Value>(const FileOutcome&)> value;
-  // In the table only when some file has a value (the slope and the offset
-  // of time zero, fitted only when asked for).
-  bool tableOnlyWithValues = false;
+  // Characters the table gives it, so that rows can be printed before the
+  // others are known: wide enough for the values of real spectra; a longer
+  // one pushes the rest of its own row to the right.
+  std::size_t width = 0;
+  InTable inTable = InTable::Always;
 };
 
 std::optional<Value> fixed(double value, int decimals) {
@@ -141,34 +152,34 @@ std::optional<Value> notesValue(const FileOutcome& outcome) {
 
 const std::vector<Column>& classicColumns() {
   static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, fileName},
+      {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.temperature, kTemperatureDecimals);
-       })},
+       }), 9},
       {"sigma_unten_k", "-sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.lower.reached ? fixed(sigmaBelow(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       })},
+       }), 10},
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.upper.reached ? fixed(sigmaAbove(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       })},
+       }), 10},
       {"chi2", "chi²", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.minimumChiSquare, kChiSquareDecimals);
-       })},
+       }), 10},
       {"freiheitsgrade", "FG", Kind::Number, ofClassic([](const ClassicFit& f) {
          return integer(f.degreesOfFreedom);
-       })},
+       }), 6},
       {"chi2_pro_fg", "chi²/FG", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.chiSquarePerDegree ? fixed(*f.chiSquarePerDegree, kPerDegreeDecimals)
                                      : std::nullopt;
-       })},
+       }), 8},
       {"untergrund", "Untergrund", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundMean, kBackgroundDecimals); })},
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundMean, kBackgroundDecimals); }), 11},
       {"untergrund_streuung", "+-", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundSigma, kBackgroundDecimals); })},
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundSigma, kBackgroundDecimals); }), 9},
       {"kanal0", "Kanal0", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return integer(f.channelZero); })},
+       ofClassic([](const ClassicFit& f) { return integer(f.channelZero); }), 6},
       {"minimum", "", Kind::Text, ofClassic([](const ClassicFit& f) {
          return std::optional(std::string(placeKey(f.minimum.place)));
        })},
@@ -249,52 +260,52 @@ std::optional<Value> distance(const std::optional<double>& bound, double value,
 
 const std::vector<Column>& poissonColumns() {
   static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, fileName},
+      {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"methode", "Methode", Kind::Text,
-       [](const FileOutcome&) { return std::optional<Value>("poisson"); }},
+       [](const FileOutcome&) { return std::optional<Value>("poisson"); }, 7},
       {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.temperature, kTemperatureDecimals);
-       })},
+       }), 9},
       {"sigma_unten_k", "-sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
-       })},
+       }), 10},
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
-       })},
-      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals)},
-      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals)},
+       }), 10},
+      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals), 11},
+      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals), 9},
       {"untergrund", "Untergrund", Kind::Number,
-       parameterValue(kBackground, kPoissonBackgroundDecimals)},
+       parameterValue(kBackground, kPoissonBackgroundDecimals), 10},
       {"untergrund_sigma", "+-", Kind::Number,
-       parameterSigma(kBackground, kPoissonBackgroundDecimals)},
-      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), true},
-      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), true},
+       parameterSigma(kBackground, kPoissonBackgroundDecimals), 8},
+      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
+      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
       {"t0_versatz_kanaele", "t0 [Kanäle]", Kind::Number,
-       parameterValue(kTimeOffset, kOffsetDecimals), true},
+       parameterValue(kTimeOffset, kOffsetDecimals), 11, InTable::WithTimeOffset},
       {"t0_sigma_unten", "-sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return f.free[kTimeOffset]
                     ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
                     : std::nullopt;
        }),
-       true},
+       7, InTable::WithTimeOffset},
       {"t0_sigma_oben", "+sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return f.free[kTimeOffset]
                     ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
                     : std::nullopt;
        }),
-       true},
+       7, InTable::WithTimeOffset},
       {"devianz", "", Kind::Number,
        ofPoisson([](const LikelihoodFit& f) { return fixed(f.deviance, kDevianceDecimals); })},
       {"freiheitsgrade", "FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return integer(f.degreesOfFreedom);
-       })},
+       }), 6},
       {"devianz_pro_fg", "Devianz/FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.deviance / static_cast<double>(f.degreesOfFreedom), kPerDegreeDecimals);
-       })},
+       }), 10},
       {"p_wert", "p", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.probability, kProbabilityDecimals);
-       })},
-      {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero)},
+       }), 6},
+      {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero), 6},
       {"kanaele", "", Kind::Number, poissonChannels(&PoissonFit::channelCount)},
       {"fit_kanaele", "", Kind::Number, poissonChannels(&PoissonFit::fitEndChannel)},
       {"hinweis", "Hinweis", Kind::Text, notesValue},
@@ -428,56 +439,79 @@ std::string csvField(std::string_view text) {
 
 }  // namespace
 
-std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod method) {
+namespace {
+
+bool inTable(const Column& column, const FitOptions& options) {
+  if (column.heading.empty()) {
+    return false;
+  }
+  switch (column.inTable) {
+    case InTable::Always:
+      break;
+    case InTable::WithSlope:
+      return options.method == FitMethod::Poisson &&
+             options.backgroundShape == BackgroundShape::Linear;
+    case InTable::WithTimeOffset:
+      return options.method == FitMethod::Poisson && options.timeOffsetFree;
+  }
+  return true;
+}
+
+std::vector<const Column*> tableColumns(const FitOptions& options) {
   std::vector<const Column*> shown;
-  for (const Column& column : columns(method)) {
-    const bool hasValue = std::any_of(
-        outcomes.begin(), outcomes.end(),
-        [&column](const FileOutcome& o) { return o.fitted() && column.value(o).has_value(); });
-    if (!column.heading.empty() && (!column.tableOnlyWithValues || hasValue)) {
+  for (const Column& column : columns(options.method)) {
+    if (inTable(column, options)) {
       shown.push_back(&column);
     }
   }
-  std::vector<std::vector<std::string>> rows;
+  return shown;
+}
+
+// One line of the table: each cell padded to its column's width (numbers to
+// the right, texts to the left), never cut; no blanks at its end.
+std::string tableLine(std::span<const Column* const> shown, std::span<const std::string> cells) {
+  std::string line;
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    const std::size_t width = displayWidth(cells[c]);
+    const std::string padding(shown[c]->width > width ? shown[c]->width - width : 0, ' ');
+    if (c > 0) {
+      line += kColumnGap;
+    }
+    line += shown[c]->kind == Kind::Number ? padding + cells[c] : cells[c] + padding;
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string resultTableHeading(const FitOptions& options) {
+  const std::vector<const Column*> shown = tableColumns(options);
   std::vector<std::string> headings;
   for (const Column* column : shown) {
     headings.emplace_back(column->heading);
   }
-  rows.push_back(headings);
-  for (const FileOutcome& outcome : outcomes) {
-    if (!outcome.fitted()) {
-      continue;
-    }
-    std::vector<std::string> cells;
-    for (const Column* column : shown) {
-      // A missing number is a one-sigma side the curve does not reach, or a
-      // value without a minimum.
-      cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));
-    }
-    rows.push_back(cells);
-  }
-  if (rows.size() == 1) {
+  return tableLine(shown, headings);
+}
+
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options) {
+  const std::vector<const Column*> shown = tableColumns(options);
+  std::vector<std::string> cells;
+  if (!outcome.fitted()) {
     return {};
   }
-
-  std::vector<std::size_t> widths(shown.size(), 0);
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], displayWidth(row[c]));
-    }
+  for (const Column* column : shown) {
+    // A missing number is a one-sigma side the curve does not reach, or a
+    // value without a minimum.
+    cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));
   }
-  std::string table;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string padding(widths[c] - displayWidth(row[c]), ' ');
-      if (c > 0) {
-        line += "  ";
-      }
-      line += shown[c]->kind == Kind::Number ? padding + row[c] : row[c] + padding;
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    table += line + "\n";
+  return tableLine(shown, cells);
+}
+
+std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOptions& options) {
+  std::string table = resultTableHeading(options);
+  for (const FileOutcome& outcome : outcomes) {
+    table += resultTableLine(outcome, options);
   }
   return table;
 }

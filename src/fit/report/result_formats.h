@@ -17,13 +17,20 @@
 // their standard deviations, the deviance per degree of freedom and its
 // p-value; slope and offset appear in the table only where fitted).
 
-// A table aligned in columns for reading on a terminal: one line per fitted
-// file (files that failed are reported on the error stream instead), values
-// rounded for reading, "?" for a one-sigma side that the curve does not
-// reach (and for both sides of an edge minimum), notes on edge minima and
-// undefined grid points at the end of the line. Empty when no file was fitted.
-std::string formatResultTable(std::span<const FileOutcome> outcomes,
-                              FitMethod method = FitMethod::Classic);
+// A table aligned in columns for reading on a terminal: a heading, then one
+// line per fitted file (files that failed are reported on the error stream
+// instead), values rounded for reading, "?" for a one-sigma side that the
+// curve does not reach (and for both sides of an edge minimum), notes on
+// edge minima and undefined grid points at the end of the line. The columns
+// follow from the options alone (the slope only with a linear background,
+// the offset of time zero only when it is fitted) and have fixed widths,
+// so that each line can be printed as soon as its file is done; a value
+// wider than its column pushes the rest of its own line to the right.
+// resultTableLine gives "" for a file without fit.
+std::string resultTableHeading(const FitOptions& options);
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options);
+// The heading and every file's line.
+std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOptions& options);
 
 // With --model-choice, after the table: for each fitted file the models
 // compared (deviance, degrees of freedom, the drop against the simpler model

@@ -87,7 +87,7 @@ TEST(CampaignReport, ACampaignWhereEveryFileFailedStillGetsItsPage) {
   const FitRun run =
       runTofspekFit({"--report", report, (directory.path() / "kurz.asc").string(), "fehlt.asc"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
   EXPECT_NE(html.find("Keine der 2 Dateien konnte ausgewertet werden."), std::string::npos);
   EXPECT_NE(html.find("der Kanal 0 (62) liegt hinter dem letzten Kanal (2)"), std::string::npos);

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit_run.h"
@@ -27,8 +30,75 @@ TEST(FitProgram, GoodFilesGiveATableAndStatusZero) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
   EXPECT_EQ(lineCount(run.out), 3U);
-  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  299.631"), std::string::npos);
+  // Names longer than their column push only their own row.
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "    299.631"), std::string::npos);
   EXPECT_NE(run.out.find(exampleFile("t450.asc") + "    449.949"), std::string::npos);
+}
+
+// An output that, whenever a line of results reaches it, notes which of the
+// inputs have their tables written already: with one job the files are done
+// in order, so what stood on standard output before the last file was
+// fitted is what an interruption then would have left.
+class WatchingOutput : public std::streambuf {
+ public:
+  explicit WatchingOutput(std::vector<std::filesystem::path> watched)
+      : watched_(std::move(watched)) {}
+
+  // For each line printed: the line, and how many watched files existed then.
+  std::vector<std::pair<std::string, std::size_t>> lines;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) {
+      return traits_type::not_eof(c);
+    }
+    pending_ += traits_type::to_char_type(c);
+    if (c == '\n') {
+      const auto existing = std::count_if(watched_.begin(), watched_.end(), [](const auto& path) {
+        return std::filesystem::exists(path);
+      });
+      lines.emplace_back(pending_, static_cast<std::size_t>(existing));
+      pending_.clear();
+    }
+    return c;
+  }
+
+ private:
+  std::vector<std::filesystem::path> watched_;
+  std::string pending_;
+};
+
+TEST(FitProgram, EachFormatPrintsAFilesRowBeforeTheNextFileIsFitted) {
+  const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc"),
+                                          exampleFile("t700.asc")};
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    TemporaryDirectory directory;
+    const std::filesystem::path tables = directory.path() / "tabellen";
+    WatchingOutput watching({tables / "sample-modell.dat", tables / "t450-modell.dat",
+                             tables / "t700-modell.dat"});
+    std::ostream out(&watching);
+    std::ostringstream err;
+    std::vector<const char*> argv = {"tofspek-fit", "-F", format, "-j", "1", "-o",
+                                     tables.c_str()};
+    for (const std::string& file : files) {
+      argv.push_back(file.c_str());
+    }
+    const int status =
+        runFitProgram(static_cast<int>(argv.size()), argv.data(),
+                      {.out = out, .err = err, .errorIsTerminal = false,
+                       .encoding = TextEncoding::Utf8});
+    ASSERT_EQ(status, 0) << err.str();
+    // The line that names file i came while only files 0 .. i had been fitted.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto row = std::find_if(
+          watching.lines.begin(), watching.lines.end(), [&](const auto& line) {
+            return line.first.find(printableText(files[i])) != std::string::npos;
+          });
+      ASSERT_NE(row, watching.lines.end()) << files[i];
+      EXPECT_EQ(row->second, i + 1) << row->first;
+    }
+  }
 }
 
 TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
@@ -63,7 +133,7 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                 "tofspek-fit: " +
                 file("negativ.asc") +
                 ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
-  // The good file is in the table, and only it.
+  // The heading and the good file.
   EXPECT_EQ(lineCount(run.out), 2U);
   EXPECT_NE(run.out.find(exampleFile("sample.asc")), std::string::npos);
 }
@@ -94,7 +164,7 @@ TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
     const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") + ": " + c.reason + "\n");
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.out), 1U);  // the heading alone
   }
 }
 

@@ -61,21 +61,39 @@ std::vector<FileOutcome> sampleOutcomes() {
   return outcomes;
 }
 
-TEST(ResultOutput, TableAlignsTheFittedFiles) {
-  // Numbers right-aligned, texts left-aligned, chi² one column wide; the
-  // file that failed is not in the table.
-  EXPECT_EQ(formatResultTable(sampleOutcomes()),
-            "Datei                T [K]  -sigma [K]  +sigma [K]      chi²   FG  chi²/FG  "
-            "Untergrund        +-  Kanal0  Hinweis\n"
-            "examples/t300.asc  299.691       2.491       2.559   950.875  960   0.9905   "
-            "20.137255  4.476100      62\n"
-            "kalt.asc           250.000           ?           ?  1200.500  960   1.2505   "
-            "20.137255  4.476100      62  Minimum am unteren Rand; 2 Gitterpunkte ohne Modell\n"
-            "flach.asc          299.691       2.491           ?   950.875  960   0.9905   "
-            "20.137255  4.476100      62  chi² steigt nicht auf beiden Seiten um 1\n");
-  // Nothing fitted: no table at all, not a lone heading.
-  const std::vector<FileOutcome> failedOnly = {sampleOutcomes()[3]};
-  EXPECT_EQ(formatResultTable(failedOnly), "");
+FitOptions classicOptions() {
+  FitOptions options;
+  options.method = FitMethod::Classic;
+  return options;
+}
+
+TEST(ResultOutput, TableHasFixedColumnsSoThatRowsCanStream) {
+  // Numbers right-aligned, texts left-aligned, chi² one character wide; the
+  // widths do not depend on the other rows, so a heading printed first fits
+  // every row; the file that failed is not in the table.
+  const std::string heading =
+      "Datei                         T [K]  -sigma [K]  +sigma [K]        chi²      FG   chi²/FG"
+      "   Untergrund         +-  Kanal0  Hinweis\n";
+  EXPECT_EQ(resultTableHeading(classicOptions()), heading);
+  EXPECT_EQ(formatResultTable(sampleOutcomes(), classicOptions()),
+            heading +
+                "examples/t300.asc           299.691       2.491       2.559     950.875     960"
+                "    0.9905    20.137255   4.476100      62\n"
+                "kalt.asc                    250.000           ?           ?    1200.500     960"
+                "    1.2505    20.137255   4.476100      62  Minimum am unteren Rand; 2 "
+                "Gitterpunkte ohne Modell\n"
+                "flach.asc                   299.691       2.491           ?     950.875     960"
+                "    0.9905    20.137255   4.476100      62  chi² steigt nicht auf beiden Seiten "
+                "um 1\n");
+  EXPECT_EQ(resultTableLine(sampleOutcomes()[3], classicOptions()), "");
+
+  // A name longer than its column is not cut: it pushes the rest of its own
+  // line to the right by what it is longer.
+  FileOutcome longName = sampleOutcomes()[0];
+  longName.file = "kampagne-2026/dezember/t300.asc";  // 31 characters, 7 more than the column
+  EXPECT_EQ(resultTableLine(longName, classicOptions()),
+            "kampagne-2026/dezember/t300.asc    299.691       2.491       2.559     950.875     960"
+            "    0.9905    20.137255   4.476100      62\n");
 }
 
 TEST(ResultOutput, CsvHasEveryFile) {
@@ -163,7 +181,7 @@ TEST(ResultOutput, EachJsonRecordIsTheRecordOfItsOutcome) {
   EXPECT_EQ(clean["temperatur_k"].get<double>(), 299.691);
   EXPECT_EQ(clean["untergrund_streuung"].get<double>(), 4.4761);
   EXPECT_TRUE(clean["kanal0"].is_number_integer());
-  EXPECT_NE(formatResultTable(outcomes, FitMethod::Classic).find("299.691"), std::string::npos);
+  EXPECT_NE(formatResultTable(outcomes, classicOptions()).find("299.691"), std::string::npos);
 }
 
 // Poisson fits: one component, two components whose colder one the counts
@@ -320,6 +338,42 @@ TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
   }
   EXPECT_EQ(record.at("parameter").at(4), "temperatur_k_2");
   EXPECT_EQ(components[1].at("temperatur_k"), 80.0);
+}
+
+TEST(ResultOutput, TableColumnsFollowTheOptions) {
+  // The slope and the offset of time zero only where the options fit them.
+  const struct {
+    BackgroundShape shape;
+    bool offsetFree;
+    bool slope;
+    bool offset;
+  } cases[] = {
+      {BackgroundShape::Flat, false, false, false},
+      {BackgroundShape::Linear, false, true, false},
+      {BackgroundShape::Flat, true, false, true},
+      {BackgroundShape::Linear, true, true, true},
+  };
+  for (const auto& c : cases) {
+    FitOptions options;
+    options.backgroundShape = c.shape;
+    options.timeOffsetFree = c.offsetFree;
+    const std::string heading = resultTableHeading(options);
+    EXPECT_EQ(heading.find("Steigung") != std::string::npos, c.slope) << heading;
+    EXPECT_EQ(heading.find("t0 [Kanäle]") != std::string::npos, c.offset) << heading;
+    EXPECT_EQ(heading.rfind("Datei", 0), 0U);
+    // The Poisson sample's row ends its cells under their headings, counted
+    // in characters on the screen ("Kanäle" has a letter of two bytes).
+    const auto column = [](const std::string& line, std::size_t bytes) {
+      return static_cast<std::size_t>(std::count_if(
+          line.begin(), line.begin() + static_cast<std::ptrdiff_t>(bytes),
+          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; }));
+    };
+    const std::string row = resultTableLine(poissonOutcomes()[0], options);
+    EXPECT_EQ(column(row, row.find("300.000") + 7), column(heading, heading.find("T [K]") + 5))
+        << row;
+    EXPECT_EQ(column(row, row.find("0.5625") + 6), column(heading, heading.find(" p ") + 2))
+        << row;
+  }
 }
 
 }  // namespace
