@@ -129,7 +129,7 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                 ": der Kanal 0 (62) liegt hinter dem letzten Kanal (2)\n"
                 "tofspek-fit: " +
                 file("wort.asc") +
-                ": ein Eintrag ist keine Zahl (gültige Zahlen davor: 2)\n"
+                ": Zeile 1: »x« ist keine Zahl\n"
                 "tofspek-fit: " +
                 file("negativ.asc") +
                 ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
@@ -263,6 +263,47 @@ TEST(FitProgram, ClassicNamesTheChannelThatIsNotFinite) {
   const FitRun run = runTofspekFit({"--method", "classic", file});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tofspek-fit: " + file + ": Kanal 300 enthält +INF, keine endliche Zahl\n");
+}
+
+// A file's words as the program reads them are what its user sees in an
+// editor: a fault names its line and the word as it stands there, whichever
+// method reads it.
+TEST(FitProgram, ReadingFaultsNameTheirLineAndWord) {
+  const std::string counts = readWholeFile(exampleFile("t700.asc"));
+  // Line 500 of the sample (CR LF line ends), replaced by word.
+  const auto withLine500 = [&counts](const std::string& word) {
+    std::size_t start = 0;
+    for (int line = 1; line < 500; ++line) {
+      start = counts.find('\n', start) + 1;
+    }
+    std::string changed = counts;
+    return changed.replace(start, counts.find('\r', start) - start, word);
+  };
+  const struct {
+    std::string word;
+    std::string reason;
+  } cases[] = {
+      {"12,5", "Zeile 500: »12,5« ist keine Zahl (das Dezimalzeichen ist der Punkt)"},
+      {"zwölf", "Zeile 500: »zwölf« ist keine Zahl"},
+      // Below the smallest single it would read as 0: no count is that.
+      {"1e-99999999999999999999",
+       "Zeile 500: »1e-99999999999999999999« ist kein Zählwert: nicht 0, aber kleiner als jede "
+       "darstellbare Zahl, sie würde als 0 gelesen"},
+  };
+  TemporaryDirectory directory;
+  const std::string file = (directory.path() / "fehler.asc").string();
+  for (const auto& c : cases) {
+    directory.write("fehler.asc", withLine500(c.word));
+    for (const char* method : {"poisson", "classic"}) {
+      SCOPED_TRACE(c.word + " " + method);
+      const FitRun run = runTofspekFit({"--method", method, file});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "tofspek-fit: " + file + ": " + c.reason + "\n");
+    }
+  }
+  // A true 0 is a count.
+  directory.write("fehler.asc", withLine500("0.000"));
+  EXPECT_EQ(runTofspekFit({file}).status, 0);
 }
 
 TEST(FitProgram, ProgressOnlyOnATerminal) {
