@@ -27,6 +27,8 @@ constexpr int kBackgroundDecimals = 6;
 
 // The table's file column: a path of a few folders and a run name fits.
 constexpr std::size_t kFileWidth = 24;
+// Before the reason of a file without fit in the table's notes.
+constexpr std::string_view kFailureMark = "Fehler: ";
 // Between two columns of the table.
 constexpr std::string_view kColumnGap = "  ";
 
@@ -144,8 +146,18 @@ std::optional<Value> fileName(const FileOutcome& outcome) {
   return printableText(outcome.file);
 }
 
-// The notes on a file, absent when there are none.
+// Why a file has no fit, absent when it has one. The reason may quote a
+// word of the file, which is escaped as names are.
+std::optional<Value> failureValue(const FileOutcome& outcome) {
+  return outcome.fitted() ? std::nullopt : std::optional<Value>(printableText(outcome.error));
+}
+
+// The notes on a file, absent when there are none; for a file without fit
+// the reason, so that a reader of the notes alone learns it too.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
+  if (!outcome.fitted()) {
+    return failureValue(outcome);
+  }
   std::string text = resultNotes(outcome);
   return text.empty() ? std::nullopt : std::optional(text);
 }
@@ -201,10 +213,7 @@ const std::vector<Column>& classicColumns() {
          return integer(f.undefinedGridPoints);
        })},
       {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<Value> {
-         return o.classic ? std::nullopt : std::optional(o.error);
-       }},
+      {"fehler", "", Kind::Text, failureValue},
   };
   return all;
 }
@@ -309,10 +318,7 @@ const std::vector<Column>& poissonColumns() {
       {"kanaele", "", Kind::Number, poissonChannels(&PoissonFit::channelCount)},
       {"fit_kanaele", "", Kind::Number, poissonChannels(&PoissonFit::fitEndChannel)},
       {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<Value> {
-         return o.fitted() ? std::nullopt : std::optional(o.error);
-       }},
+      {"fehler", "", Kind::Text, failureValue},
   };
   return all;
 }
@@ -497,10 +503,15 @@ std::string resultTableHeading(const FitOptions& options) {
 std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options) {
   const std::vector<const Column*> shown = tableColumns(options);
   std::vector<std::string> cells;
-  if (!outcome.fitted()) {
-    return {};
-  }
   for (const Column* column : shown) {
+    if (!outcome.fitted()) {
+      // The name and, where the notes stand, the reason; no number is missing.
+      cells.push_back(column->key == "datei"     ? cellText(column->value(outcome), "")
+                      : column->key == "hinweis" ? std::string(kFailureMark) +
+                                                       cellText(column->value(outcome), "")
+                                                 : std::string());
+      continue;
+    }
     // A missing number is a one-sigma side the curve does not reach, or a
     // value without a minimum.
     cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));

@@ -69,7 +69,7 @@ TEST(CampaignReport, AnUnusableDirectoryIsNamedAndTheFitsStillReported) {
   EXPECT_EQ(run.err, "tofspek-fit: Das Verzeichnis " + blocked +
                          " für den Bericht konnte nicht angelegt werden "
                          "(Not a directory)!\n");
-  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson  299.525"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson    299.525"), std::string::npos);
 
   // Files with one base name would share a picture: refused before any work.
   const std::string report = (directory.path() / "neu").string();

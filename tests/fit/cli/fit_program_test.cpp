@@ -133,9 +133,21 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                 "tofspek-fit: " +
                 file("negativ.asc") +
                 ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
-  // The heading and the good file.
-  EXPECT_EQ(lineCount(run.out), 2U);
-  EXPECT_NE(run.out.find(exampleFile("sample.asc")), std::string::npos);
+  // The heading and every file in its place, those without fit with their reason.
+  std::istringstream lines(run.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 7U) << run.out;
+  EXPECT_EQ(rows[2].rfind(exampleFile("sample.asc"), 0), 0U);
+  EXPECT_NE(rows[2].find("  299.631"), std::string::npos);
+  EXPECT_EQ(rows[1].rfind(file("fehlt.asc"), 0), 0U);
+  EXPECT_NE(rows[1].find("  Fehler: Datei existiert nicht oder ist nicht lesbar"), std::string::npos);
+  EXPECT_NE(rows[5].find("  Fehler: Zeile 1: »x« ist keine Zahl"), std::string::npos);
+  // Nothing stands between a failed file's name and its reason.
+  EXPECT_EQ(rows[3].find_first_not_of(' ', file("eins.asc").size()), rows[3].find("Fehler: "))
+      << rows[3];
 }
 
 struct SettingCase {
@@ -164,7 +176,9 @@ TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
     const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") + ": " + c.reason + "\n");
-    EXPECT_EQ(lineCount(run.out), 1U);  // the heading alone
+    // The heading and the file's row with its reason.
+    EXPECT_EQ(lineCount(run.out), 2U);
+    EXPECT_NE(run.out.find("Fehler: " + c.reason + "\n"), std::string::npos) << run.out;
   }
 }
 

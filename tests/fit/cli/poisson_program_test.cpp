@@ -123,12 +123,19 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
                 file("flach.asc") + ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
                 "tofspek-fit: " + file("kalt.asc") +
                 ": die Temperatur liegt außerhalb des Suchbereichs 1 K bis 100000 K\n");
+  // Each file has its row in its place; only the sample's holds numbers.
   std::istringstream lines(run.out);
-  std::string line;
-  std::getline(lines, line);
-  ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line.rfind(exampleFile("sample.asc") + "  poisson", 0), 0U) << line;
-  EXPECT_FALSE(std::getline(lines, line));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 9U) << run.out;
+  EXPECT_EQ(rows[5].rfind(exampleFile("sample.asc") + "  poisson    ", 0), 0U) << rows[5];
+  EXPECT_NE(rows[1].find("  Fehler: Kanal 100 enthält -3, einen negativen Wert"),
+            std::string::npos)
+      << rows[1];
+  EXPECT_NE(rows[8].find("  Fehler: die Temperatur liegt außerhalb"), std::string::npos)
+      << rows[8];
 }
 
 TEST(PoissonFit, AMillionEmptyChannelsEndQuickly) {

@@ -70,7 +70,7 @@ FitOptions classicOptions() {
 TEST(ResultOutput, TableHasFixedColumnsSoThatRowsCanStream) {
   // Numbers right-aligned, texts left-aligned, chi² one character wide; the
   // widths do not depend on the other rows, so a heading printed first fits
-  // every row; the file that failed is not in the table.
+  // every row.
   const std::string heading =
       "Datei                         T [K]  -sigma [K]  +sigma [K]        chi²      FG   chi²/FG"
       "   Untergrund         +-  Kanal0  Hinweis\n";
@@ -84,8 +84,11 @@ TEST(ResultOutput, TableHasFixedColumnsSoThatRowsCanStream) {
                 "Gitterpunkte ohne Modell\n"
                 "flach.asc                   299.691       2.491           ?     950.875     960"
                 "    0.9905    20.137255   4.476100      62  chi² steigt nicht auf beiden Seiten "
-                "um 1\n");
-  EXPECT_EQ(resultTableLine(sampleOutcomes()[3], classicOptions()), "");
+                "um 1\n"
+                // The file without fit in its place: its name, no numbers, the
+                // reason where the notes begin, 123 characters in.
+                "a,\"b\".asc" +
+                std::string(123 - 9, ' ') + "Fehler: Datei existiert nicht\n");
 
   // A name longer than its column is not cut: it pushes the rest of its own
   // line to the right by what it is longer.
@@ -108,7 +111,7 @@ TEST(ResultOutput, CsvHasEveryFile) {
       "1200.500,1023,921,1023,961,2,Minimum am unteren Rand; 2 Gitterpunkte ohne Modell,\n"
       "flach.asc,299.691,2.491,,950.875,960,0.9905,20.137255,4.476100,62,innen,300.000,951.250,"
       "1023,921,1023,961,0,chi² steigt nicht auf beiden Seiten um 1,\n"
-      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,Datei existiert nicht\n");
+      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n");
 }
 
 TEST(ResultOutput, JsonHasEveryFile) {
@@ -159,7 +162,7 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": null,
     "fit_kanaele": null,
     "gitterpunkte_ohne_modell": null,
-    "hinweis": null,
+    "hinweis": "Datei existiert nicht",
     "fehler": "Datei existiert nicht"
   }
 ]
@@ -272,7 +275,7 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       // a fit of two.
       {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
               std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
-              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
       // With it: five columns per component before hinweis, in the model's
       // order; no interval for a component that is not detectable; the
       // header the same for a file that was not fitted.
@@ -283,7 +286,7 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
            std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
            ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
            "Komponente 2 nicht nachweisbar,\n" +
-           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
