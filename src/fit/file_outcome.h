@@ -9,6 +9,13 @@
 #include "fit/classic/classic_result.h"
 #include "fit/poisson/poisson_result.h"
 
+// The instrument a file was read and fitted with.
+struct FileInstrument {
+  double flightPath;        // metres
+  double chopperFrequency;  // hertz
+  double dwellTime;         // seconds per channel
+};
+
 // The result for one file named on the command line.
 struct FileOutcome {
   std::string file;                   // as given
@@ -22,6 +29,8 @@ struct FileOutcome {
   std::string readingHint;
   std::vector<std::filesystem::path> tables;    // the tables written in full
   std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
+  // The settings the file was read with; none for an outcome made without them.
+  std::optional<FileInstrument> instrument;
 
   bool fitted() const { return classic.has_value() || poisson.has_value(); }
 };

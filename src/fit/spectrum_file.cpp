@@ -114,6 +114,13 @@ std::string troubleText(const ReadingTrouble& trouble) {
   return text;
 }
 
+// The settings of options that the outcome records.
+FileInstrument instrumentOf(const FitOptions& options) {
+  return {.flightPath = options.flightPath,
+          .chopperFrequency = options.chopperFrequency,
+          .dwellTime = options.dwellTime};
+}
+
 }  // namespace
 
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options) {
@@ -153,8 +160,10 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
   return result;
 }
 
-FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
-                               const FitOptions& options, unsigned scanThreads) {
+namespace {
+
+FileOutcome fitNumbers(const std::string& name, const SpectrumReading& reading,
+                       const FitOptions& options, unsigned scanThreads) {
   if (std::string problem = readingProblem(reading, options); !problem.empty()) {
     return failedOutcome(name, std::move(problem));
   }
@@ -167,12 +176,22 @@ FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& r
   return fitPoisson(name, reading.counts, options);
 }
 
+}  // namespace
+
+FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
+                               const FitOptions& options, unsigned scanThreads) {
+  FileOutcome outcome = fitNumbers(name, reading, options, scanThreads);
+  outcome.instrument = instrumentOf(options);
+  return outcome;
+}
+
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {
   const SpectrumFileReading reading = readSpectrumFile(path, options);
   FileOutcome outcome = reading.problem.empty()
                             ? fitSpectrumNumbers(path, reading.numbers, options, scanThreads)
                             : failedOutcome(path, reading.problem);
+  outcome.instrument = instrumentOf(options);
   if (!reading.hint.empty()) {
     if (outcome.fitted()) {
       outcome.readingHint = reading.hint;

@@ -33,7 +33,8 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
 // fitClassic and fitPoisson. Numbers that cannot be a spectrum (a reading that
 // ended early or at something not a number, fewer than 2 numbers, negative
 // counts for the classic method) give an outcome without fit and the German
-// reason. scanThreads is for the classic method's scan (0: one per core).
+// reason. Either way the outcome records the instrument settings of options.
+// scanThreads is for the classic method's scan (0: one per core).
 // Safe to call from several threads at once for different names.
 FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
                                const FitOptions& options, unsigned scanThreads = 0);

@@ -77,6 +77,7 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
 
   app.option_defaults()->group("Optionen")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_help_flag("-h,--help", "diese Hilfe zeigen");
+  app.set_version_flag("--version", programAndVersion(), "Programmname und Version zeigen");
   app.add_option("DATEI", options.files, "gemessene Spektren (.asc), beliebig viele")
       ->option_text("...");
   app.add_option("-n,--channels", texts.channels,
@@ -418,6 +419,8 @@ std::string parserReason(const CLI::ParseError& error) {
 
 }  // namespace
 
+std::string programAndVersion() { return std::string(kProgramName) + " " + TOFSPEK_VERSION; }
+
 ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   CLI::App app;
@@ -441,6 +444,10 @@ ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::CallForHelp&) {
     parsed.action = ParsedCommandLine::Action::ShowHelp;
     parsed.text = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.action = ParsedCommandLine::Action::ShowHelp;
+    parsed.text = programAndVersion() + "\n";
     return parsed;
   } catch (const CLI::ParseError& error) {
     reason = parserReason(error);

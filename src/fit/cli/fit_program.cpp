@@ -1,6 +1,8 @@
 #include "fit/cli/fit_program.h"
 
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -217,6 +219,39 @@ int reportProblems(std::span<const FileOutcome> outcomes, std::span<const std::s
   return status;
 }
 
+// An argument as a shell takes it back: as it stands where it holds only
+// characters a shell leaves alone, else in single quotes.
+std::string shellWord(std::string_view argument) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=./:,@%";
+  if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(argument);
+  }
+  std::string quoted = "'";
+  for (const char c : argument) {
+    // A quote ends the quoting, stands in double quotes, and quoting goes
+    // on: no backslash, which the page shows doubled as every name's.
+    quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// The program, now and the command line, for the page.
+RunProvenance runProvenance(int argc, const char* const* argv) {
+  RunProvenance run;
+  run.program = programAndVersion();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> date{};
+  if (::localtime_r(&now, &local) != nullptr) {
+    run.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
+  }
+  for (int i = 0; i < argc; ++i) {
+    run.commandLine += (i > 0 ? " " : "") + shellWord(argv[i]);
+  }
+  return run;
+}
+
 }  // namespace
 
 int runFitProgram(int argc, const char* const* argv, const ProgramStreams& streams) {
@@ -242,12 +277,13 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     return 2;
   }
 
+  const RunProvenance run = runProvenance(argc, argv);
   std::vector<std::string> problems;
   const FitOptions options = prepareDirectories(parsed.options, problems);
   ResultStream results(options, streams, options.files.size());
   const std::vector<FileOutcome> outcomes = fitAll(options, streams, results);
   if (options.reportDirectory) {
-    problems = writeCampaignReport(options, outcomes);
+    problems = writeCampaignReport(options, outcomes, run);
   }
   // The messages come before the table, as on a terminal that shows both.
   int status = reportProblems(outcomes, problems, streams);

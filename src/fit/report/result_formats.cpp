@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
+#include "fit/fit_time_zero.h"
 #include "fit/report/result_notes.h"
 #include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
@@ -34,10 +35,12 @@ constexpr std::string_view kColumnGap = "  ";
 
 enum class Kind { Text, Number };
 
-// A real shown with a fixed number of decimals.
+// A real shown with a fixed number of decimals, or at most that many
+// (trimmed: a setting as a person would type it, "0.3" or "0.0000025").
 struct Decimal {
   double value;  // finite
   int decimals;
+  bool trimmed = false;
 };
 
 // The value of a column for one file: a text, an integer or a real.
@@ -52,7 +55,8 @@ std::string valueText(const Value& value) {
     return formatInteger(*whole);
   }
   const Decimal& real = std::get<Decimal>(value);
-  return formatFixed(real.value, real.decimals);
+  return real.trimmed ? formatFixedTrimmed(real.value, real.decimals)
+                      : formatFixed(real.value, real.decimals);
 }
 
 // valueText, or missing where there is no value.
@@ -152,6 +156,43 @@ std::optional<Value> failureValue(const FileOutcome& outcome) {
   return outcome.fitted() ? std::nullopt : std::optional<Value>(printableText(outcome.error));
 }
 
+// Decimals of the instrument settings and time zero: micrometres and
+// microhertz, nanoseconds (a channel is microseconds wide, and a dwell time
+// held in single precision would show its rounding in picoseconds).
+constexpr int kSettingDecimals = 6;
+constexpr int kSecondsDecimals = 9;
+
+// A setting of the instrument the file was read with.
+std::function<std::optional<Value>(const FileOutcome&)> setting(double FileInstrument::*member,
+                                                                int decimals) {
+  return [member, decimals](const FileOutcome& outcome) -> std::optional<Value> {
+    if (!outcome.instrument) {
+      return std::nullopt;
+    }
+    return Decimal{(*outcome.instrument).*member, decimals, true};
+  };
+}
+
+std::optional<Value> timeZeroValue(const FileOutcome& outcome) {
+  const std::optional<double> seconds = fittedTimeZero(outcome);
+  if (!seconds || !std::isfinite(*seconds)) {
+    return std::nullopt;
+  }
+  return Decimal{*seconds, kSecondsDecimals, true};
+}
+
+// What the file was fitted with, in every format but the table; the same
+// for either method.
+std::vector<Column> settingColumns() {
+  return {
+      {"flugstrecke_m", "", Kind::Number, setting(&FileInstrument::flightPath, kSettingDecimals)},
+      {"chopperfrequenz_hz", "", Kind::Number,
+       setting(&FileInstrument::chopperFrequency, kSettingDecimals)},
+      {"dwelltime_s", "", Kind::Number, setting(&FileInstrument::dwellTime, kSecondsDecimals)},
+      {"zeitnull_s", "", Kind::Number, timeZeroValue},
+  };
+}
+
 // The notes on a file, absent when there are none; for a file without fit
 // the reason, so that a reader of the notes alone learns it too.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
@@ -162,8 +203,19 @@ std::optional<Value> notesValue(const FileOutcome& outcome) {
   return text.empty() ? std::nullopt : std::optional(text);
 }
 
+// A method's columns followed by those that close every list: the
+// settings, the notes and why a file has no fit.
+std::vector<Column> withClosingColumns(std::vector<Column> columns) {
+  for (Column& column : settingColumns()) {
+    columns.push_back(std::move(column));
+  }
+  columns.push_back({"hinweis", "Hinweis", Kind::Text, notesValue});
+  columns.push_back({"fehler", "", Kind::Text, failureValue});
+  return columns;
+}
+
 const std::vector<Column>& classicColumns() {
-  static const std::vector<Column> all = {
+  static const std::vector<Column> all = withClosingColumns({
       {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.temperature, kTemperatureDecimals);
@@ -212,9 +264,7 @@ const std::vector<Column>& classicColumns() {
       {"gitterpunkte_ohne_modell", "", Kind::Number, ofClassic([](const ClassicFit& f) {
          return integer(f.undefinedGridPoints);
        })},
-      {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text, failureValue},
-  };
+  });
   return all;
 }
 
@@ -268,7 +318,7 @@ std::optional<Value> distance(const std::optional<double>& bound, double value,
 }
 
 const std::vector<Column>& poissonColumns() {
-  static const std::vector<Column> all = {
+  static const std::vector<Column> all = withClosingColumns({
       {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"methode", "Methode", Kind::Text,
        [](const FileOutcome&) { return std::optional<Value>("poisson"); }, 7},
@@ -317,9 +367,7 @@ const std::vector<Column>& poissonColumns() {
       {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero), 6},
       {"kanaele", "", Kind::Number, poissonChannels(&PoissonFit::channelCount)},
       {"fit_kanaele", "", Kind::Number, poissonChannels(&PoissonFit::fitEndChannel)},
-      {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text, failureValue},
-  };
+  });
   return all;
 }
 

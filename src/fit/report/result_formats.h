@@ -40,7 +40,10 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 // Comma-separated values with a header line: every file, fitted or not
 // (a file without fit has empty numbers, and its reason both in fehler,
 // which is empty for every fitted file, and as its note in hinweis); a
-// value that does not exist is an empty field. Fields with commas, quotes
+// value that does not exist is an empty field. Before hinweis and fehler
+// every line names the instrument the file was read with (flugstrecke_m,
+// chopperfrequenz_hz, dwelltime_s) and time zero as its fit used it
+// (zeitnull_s, fittedTimeZero; empty without fit). Fields with commas, quotes
 // or line ends are quoted; a text field beginning with =, +, -, @, a tab or
 // a carriage return gets a leading apostrophe, so that a spreadsheet does
 // not run it as a formula. With more

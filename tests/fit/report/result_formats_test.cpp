@@ -52,6 +52,8 @@ std::vector<FileOutcome> sampleOutcomes() {
   std::vector<FileOutcome> outcomes(4);
   outcomes[0].file = "examples/t300.asc";
   outcomes[0].classic = clean;
+  // As the options hold the defaults, in single precision.
+  outcomes[0].instrument = {.flightPath = 0.3F, .chopperFrequency = 200.0F, .dwellTime = 2.5e-6F};
   outcomes[1].file = "kalt.asc";
   outcomes[1].classic = edge;
   outcomes[2].file = "flach.asc";
@@ -104,14 +106,15 @@ TEST(ResultOutput, CsvHasEveryFile) {
       formatResultCsv(sampleOutcomes()),
       "datei,temperatur_k,sigma_unten_k,sigma_oben_k,chi2,freiheitsgrade,chi2_pro_fg,untergrund,"
       "untergrund_streuung,kanal0,minimum,gitter_temperatur_k,chi2_gitter,kanaele,untergrund_von,"
-      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,hinweis,fehler\n"
+      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,flugstrecke_m,chopperfrequenz_hz,"
+      "dwelltime_s,zeitnull_s,hinweis,fehler\n"
       "examples/t300.asc,299.691,2.491,2.559,950.875,960,0.9905,20.137255,4.476100,62,innen,"
-      "300.000,951.250,1023,921,1023,961,0,,\n"
+      "300.000,951.250,1023,921,1023,961,0,0.3,200,0.0000025,0.000155,,\n"
       "kalt.asc,250.000,,,1200.500,960,1.2505,20.137255,4.476100,62,unterer_rand,250.000,"
-      "1200.500,1023,921,1023,961,2,Minimum am unteren Rand; 2 Gitterpunkte ohne Modell,\n"
+      "1200.500,1023,921,1023,961,2,,,,,Minimum am unteren Rand; 2 Gitterpunkte ohne Modell,\n"
       "flach.asc,299.691,2.491,,950.875,960,0.9905,20.137255,4.476100,62,innen,300.000,951.250,"
-      "1023,921,1023,961,0,chi² steigt nicht auf beiden Seiten um 1,\n"
-      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n");
+      "1023,921,1023,961,0,,,,,chi² steigt nicht auf beiden Seiten um 1,\n"
+      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n");
 }
 
 TEST(ResultOutput, JsonHasEveryFile) {
@@ -140,6 +143,10 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": 1023,
     "fit_kanaele": 961,
     "gitterpunkte_ohne_modell": 2,
+    "flugstrecke_m": null,
+    "chopperfrequenz_hz": null,
+    "dwelltime_s": null,
+    "zeitnull_s": null,
     "hinweis": "Minimum am unteren Rand; 2 Gitterpunkte ohne Modell",
     "fehler": null
   },
@@ -162,6 +169,10 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": null,
     "fit_kanaele": null,
     "gitterpunkte_ohne_modell": null,
+    "flugstrecke_m": null,
+    "chopperfrequenz_hz": null,
+    "dwelltime_s": null,
+    "zeitnull_s": null,
     "hinweis": "Datei existiert nicht",
     "fehler": "Datei existiert nicht"
   }
@@ -256,17 +267,48 @@ std::vector<FileOutcome> poissonOutcomes() {
   return outcomes;
 }
 
+// Every record names the instrument the file was fitted with and time zero
+// as the fit used it: channel zero 62 plus the offset, times the dwell time.
+TEST(ResultOutput, RecordsCarryTheInstrumentAndTimeZero) {
+  const FileInstrument instrument{.flightPath = 0.3F, .chopperFrequency = 200.0F,
+                                  .dwellTime = 2.5e-6F};
+  std::vector<FileOutcome> outcomes = {sampleOutcomes()[0], poissonOutcomes()[0],
+                                       poissonOutcomes()[2]};
+  outcomes[1].instrument = instrument;
+  outcomes[1].poisson->result.values[kTimeOffset] = 0.5;
+  outcomes[2].instrument = instrument;
+  const struct {
+    FitMethod method;
+    double timeZero;  // 62 and 62.5 channels of 2.5 µs
+  } cases[] = {{FitMethod::Classic, 155e-6}, {FitMethod::Poisson, 156.25e-6}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const nlohmann::ordered_json record = resultRecordJson(outcomes[i], cases[i].method);
+    EXPECT_EQ(record.at("flugstrecke_m"), 0.3);
+    EXPECT_EQ(record.at("chopperfrequenz_hz"), 200.0);
+    EXPECT_EQ(record.at("dwelltime_s"), 2.5e-6);
+    EXPECT_EQ(record.at("zeitnull_s"), cases[i].timeZero);
+  }
+  // A file without fit has its settings, but no time zero of a fit.
+  const nlohmann::ordered_json failed = resultRecordJson(outcomes[2], FitMethod::Poisson);
+  EXPECT_EQ(failed.at("flugstrecke_m"), 0.3);
+  EXPECT_TRUE(failed.at("zeitnull_s").is_null());
+  EXPECT_NE(formatResultCsv(std::span(&outcomes[1], 1), FitMethod::Poisson)
+                .find(",0.3,200,0.0000025,0.00015625,"),
+            std::string::npos);
+}
+
 TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
   constexpr std::string_view kColumns =
       "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
       "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,t0_sigma_unten,"
-      "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele";
+      "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele,"
+      "flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s";
   constexpr std::string_view kOne =
       "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
-      "0.9922,0.5625,62,1023,961";
+      "0.9922,0.5625,62,1023,961,,,,";
   constexpr std::string_view kTwo =
       "zwei.asc,poisson,300.000,1.750,2.000,100000.0,400.0,10.0000,0.1250,,,,,,950.500,956,"
-      "0.9942,0.5625,62,1023,961";
+      "0.9942,0.5625,62,1023,961,,,,";
   const struct {
     std::size_t components;  // as --components gives it
     std::string expected;
@@ -275,7 +317,7 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       // a fit of two.
       {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
               std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
-              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
+              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
       // With it: five columns per component before hinweis, in the model's
       // order; no interval for a component that is not detectable; the
       // header the same for a file that was not fitted.
@@ -286,7 +328,8 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
            std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
            ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
            "Komponente 2 nicht nachweisbar,\n" +
-           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
+           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert "
+           "nicht\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
