@@ -40,6 +40,7 @@ struct FitOptions {
   DetectorResponse detectorResponse{};  // Poisson method only: efficiency and chopper opening
   bool modelChoice = false;             // Poisson method only: fit and compare 1 .. components
   OutputFormat format = OutputFormat::Table;
+  bool derivedInTable = false;  // kT, lambda_T, v and 2kT in the table too (CSV and JSON have them)
   std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn
   std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written

@@ -145,6 +145,10 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
       ->option_text("FORMAT");
+  app.add_flag("--derived", options.derivedInTable,
+               "in der Tabelle auch kT und 2kT (mittlere Energie des\n"
+               "Flusses) in meV, die thermische Wellenlänge in Å und die\n"
+               "Geschwindigkeit in m/s zeigen (CSV und JSON immer, mit Fehlern)");
   app.add_option("-o,--output-dir", options.tableDirectory,
                  "schreibt je Datei Tabellen in dieses Verzeichnis:\n"
                  "bei poisson NAME-spektrum.dat (Zählwerte),\n"

@@ -13,6 +13,7 @@
 
 #include "fit/classic/minimum_text.h"
 #include "fit/fit_time_zero.h"
+#include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
 #include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
@@ -82,7 +83,7 @@ nlohmann::ordered_json valueJson(const Value& value) {
 
 // When a column with a heading is in the table: always, or only when the
 // options fit what it shows.
-enum class InTable { Always, WithSlope, WithTimeOffset };
+enum class InTable { Always, WithSlope, WithTimeOffset, WithDerived };
 
 // One column of every format: its machine key (CSV header, JSON key), its
 // heading in the terminal table (empty: not in the table) and its width
@@ -104,6 +105,11 @@ std::optional<Value> fixed(double value, int decimals) {
     return std::nullopt;
   }
   return Decimal{value, decimals};
+}
+
+std::optional<Value> distance(const std::optional<double>& bound, double value,
+                                    int decimals) {
+  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
 }
 
 std::optional<Value> integer(std::int64_t value) { return value; }
@@ -203,11 +209,100 @@ std::optional<Value> notesValue(const FileOutcome& outcome) {
   return text.empty() ? std::nullopt : std::optional(text);
 }
 
-// A method's columns followed by those that close every list: the
-// settings, the notes and why a file has no fit.
+// The fitted temperature with its interval, as either method gives it;
+// none without a temperature.
+std::optional<TemperatureInterval> fittedTemperature(const FileOutcome& outcome) {
+  if (outcome.poisson) {
+    const LikelihoodFit& fit = outcome.poisson->result;
+    return TemperatureInterval{fit.temperature, fit.temperatureInterval.lower,
+                               fit.temperatureInterval.upper};
+  }
+  if (!outcome.classic || outcome.classic->minimum.place == MinimumPlace::None) {
+    return std::nullopt;
+  }
+  const ChiSquareMinimum& minimum = outcome.classic->minimum;
+  TemperatureInterval interval{minimum.temperature, std::nullopt, std::nullopt};
+  if (minimum.lower.reached) {
+    interval.lower = minimum.temperature - sigmaBelow(minimum);
+  }
+  if (minimum.upper.reached) {
+    interval.upper = minimum.temperature + sigmaAbove(minimum);
+  }
+  return interval;
+}
+
+// A quantity derived from the temperature, and its interval's sides as
+// distances from it, like the temperature's sigmas.
+enum class DerivedPart { Centre, Below, Above };
+std::function<std::optional<Value>(const FileOutcome&)> derivedValue(
+    QuantityInterval DerivedIntervals::*quantity, DerivedPart part, int decimals) {
+  return [quantity, part, decimals](const FileOutcome& outcome) -> std::optional<Value> {
+    const std::optional<TemperatureInterval> temperature = fittedTemperature(outcome);
+    if (!temperature || !(temperature->temperature > 0.0)) {
+      return std::nullopt;
+    }
+    const QuantityInterval interval = derivedIntervals(*temperature).*quantity;
+    switch (part) {
+      case DerivedPart::Centre:
+        break;
+      case DerivedPart::Below:
+        return distance(interval.lower, interval.value, decimals);
+      case DerivedPart::Above:
+        return distance(interval.upper, interval.value, decimals);
+    }
+    return fixed(interval.value, decimals);
+  };
+}
+
+// Decimals of the derived quantities: a thousandth of a meV, of an angstrom
+// a ten-thousandth, a tenth of a metre per second.
+constexpr int kEnergyDecimals = 3;
+constexpr int kWavelengthDecimals = 4;
+constexpr int kVelocityDecimals = 1;
+
+// The numbers people quote: every format but the table has them with their
+// sigmas; the table, with --derived, the values.
+std::vector<Column> derivedColumns() {
+  const struct {
+    std::string_view key;
+    std::string_view below;
+    std::string_view above;
+    std::string_view heading;
+    std::size_t width;
+    QuantityInterval DerivedIntervals::*quantity;
+    int decimals;
+  } quantities[] = {
+      {"kt_mev", "kt_mev_sigma_unten", "kt_mev_sigma_oben", "kT [meV]", 9,
+       &DerivedIntervals::thermalEnergy, kEnergyDecimals},
+      {"lambda_t_a", "lambda_t_a_sigma_unten", "lambda_t_a_sigma_oben", "lambda_T [Å]", 12,
+       &DerivedIntervals::wavelength, kWavelengthDecimals},
+      {"geschwindigkeit_m_s", "geschwindigkeit_m_s_sigma_unten",
+       "geschwindigkeit_m_s_sigma_oben", "v [m/s]", 8, &DerivedIntervals::velocity,
+       kVelocityDecimals},
+      {"mittlere_energie_mev", "mittlere_energie_mev_sigma_unten",
+       "mittlere_energie_mev_sigma_oben", "2kT [meV]", 9, &DerivedIntervals::meanFluxEnergy,
+       kEnergyDecimals},
+  };
+  std::vector<Column> list;
+  for (const auto& q : quantities) {
+    list.push_back({q.key, q.heading, Kind::Number,
+                    derivedValue(q.quantity, DerivedPart::Centre, q.decimals), q.width,
+                    InTable::WithDerived});
+    list.push_back(
+        {q.below, "", Kind::Number, derivedValue(q.quantity, DerivedPart::Below, q.decimals)});
+    list.push_back(
+        {q.above, "", Kind::Number, derivedValue(q.quantity, DerivedPart::Above, q.decimals)});
+  }
+  return list;
+}
+
+// A method's columns followed by those that close every list: the derived
+// quantities, the settings, the notes and why a file has no fit.
 std::vector<Column> withClosingColumns(std::vector<Column> columns) {
-  for (Column& column : settingColumns()) {
-    columns.push_back(std::move(column));
+  for (std::vector<Column> added : {derivedColumns(), settingColumns()}) {
+    for (Column& column : added) {
+      columns.push_back(std::move(column));
+    }
   }
   columns.push_back({"hinweis", "Hinweis", Kind::Text, notesValue});
   columns.push_back({"fehler", "", Kind::Text, failureValue});
@@ -312,10 +407,6 @@ std::function<std::optional<Value>(const FileOutcome&)> parameterSigma(Parameter
   });
 }
 
-std::optional<Value> distance(const std::optional<double>& bound, double value,
-                                    int decimals) {
-  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
-}
 
 const std::vector<Column>& poissonColumns() {
   static const std::vector<Column> all = withClosingColumns({
@@ -507,6 +598,8 @@ bool inTable(const Column& column, const FitOptions& options) {
              options.backgroundShape == BackgroundShape::Linear;
     case InTable::WithTimeOffset:
       return options.method == FitMethod::Poisson && options.timeOffsetFree;
+    case InTable::WithDerived:
+      return options.derivedInTable;
   }
   return true;
 }

@@ -172,8 +172,11 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
             "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
             "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,"
             "t0_sigma_unten,t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,"
-            "kanaele,fit_kanaele,flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,"
-            "fehler");
+            "kanaele,fit_kanaele,kt_mev,kt_mev_sigma_unten,kt_mev_sigma_oben,lambda_t_a,"
+            "lambda_t_a_sigma_unten,lambda_t_a_sigma_oben,geschwindigkeit_m_s,"
+            "geschwindigkeit_m_s_sigma_unten,geschwindigkeit_m_s_sigma_oben,mittlere_energie_mev,"
+            "mittlere_energie_mev_sigma_unten,mittlere_energie_mev_sigma_oben,flugstrecke_m,"
+            "chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,fehler");
   std::vector<std::string> fields;
   std::istringstream split(values);
   for (std::string field; std::getline(split, field, ',');) {

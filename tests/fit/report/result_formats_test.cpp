@@ -106,15 +106,22 @@ TEST(ResultOutput, CsvHasEveryFile) {
       formatResultCsv(sampleOutcomes()),
       "datei,temperatur_k,sigma_unten_k,sigma_oben_k,chi2,freiheitsgrade,chi2_pro_fg,untergrund,"
       "untergrund_streuung,kanal0,minimum,gitter_temperatur_k,chi2_gitter,kanaele,untergrund_von,"
-      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,flugstrecke_m,chopperfrequenz_hz,"
-      "dwelltime_s,zeitnull_s,hinweis,fehler\n"
+      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,kt_mev,kt_mev_sigma_unten,"
+      "kt_mev_sigma_oben,lambda_t_a,lambda_t_a_sigma_unten,lambda_t_a_sigma_oben,"
+      "geschwindigkeit_m_s,geschwindigkeit_m_s_sigma_unten,geschwindigkeit_m_s_sigma_oben,"
+      "mittlere_energie_mev,mittlere_energie_mev_sigma_unten,mittlere_energie_mev_sigma_oben,"
+      "flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,fehler\n"
       "examples/t300.asc,299.691,2.491,2.559,950.875,960,0.9905,20.137255,4.476100,62,innen,"
-      "300.000,951.250,1023,921,1023,961,0,0.3,200,0.0000025,0.000155,,\n"
+      "300.000,951.250,1023,921,1023,961,0,25.826,0.215,0.221,1.7798,0.0075,0.0074,2222.8,9.3,"
+      "9.5,51.651,0.429,0.441,0.3,200,0.0000025,0.000155,,\n"
       "kalt.asc,250.000,,,1200.500,960,1.2505,20.137255,4.476100,62,unterer_rand,250.000,"
-      "1200.500,1023,921,1023,961,2,,,,,Minimum am unteren Rand; 2 Gitterpunkte ohne Modell,\n"
+      "1200.500,1023,921,1023,961,2,21.543,,,1.9486,,,2030.2,,,43.087,,,,,,,Minimum am unteren "
+      "Rand; 2 Gitterpunkte ohne Modell,\n"
       "flach.asc,299.691,2.491,,950.875,960,0.9905,20.137255,4.476100,62,innen,300.000,951.250,"
-      "1023,921,1023,961,0,,,,,chi² steigt nicht auf beiden Seiten um 1,\n"
-      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n");
+      "1023,921,1023,961,0,25.826,0.215,,1.7798,,0.0074,2222.8,9.3,,51.651,0.429,,,,,,"
+      "chi² steigt nicht auf beiden Seiten um 1,\n"
+      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,"
+      "Datei existiert nicht\n");
 }
 
 TEST(ResultOutput, JsonHasEveryFile) {
@@ -143,6 +150,18 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": 1023,
     "fit_kanaele": 961,
     "gitterpunkte_ohne_modell": 2,
+    "kt_mev": 21.543,
+    "kt_mev_sigma_unten": null,
+    "kt_mev_sigma_oben": null,
+    "lambda_t_a": 1.9486,
+    "lambda_t_a_sigma_unten": null,
+    "lambda_t_a_sigma_oben": null,
+    "geschwindigkeit_m_s": 2030.2,
+    "geschwindigkeit_m_s_sigma_unten": null,
+    "geschwindigkeit_m_s_sigma_oben": null,
+    "mittlere_energie_mev": 43.087,
+    "mittlere_energie_mev_sigma_unten": null,
+    "mittlere_energie_mev_sigma_oben": null,
     "flugstrecke_m": null,
     "chopperfrequenz_hz": null,
     "dwelltime_s": null,
@@ -169,6 +188,18 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": null,
     "fit_kanaele": null,
     "gitterpunkte_ohne_modell": null,
+    "kt_mev": null,
+    "kt_mev_sigma_unten": null,
+    "kt_mev_sigma_oben": null,
+    "lambda_t_a": null,
+    "lambda_t_a_sigma_unten": null,
+    "lambda_t_a_sigma_oben": null,
+    "geschwindigkeit_m_s": null,
+    "geschwindigkeit_m_s_sigma_unten": null,
+    "geschwindigkeit_m_s_sigma_oben": null,
+    "mittlere_energie_mev": null,
+    "mittlere_energie_mev_sigma_unten": null,
+    "mittlere_energie_mev_sigma_oben": null,
     "flugstrecke_m": null,
     "chopperfrequenz_hz": null,
     "dwelltime_s": null,
@@ -302,13 +333,18 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
       "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,t0_sigma_unten,"
       "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele,"
-      "flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s";
+      "kt_mev,kt_mev_sigma_unten,kt_mev_sigma_oben,lambda_t_a,lambda_t_a_sigma_unten,"
+      "lambda_t_a_sigma_oben,geschwindigkeit_m_s,geschwindigkeit_m_s_sigma_unten,"
+      "geschwindigkeit_m_s_sigma_oben,mittlere_energie_mev,mittlere_energie_mev_sigma_unten,"
+      "mittlere_energie_mev_sigma_oben,flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s";
   constexpr std::string_view kOne =
       "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
-      "0.9922,0.5625,62,1023,961,,,,";
+      "0.9922,0.5625,62,1023,961,25.852,0.129,0.140,1.7788,0.0048,0.0045,2223.9,5.6,6.0,51.704,"
+      "0.259,0.280,,,,";
   constexpr std::string_view kTwo =
       "zwei.asc,poisson,300.000,1.750,2.000,100000.0,400.0,10.0000,0.1250,,,,,,950.500,956,"
-      "0.9942,0.5625,62,1023,961,,,,";
+      "0.9942,0.5625,62,1023,961,25.852,0.151,0.172,1.7788,0.0059,0.0052,2223.9,6.5,7.4,51.704,"
+      "0.302,0.345,,,,";
   const struct {
     std::size_t components;  // as --components gives it
     std::string expected;
@@ -317,7 +353,8 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       // a fit of two.
       {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
               std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
-              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert nicht\n"},
+              "fehlt.asc,poisson" + std::string(36, ',') +
+              "Datei existiert nicht,Datei existiert nicht\n"},
       // With it: five columns per component before hinweis, in the model's
       // order; no interval for a component that is not detectable; the
       // header the same for a file that was not fitted.
@@ -328,8 +365,8 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
            std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
            ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
            "Komponente 2 nicht nachweisbar,\n" +
-           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,Datei existiert "
-           "nicht\n"},
+           "fehlt.asc,poisson" + std::string(46, ',') +
+           "Datei existiert nicht,Datei existiert nicht\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
@@ -384,6 +421,20 @@ TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
   }
   EXPECT_EQ(record.at("parameter").at(4), "temperatur_k_2");
   EXPECT_EQ(components[1].at("temperatur_k"), 80.0);
+}
+
+TEST(ResultOutput, TheTableShowsTheDerivedQuantitiesWhenAsked) {
+  FitOptions options = classicOptions();
+  EXPECT_EQ(resultTableHeading(options).find("kT [meV]"), std::string::npos);
+  options.derivedInTable = true;
+  const std::string heading = resultTableHeading(options);
+  EXPECT_NE(heading.find("Kanal0   kT [meV]  lambda_T [Å]   v [m/s]  2kT [meV]  Hinweis"),
+            std::string::npos)
+      << heading;
+  // 299.691 K, as the CSV has them: the values alone, under their headings.
+  EXPECT_NE(resultTableLine(sampleOutcomes()[0], options)
+                .find("      62     25.826        1.7798    2222.8     51.651\n"),
+            std::string::npos);
 }
 
 TEST(ResultOutput, TableColumnsFollowTheOptions) {
