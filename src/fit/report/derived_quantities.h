@@ -15,6 +15,12 @@ struct DerivedQuantities {
   double meanFluxEnergy;  // 2 kT, meV
 };
 
+// Decimals with which every output shows them: a thousandth of a meV, a
+// ten-thousandth of an angstrom, a tenth of a metre per second.
+inline constexpr int kDerivedEnergyDecimals = 3;
+inline constexpr int kDerivedWavelengthDecimals = 4;
+inline constexpr int kDerivedVelocityDecimals = 1;
+
 // For temperature > 0 (kelvin); every member is then finite and positive.
 DerivedQuantities derivedQuantities(double temperature);
 

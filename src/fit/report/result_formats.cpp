@@ -254,12 +254,6 @@ std::function<std::optional<Value>(const FileOutcome&)> derivedValue(
   };
 }
 
-// Decimals of the derived quantities: a thousandth of a meV, of an angstrom
-// a ten-thousandth, a tenth of a metre per second.
-constexpr int kEnergyDecimals = 3;
-constexpr int kWavelengthDecimals = 4;
-constexpr int kVelocityDecimals = 1;
-
 // The numbers people quote: every format but the table has them with their
 // sigmas; the table, with --derived, the values.
 std::vector<Column> derivedColumns() {
@@ -273,15 +267,15 @@ std::vector<Column> derivedColumns() {
     int decimals;
   } quantities[] = {
       {"kt_mev", "kt_mev_sigma_unten", "kt_mev_sigma_oben", "kT [meV]", 9,
-       &DerivedIntervals::thermalEnergy, kEnergyDecimals},
+       &DerivedIntervals::thermalEnergy, kDerivedEnergyDecimals},
       {"lambda_t_a", "lambda_t_a_sigma_unten", "lambda_t_a_sigma_oben", "lambda_T [Å]", 12,
-       &DerivedIntervals::wavelength, kWavelengthDecimals},
+       &DerivedIntervals::wavelength, kDerivedWavelengthDecimals},
       {"geschwindigkeit_m_s", "geschwindigkeit_m_s_sigma_unten",
        "geschwindigkeit_m_s_sigma_oben", "v [m/s]", 8, &DerivedIntervals::velocity,
-       kVelocityDecimals},
+       kDerivedVelocityDecimals},
       {"mittlere_energie_mev", "mittlere_energie_mev_sigma_unten",
        "mittlere_energie_mev_sigma_oben", "2kT [meV]", 9, &DerivedIntervals::meanFluxEnergy,
-       kEnergyDecimals},
+       kDerivedEnergyDecimals},
   };
   std::vector<Column> list;
   for (const auto& q : quantities) {
