@@ -16,6 +16,13 @@ struct RunFacts {
   std::optional<double> time;            // when it was measured, in the run list's own unit
 };
 
+// The instrument a file was read and fitted with.
+struct FileInstrument {
+  double flightPath;        // metres
+  double chopperFrequency;  // hertz
+  double dwellTime;         // seconds per channel
+};
+
 // The result for one file named on the command line.
 struct FileOutcome {
   std::string file;                   // as given
@@ -33,6 +40,8 @@ struct FileOutcome {
   std::vector<std::filesystem::path> tables;    // the tables written in full
   std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
   RunFacts facts;  // from the run list's row of the file
+  // The settings the file was read with; none for an outcome made without them.
+  std::optional<FileInstrument> instrument;
 
   bool fitted() const { return classic.has_value() || poisson.has_value(); }
 };

@@ -47,6 +47,7 @@ struct FitOptions {
   bool epithermal = false;              // Poisson method only: the epithermal term
   std::optional<EpithermalShape> epithermalShape;  // its shape held; none: fitted
   OutputFormat format = OutputFormat::Table;
+  bool derivedInTable = false;  // kT, lambda_T, v and 2kT in the table too (CSV and JSON have them)
   std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn
   std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written

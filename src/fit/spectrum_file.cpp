@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "fit/classic/classic_fit.h"
+#include "fit/number_places.h"
 #include "fit/output_files.h"
 #include "fit/poisson/poisson_fit.h"
 #include "spectrum/spectrum_status_text.h"
@@ -70,6 +74,53 @@ std::string notARegularFile(const std::string& path) {
          "; tofspek-fit liest nur gewöhnliche Dateien";
 }
 
+// Whether the reading may hide a fault that only the file's text shows: it
+// stopped at something that is not a number, or a number read as 0 might
+// have digits that are not (below the smallest single).
+bool mayHideAFault(const SpectrumReading& reading) {
+  return reading.end == SpectrumReadingEnd::NotANumber ||
+         std::find(reading.counts.begin(), reading.counts.end(), 0.0F) != reading.counts.end();
+}
+
+// The first fault of the file at path among its first numberCount numbers,
+// found again in its text; none when there is none or the file cannot be
+// read again.
+std::optional<ReadingTrouble> troubleInFile(const std::string& path, std::size_t numberCount) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) {
+    return std::nullopt;
+  }
+  return findReadingTrouble(numberedText(bytes), numberCount);
+}
+
+// "Zeile 500: »12,5« ist keine Zahl", with the reason a word read as
+// several numbers or as 0 is one.
+std::string troubleText(const ReadingTrouble& trouble) {
+  std::string text = "Zeile " + formatInteger(trouble.line) + ": »" + trouble.word + "« ";
+  switch (trouble.kind) {
+    case ReadingTroubleKind::NotANumber:
+      text += "ist keine Zahl";
+      // A German decimal comma reads as a number, then as something that is none.
+      if (trouble.word.find(',') != std::string::npos) {
+        text += " (das Dezimalzeichen ist der Punkt)";
+      }
+      break;
+    case ReadingTroubleKind::Vanished:
+      text += "ist kein Zählwert: nicht 0, aber kleiner als jede darstellbare Zahl, "
+              "sie würde als 0 gelesen";
+      break;
+  }
+  return text;
+}
+
+// The settings of options that the outcome records.
+FileInstrument instrumentOf(const FitOptions& options) {
+  return {.flightPath = options.flightPath,
+          .chopperFrequency = options.chopperFrequency,
+          .dwellTime = options.dwellTime};
+}
+
 }  // namespace
 
 SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& options) {
@@ -99,12 +150,20 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
   if (file.readFailed()) {
     result.problem = withSystemReason("die Datei konnte nicht vollständig gelesen werden",
                                       file.systemError());
+  } else if (mayHideAFault(result.numbers)) {
+    // The shared reader tells only how far it got; the place is looked up
+    // here so that the dialogue reads as it always did.
+    if (const auto trouble = troubleInFile(path, wanted)) {
+      result.problem = troubleText(*trouble);
+    }
   }
   return result;
 }
 
-FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
-                               const FitOptions& options, unsigned scanThreads) {
+namespace {
+
+FileOutcome fitNumbers(const std::string& name, const SpectrumReading& reading,
+                       const FitOptions& options, unsigned scanThreads) {
   if (std::string problem = readingProblem(reading, options); !problem.empty()) {
     return failedOutcome(name, std::move(problem));
   }
@@ -117,6 +176,15 @@ FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& r
   return fitPoisson(name, reading.counts, options);
 }
 
+}  // namespace
+
+FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
+                               const FitOptions& options, unsigned scanThreads) {
+  FileOutcome outcome = fitNumbers(name, reading, options, scanThreads);
+  outcome.instrument = instrumentOf(options);
+  return outcome;
+}
+
 FileOutcome fitSpectrumFile(const std::string& path, const FitOptions& options,
                             unsigned scanThreads) {
   return fitSpectrumReading(path, readSpectrumFile(path, options), options, scanThreads);
@@ -127,6 +195,7 @@ FileOutcome fitSpectrumReading(const std::string& path, const SpectrumFileReadin
   FileOutcome outcome = reading.problem.empty()
                             ? fitSpectrumNumbers(path, reading.numbers, options, scanThreads)
                             : failedOutcome(path, reading.problem);
+  outcome.instrument = instrumentOf(options);
   if (!reading.hint.empty()) {
     if (outcome.fitted()) {
       outcome.readingHint = reading.hint;

@@ -13,7 +13,10 @@
 // The numbers of the file at path, channel 0 first, as entry 1 of the
 // dialogue reads them (options.channelCount + 1 numbers, or all without a
 // channel count); or, in problem, the German reason they cannot be read
-// (naming the system's reason where it gives one). A path that is not a
+// (naming the system's reason where it gives one, or the line and word of a
+// word that is not a number, "Zeile 500: »12,5« ist keine Zahl", and of a
+// number that is not 0 but would read as 0, such as 1e-99999, which is no
+// count). A path that is not a
 // regular file or a directory (a FIFO, a device) is refused without opening
 // it, since opening or reading it might never end. Safe to call from several
 // threads at once.
@@ -30,7 +33,8 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
 // fitClassic and fitPoisson. Numbers that cannot be a spectrum (a reading that
 // ended early or at something not a number, fewer than 2 numbers, negative
 // counts for the classic method) give an outcome without fit and the German
-// reason. scanThreads is for the classic method's scan (0: one per core).
+// reason. Either way the outcome records the instrument settings of options.
+// scanThreads is for the classic method's scan (0: one per core).
 // Safe to call from several threads at once for different names.
 FileOutcome fitSpectrumNumbers(const std::string& name, const SpectrumReading& reading,
                                const FitOptions& options, unsigned scanThreads = 0);

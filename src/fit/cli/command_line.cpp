@@ -85,6 +85,7 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
 
   app.option_defaults()->group("Optionen")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_help_flag("-h,--help", "diese Hilfe zeigen");
+  app.set_version_flag("--version", programAndVersion(), "Programmname und Version zeigen");
   app.add_option("DATEI", options.files, "gemessene Spektren (.asc), beliebig viele")
       ->option_text("...");
   app.add_option("-n,--channels", texts.channels,
@@ -178,6 +179,10 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "Ausgabe als ausgerichtete Tabelle (table, Vorgabe),\n"
                  "csv oder json")
       ->option_text("FORMAT");
+  app.add_flag("--derived", options.derivedInTable,
+               "in der Tabelle auch kT und 2kT (mittlere Energie des\n"
+               "Flusses) in meV, die thermische Wellenlänge in Å und die\n"
+               "Geschwindigkeit in m/s zeigen (CSV und JSON immer, mit Fehlern)");
   app.add_option("-o,--output-dir", options.tableDirectory,
                  "schreibt je Datei Tabellen in dieses Verzeichnis:\n"
                  "bei poisson NAME-spektrum.dat (Zählwerte),\n"
@@ -497,6 +502,8 @@ std::string parserReason(const CLI::ParseError& error) {
 
 }  // namespace
 
+std::string programAndVersion() { return std::string(kProgramName) + " " + TOFSPEK_VERSION; }
+
 ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   CLI::App app;
@@ -520,6 +527,10 @@ ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::CallForHelp&) {
     parsed.action = ParsedCommandLine::Action::ShowHelp;
     parsed.text = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.action = ParsedCommandLine::Action::ShowHelp;
+    parsed.text = programAndVersion() + "\n";
     return parsed;
   } catch (const CLI::ParseError& error) {
     reason = parserReason(error);

@@ -8,7 +8,7 @@
 struct ParsedCommandLine {
   enum class Action {
     Run,       // options holds what to do
-    ShowHelp,  // text is the help; exit status 0
+    ShowHelp,  // text is the help, or the program and its version; exit status 0
     Refuse,    // text is the German reason and the usage; exit status 2
   };
   Action action = Action::Refuse;
@@ -21,3 +21,7 @@ struct ParsedCommandLine {
 // sense: positive instrument settings, a grid with positive start and step,
 // a background range with lo <= hi, at least one file.
 ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv);
+
+// "tofspek-fit 1.0.0": the program and its version (the project's), as
+// --version shows it.
+std::string programAndVersion();

@@ -1,7 +1,9 @@
 #include "fit/cli/fit_program.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -44,7 +46,6 @@ void showMessage(const ProgramStreams& streams, std::string_view text) {
 
 // The results on standard output, each file's entry as soon as it and every
 // file before it are done, so that an interrupted run keeps what it printed.
-// The table, whose columns fit the widest entry, waits for the last file.
 // A write that fails is remembered with the system's reason, and nothing
 // more is written.
 class ResultStream {
@@ -53,9 +54,16 @@ class ResultStream {
   ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files,
                bool monitor)
       : options_(options), streams_(streams), done_(files, nullptr), monitor_(monitor) {
-    if (options_.format == OutputFormat::Csv) {
-      write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
-                            monitor_));
+    switch (options_.format) {
+      case OutputFormat::Table:
+        write(encodeText(resultTableHeading(options_), streams_.encoding));
+        break;
+      case OutputFormat::Csv:
+        write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
+                              monitor_));
+        break;
+      case OutputFormat::Json:
+        break;
     }
   }
 
@@ -66,6 +74,7 @@ class ResultStream {
       const FileOutcome& next = *done_[printed_];
       switch (options_.format) {
         case OutputFormat::Table:
+          write(encodeText(resultTableLine(next, options_), streams_.encoding));
           break;
         case OutputFormat::Csv:
           write(resultCsvLine(next, options_.method, options_.components, options_.epithermal,
@@ -79,13 +88,12 @@ class ResultStream {
     }
   }
 
-  // Every file is done: the end of the JSON array, or the whole table.
+  // Every file is done: the end of the JSON array, or the tables of the
+  // model choice below the results.
   void finish(std::span<const FileOutcome> outcomes) {
     switch (options_.format) {
       case OutputFormat::Table:
-        write(encodeText(formatResultTable(outcomes, options_.method) +
-                             formatModelChoiceTables(outcomes),
-                         streams_.encoding));
+        write(encodeText(formatModelChoiceTables(outcomes), streams_.encoding));
         break;
       case OutputFormat::Csv:
         break;
@@ -229,9 +237,7 @@ std::vector<FileOutcome> fitAll(std::span<const RunEntry> run, const FitOptions&
     outcomes[i].facts = run[i].facts;
     readings[i] = {};  // its fit is done
     const std::lock_guard lock(reporting);
-    if (options.format != OutputFormat::Table) {
-      progress.clear();  // a row may follow on the same terminal
-    }
+    progress.clear();  // a row may follow on the same terminal
     results.add(i, outcomes[i]);
     progress.show(++finished);
   });
@@ -282,6 +288,39 @@ int reportProblems(std::span<const FileOutcome> outcomes, std::span<const std::s
   return status;
 }
 
+// An argument as a shell takes it back: as it stands where it holds only
+// characters a shell leaves alone, else in single quotes.
+std::string shellWord(std::string_view argument) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=./:,@%";
+  if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(argument);
+  }
+  std::string quoted = "'";
+  for (const char c : argument) {
+    // A quote ends the quoting, stands in double quotes, and quoting goes
+    // on: no backslash, which the page shows doubled as every name's.
+    quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// The program, now and the command line, for the page.
+RunProvenance runProvenance(int argc, const char* const* argv) {
+  RunProvenance run;
+  run.program = programAndVersion();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 32> date{};
+  if (::localtime_r(&now, &local) != nullptr) {
+    run.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
+  }
+  for (int i = 0; i < argc; ++i) {
+    run.commandLine += (i > 0 ? " " : "") + shellWord(argv[i]);
+  }
+  return run;
+}
+
 }  // namespace
 
 int runFitProgram(int argc, const char* const* argv, const ProgramStreams& streams) {
@@ -319,6 +358,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     return 2;
   }
 
+  const RunProvenance provenance = runProvenance(argc, argv);
   std::vector<std::string> problems;
   const FitOptions options = prepareDirectories(runOptions, problems);
   for (RunEntry& entry : run) {
@@ -329,7 +369,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   ResultStream results(options, streams, run.size(), monitor);
   const std::vector<FileOutcome> outcomes = fitAll(run, options, streams, results);
   if (options.reportDirectory) {
-    problems = writeCampaignReport(options, outcomes);
+    problems = writeCampaignReport(options, outcomes, provenance);
   }
   // The messages come before the table, as on a terminal that shows both.
   int status = reportProblems(outcomes, problems, streams);

@@ -14,8 +14,9 @@ struct ProgramStreams {
 
 // tofspek-fit as a function: parses the command line, refuses outputs that
 // would destroy a file, fits every file on all cores (or --jobs), writes the
-// results in input order (CSV and JSON each file's entry as soon as it and
-// those before it are done, the table at the end) and reports the files that
+// results in input order (each file's entry as soon as it and those before
+// it are done, the table's heading and the CSV's header first; a file that
+// failed has its entry with the reason too) and reports the files that
 // failed on the error stream in input order. Returns the exit status: 0 when
 // every file was fitted and written, 1 when at least one was not or when the
 // results or messages could not be written (named with the system's reason),

@@ -10,6 +10,7 @@
 
 #include "fit/classic/classic_plot.h"
 #include "fit/report/campaign_overview_plot.h"
+#include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
 #include "svg/svg_document.h"
 #include "workspace/number_format.h"
@@ -280,6 +281,18 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
     html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
     html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
   }
+  // The numbers people quote, at the fitted temperature; the CSV has their sigmas.
+  std::optional<DerivedQuantities> derived;
+  if (row.temperature && *row.temperature > 0.0) {
+    derived = derivedQuantities(*row.temperature);
+  }
+  const auto derivedCell = [&derived](double DerivedQuantities::*quantity, int decimals) {
+    return numberCell(derived ? formatFixed((*derived).*quantity, decimals) : "");
+  };
+  html += derivedCell(&DerivedQuantities::thermalEnergy, kDerivedEnergyDecimals);
+  html += derivedCell(&DerivedQuantities::wavelength, kDerivedWavelengthDecimals);
+  html += derivedCell(&DerivedQuantities::velocity, kDerivedVelocityDecimals);
+  html += derivedCell(&DerivedQuantities::meanFluxEnergy, kDerivedEnergyDecimals);
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
   return html;
@@ -296,7 +309,10 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
   }
-  html += "<th>Hinweis</th></tr></thead>\n<tbody>\n";
+  html +=
+      "<th class=\"n\">kT [meV]</th><th class=\"n\">λ<sub>T</sub> [Å]</th>"
+      "<th class=\"n\">v [m/s]</th><th class=\"n\">2kT [meV]</th>"
+      "<th>Hinweis</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     html += tableRow(rows[i], i + 1, columns, picturesOnPage);
   }

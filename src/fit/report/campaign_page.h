@@ -19,7 +19,7 @@ struct CampaignPageInput {
 // from the file system: the weighted mean and whether the files agree, the
 // overview picture, a table with one row per file in the given order (failed
 // files with their reason; a column for the time-zero offset only when some
-// row has one; a click on a heading sorts, a few lines of inline script), the
+// row has one; kT, lambda_T, v and 2kT at each temperature; a click on a heading sorts, a few lines of inline script), the
 // settings, and every row's picture, each linked from its row (beyond 100
 // files the pictures are not on the page; the rows link to their files). It fetches
 // nothing else: no fonts, scripts or styles from elsewhere; the pictures are

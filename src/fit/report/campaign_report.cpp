@@ -90,7 +90,8 @@ std::string prepareReportDirectory(const std::string& directory) {
 }
 
 std::vector<std::string> writeCampaignReport(const FitOptions& options,
-                                             std::span<const FileOutcome> outcomes) {
+                                             std::span<const FileOutcome> outcomes,
+                                             const RunProvenance& provenance) {
   const fs::path directory(options.reportDirectory.value_or("."));
   std::vector<std::string> problems;
   std::vector<ReportRow> rows;
@@ -108,7 +109,10 @@ std::vector<std::string> writeCampaignReport(const FitOptions& options,
     rows.push_back(std::move(row));
   }
   const TemperatureAgreement agreement = weighTemperatures(measurements);
-  const std::vector<ReportSetting> settings = reportSettings(options);
+  std::vector<ReportSetting> settings = provenanceSettings(provenance);
+  for (ReportSetting& setting : reportSettings(options)) {
+    settings.push_back(std::move(setting));
+  }
 
   CampaignPageInput page{
       .settings = settings, .rows = rows, .agreement = agreement, .overviewPicture = {}};

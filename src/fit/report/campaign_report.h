@@ -6,6 +6,7 @@
 
 #include "fit/file_outcome.h"
 #include "fit/fit_options.h"
+#include "fit/report/report_rows.h"
 
 // The name of the page in the report directory.
 inline constexpr std::string_view kReportPageName = "index.html";
@@ -20,10 +21,12 @@ inline constexpr std::string_view kReportOverviewName = "uebersicht.svg";
 std::string prepareReportDirectory(const std::string& directory);
 
 // Writes the campaign page and its overview picture into options.reportDirectory
-// (made by prepareReportDirectory) for the outcomes, in command-line order.
+// (made by prepareReportDirectory) for the outcomes, in command-line order,
+// with what made them (provenance) before the settings.
 // Each file's picture (outcome.picture) is copied there when the fit drew it
 // elsewhere (-p). A file without a picture keeps its row, without a link.
 // Returns the German messages (each naming the path and the system's reason)
 // of what could not be written; empty when all is there.
 std::vector<std::string> writeCampaignReport(const FitOptions& options,
-                                             std::span<const FileOutcome> outcomes);
+                                             std::span<const FileOutcome> outcomes,
+                                             const RunProvenance& provenance);

@@ -110,7 +110,8 @@ ReportRow reportRow(const FileOutcome& outcome) {
     return poissonRow(std::move(row), outcome.poisson->result);
   }
   if (!outcome.classic) {
-    row.failure = outcome.error;
+    // The reason may quote a word of the file.
+    row.failure = printableText(outcome.error);
     return row;
   }
   const ClassicFit& fit = *outcome.classic;
@@ -167,4 +168,10 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
     settings.push_back({"Bilder auch in (-p)", printableText(*options.plotDirectory)});
   }
   return settings;
+}
+
+std::vector<ReportSetting> provenanceSettings(const RunProvenance& run) {
+  return {{"Programm", run.program},
+          {"Gestartet", run.date},
+          {"Aufruf", printableText(run.commandLine)}};
 }

@@ -48,3 +48,13 @@ ReportRow reportRow(const FileOutcome& outcome);
 
 // The method, instrument, grid and options of the run, in German.
 std::vector<ReportSetting> reportSettings(const FitOptions& options);
+
+// What made a run, for the reader of its results.
+struct RunProvenance {
+  std::string program;      // name and version, "tofspek-fit 1.0.0"
+  std::string date;         // when the run started, "2026-12-12 22:58:03" (local time)
+  std::string commandLine;  // the whole command line, as a shell would take it again
+};
+
+// The program, the date and the command line as settings of the page.
+std::vector<ReportSetting> provenanceSettings(const RunProvenance& run);

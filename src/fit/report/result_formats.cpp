@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
+#include "fit/fit_time_zero.h"
+#include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
 #include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
@@ -25,12 +27,21 @@ constexpr int kPerDegreeDecimals = 4;
 // As the preparation prints the background ("%f").
 constexpr int kBackgroundDecimals = 6;
 
+// The table's file column: a path of a few folders and a run name fits.
+constexpr std::size_t kFileWidth = 24;
+// Before the reason of a file without fit in the table's notes.
+constexpr std::string_view kFailureMark = "Fehler: ";
+// Between two columns of the table.
+constexpr std::string_view kColumnGap = "  ";
+
 enum class Kind { Text, Number };
 
-// A real shown with a fixed number of decimals.
+// A real shown with a fixed number of decimals, or at most that many
+// (trimmed: a setting as a person would type it, "0.3" or "0.0000025").
 struct Decimal {
   double value;  // finite
   int decimals;
+  bool trimmed = false;
 };
 
 // The value of a column for one file: a text, an integer or a real.
@@ -45,7 +56,8 @@ std::string valueText(const Value& value) {
     return formatInteger(*whole);
   }
   const Decimal& real = std::get<Decimal>(value);
-  return formatFixed(real.value, real.decimals);
+  return real.trimmed ? formatFixedTrimmed(real.value, real.decimals)
+                      : formatFixed(real.value, real.decimals);
 }
 
 // valueText, or missing where there is no value.
@@ -69,17 +81,23 @@ nlohmann::ordered_json valueJson(const Value& value) {
   return shown;
 }
 
+// When a column with a heading is in the table: always, or only when the
+// options fit what it shows.
+enum class InTable { Always, WithSlope, WithTimeOffset, WithDerived };
+
 // One column of every format: its machine key (CSV header, JSON key), its
-// heading in the terminal table (empty: not in the table), and its value for
-// a file, absent where none exists.
+// heading in the terminal table (empty: not in the table) and its width
+// there, and its value for a file, absent where none exists.
 struct Column {
   std::string_view key;
   std::string_view heading;
   Kind kind;
   std::function<std::optional<Value>(const FileOutcome&)> value;
-  // In the table only when some file has a value (the slope and the offset
-  // of time zero, fitted only when asked for).
-  bool tableOnlyWithValues = false;
+  // Characters the table gives it, so that rows can be printed before the
+  // others are known: wide enough for the values of real spectra; a longer
+  // one pushes the rest of its own row to the right.
+  std::size_t width = 0;
+  InTable inTable = InTable::Always;
 };
 
 std::optional<Value> fixed(double value, int decimals) {
@@ -87,6 +105,11 @@ std::optional<Value> fixed(double value, int decimals) {
     return std::nullopt;
   }
   return Decimal{value, decimals};
+}
+
+std::optional<Value> distance(const std::optional<double>& bound, double value,
+                                    int decimals) {
+  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
 }
 
 std::optional<Value> integer(std::int64_t value) { return value; }
@@ -133,42 +156,183 @@ std::optional<Value> fileName(const FileOutcome& outcome) {
   return printableText(outcome.file);
 }
 
-// The notes on a file, absent when there are none.
+// Why a file has no fit, absent when it has one. The reason may quote a
+// word of the file, which is escaped as names are.
+std::optional<Value> failureValue(const FileOutcome& outcome) {
+  return outcome.fitted() ? std::nullopt : std::optional<Value>(printableText(outcome.error));
+}
+
+// Decimals of the instrument settings and time zero: micrometres and
+// microhertz, nanoseconds (a channel is microseconds wide, and a dwell time
+// held in single precision would show its rounding in picoseconds).
+constexpr int kSettingDecimals = 6;
+constexpr int kSecondsDecimals = 9;
+
+// A setting of the instrument the file was read with.
+std::function<std::optional<Value>(const FileOutcome&)> setting(double FileInstrument::*member,
+                                                                int decimals) {
+  return [member, decimals](const FileOutcome& outcome) -> std::optional<Value> {
+    if (!outcome.instrument) {
+      return std::nullopt;
+    }
+    return Decimal{(*outcome.instrument).*member, decimals, true};
+  };
+}
+
+std::optional<Value> timeZeroValue(const FileOutcome& outcome) {
+  const std::optional<double> seconds = fittedTimeZero(outcome);
+  if (!seconds || !std::isfinite(*seconds)) {
+    return std::nullopt;
+  }
+  return Decimal{*seconds, kSecondsDecimals, true};
+}
+
+// What the file was fitted with, in every format but the table; the same
+// for either method.
+std::vector<Column> settingColumns() {
+  return {
+      {"flugstrecke_m", "", Kind::Number, setting(&FileInstrument::flightPath, kSettingDecimals)},
+      {"chopperfrequenz_hz", "", Kind::Number,
+       setting(&FileInstrument::chopperFrequency, kSettingDecimals)},
+      {"dwelltime_s", "", Kind::Number, setting(&FileInstrument::dwellTime, kSecondsDecimals)},
+      {"zeitnull_s", "", Kind::Number, timeZeroValue},
+  };
+}
+
+// The notes on a file, absent when there are none; for a file without fit
+// the reason, so that a reader of the notes alone learns it too.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
+  if (!outcome.fitted()) {
+    return failureValue(outcome);
+  }
   std::string text = resultNotes(outcome);
   return text.empty() ? std::nullopt : std::optional(text);
 }
 
+// The fitted temperature with its interval, as either method gives it;
+// none without a temperature.
+std::optional<TemperatureInterval> fittedTemperature(const FileOutcome& outcome) {
+  if (outcome.poisson) {
+    const LikelihoodFit& fit = outcome.poisson->result;
+    return TemperatureInterval{fit.temperature, fit.temperatureInterval.lower,
+                               fit.temperatureInterval.upper};
+  }
+  if (!outcome.classic || outcome.classic->minimum.place == MinimumPlace::None) {
+    return std::nullopt;
+  }
+  const ChiSquareMinimum& minimum = outcome.classic->minimum;
+  TemperatureInterval interval{minimum.temperature, std::nullopt, std::nullopt};
+  if (minimum.lower.reached) {
+    interval.lower = minimum.temperature - sigmaBelow(minimum);
+  }
+  if (minimum.upper.reached) {
+    interval.upper = minimum.temperature + sigmaAbove(minimum);
+  }
+  return interval;
+}
+
+// A quantity derived from the temperature, and its interval's sides as
+// distances from it, like the temperature's sigmas.
+enum class DerivedPart { Centre, Below, Above };
+std::function<std::optional<Value>(const FileOutcome&)> derivedValue(
+    QuantityInterval DerivedIntervals::*quantity, DerivedPart part, int decimals) {
+  return [quantity, part, decimals](const FileOutcome& outcome) -> std::optional<Value> {
+    const std::optional<TemperatureInterval> temperature = fittedTemperature(outcome);
+    if (!temperature || !(temperature->temperature > 0.0)) {
+      return std::nullopt;
+    }
+    const QuantityInterval interval = derivedIntervals(*temperature).*quantity;
+    switch (part) {
+      case DerivedPart::Centre:
+        break;
+      case DerivedPart::Below:
+        return distance(interval.lower, interval.value, decimals);
+      case DerivedPart::Above:
+        return distance(interval.upper, interval.value, decimals);
+    }
+    return fixed(interval.value, decimals);
+  };
+}
+
+// The numbers people quote: every format but the table has them with their
+// sigmas; the table, with --derived, the values.
+std::vector<Column> derivedColumns() {
+  const struct {
+    std::string_view key;
+    std::string_view below;
+    std::string_view above;
+    std::string_view heading;
+    std::size_t width;
+    QuantityInterval DerivedIntervals::*quantity;
+    int decimals;
+  } quantities[] = {
+      {"kt_mev", "kt_mev_sigma_unten", "kt_mev_sigma_oben", "kT [meV]", 9,
+       &DerivedIntervals::thermalEnergy, kDerivedEnergyDecimals},
+      {"lambda_t_a", "lambda_t_a_sigma_unten", "lambda_t_a_sigma_oben", "lambda_T [Å]", 12,
+       &DerivedIntervals::wavelength, kDerivedWavelengthDecimals},
+      {"geschwindigkeit_m_s", "geschwindigkeit_m_s_sigma_unten",
+       "geschwindigkeit_m_s_sigma_oben", "v [m/s]", 8, &DerivedIntervals::velocity,
+       kDerivedVelocityDecimals},
+      {"mittlere_energie_mev", "mittlere_energie_mev_sigma_unten",
+       "mittlere_energie_mev_sigma_oben", "2kT [meV]", 9, &DerivedIntervals::meanFluxEnergy,
+       kDerivedEnergyDecimals},
+  };
+  std::vector<Column> list;
+  for (const auto& q : quantities) {
+    list.push_back({q.key, q.heading, Kind::Number,
+                    derivedValue(q.quantity, DerivedPart::Centre, q.decimals), q.width,
+                    InTable::WithDerived});
+    list.push_back(
+        {q.below, "", Kind::Number, derivedValue(q.quantity, DerivedPart::Below, q.decimals)});
+    list.push_back(
+        {q.above, "", Kind::Number, derivedValue(q.quantity, DerivedPart::Above, q.decimals)});
+  }
+  return list;
+}
+
+// A method's columns followed by those that close every list: the derived
+// quantities, the settings, the notes and why a file has no fit.
+std::vector<Column> withClosingColumns(std::vector<Column> columns) {
+  for (std::vector<Column> added : {derivedColumns(), settingColumns()}) {
+    for (Column& column : added) {
+      columns.push_back(std::move(column));
+    }
+  }
+  columns.push_back({"hinweis", "Hinweis", Kind::Text, notesValue});
+  columns.push_back({"fehler", "", Kind::Text, failureValue});
+  return columns;
+}
+
 const std::vector<Column>& classicColumns() {
-  static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, fileName},
+  static const std::vector<Column> all = withClosingColumns({
+      {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"temperatur_k", "T [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.temperature, kTemperatureDecimals);
-       })},
+       }), 9},
       {"sigma_unten_k", "-sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.lower.reached ? fixed(sigmaBelow(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       })},
+       }), 10},
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.upper.reached ? fixed(sigmaAbove(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       })},
+       }), 10},
       {"chi2", "chi²", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return fixed(f.minimum.minimumChiSquare, kChiSquareDecimals);
-       })},
+       }), 10},
       {"freiheitsgrade", "FG", Kind::Number, ofClassic([](const ClassicFit& f) {
          return integer(f.degreesOfFreedom);
-       })},
+       }), 6},
       {"chi2_pro_fg", "chi²/FG", Kind::Number, ofMinimum([](const ClassicFit& f) {
          return f.chiSquarePerDegree ? fixed(*f.chiSquarePerDegree, kPerDegreeDecimals)
                                      : std::nullopt;
-       })},
+       }), 8},
       {"untergrund", "Untergrund", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundMean, kBackgroundDecimals); })},
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundMean, kBackgroundDecimals); }), 11},
       {"untergrund_streuung", "+-", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundSigma, kBackgroundDecimals); })},
+       ofClassic([](const ClassicFit& f) { return fixed(f.backgroundSigma, kBackgroundDecimals); }), 9},
       {"kanal0", "Kanal0", Kind::Number,
-       ofClassic([](const ClassicFit& f) { return integer(f.channelZero); })},
+       ofClassic([](const ClassicFit& f) { return integer(f.channelZero); }), 6},
       {"minimum", "", Kind::Text, ofClassic([](const ClassicFit& f) {
          return std::optional(std::string(placeKey(f.minimum.place)));
        })},
@@ -189,12 +353,7 @@ const std::vector<Column>& classicColumns() {
       {"gitterpunkte_ohne_modell", "", Kind::Number, ofClassic([](const ClassicFit& f) {
          return integer(f.undefinedGridPoints);
        })},
-      {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<Value> {
-         return o.classic ? std::nullopt : std::optional(o.error);
-       }},
-  };
+  });
   return all;
 }
 
@@ -244,67 +403,58 @@ std::function<std::optional<Value>(const FileOutcome&)> parameterSigma(Parameter
   });
 }
 
-std::optional<Value> distance(const std::optional<double>& bound, double value,
-                                    int decimals) {
-  return bound ? fixed(std::abs(*bound - value), decimals) : std::nullopt;
-}
 
 const std::vector<Column>& poissonColumns() {
-  static const std::vector<Column> all = {
-      {"datei", "Datei", Kind::Text, fileName},
+  static const std::vector<Column> all = withClosingColumns({
+      {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"methode", "Methode", Kind::Text,
-       [](const FileOutcome&) { return std::optional<Value>("poisson"); }},
+       [](const FileOutcome&) { return std::optional<Value>("poisson"); }, 7},
       {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.temperature, kTemperatureDecimals);
-       })},
+       }), 9},
       {"sigma_unten_k", "-sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
-       })},
+       }), 10},
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
-       })},
-      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals)},
-      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals)},
+       }), 10},
+      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals), 11},
+      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals), 9},
       {"untergrund", "Untergrund", Kind::Number,
-       parameterValue(kBackground, kPoissonBackgroundDecimals)},
+       parameterValue(kBackground, kPoissonBackgroundDecimals), 10},
       {"untergrund_sigma", "+-", Kind::Number,
-       parameterSigma(kBackground, kPoissonBackgroundDecimals)},
-      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), true},
-      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), true},
+       parameterSigma(kBackground, kPoissonBackgroundDecimals), 8},
+      {"steigung", "Steigung", Kind::Number, parameterValue(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
+      {"steigung_sigma", "+-", Kind::Number, parameterSigma(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
       {"t0_versatz_kanaele", "t0 [Kanäle]", Kind::Number,
-       parameterValue(kTimeOffset, kOffsetDecimals), true},
+       parameterValue(kTimeOffset, kOffsetDecimals), 11, InTable::WithTimeOffset},
       {"t0_sigma_unten", "-sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return f.free[kTimeOffset]
                     ? distance(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
                     : std::nullopt;
        }),
-       true},
+       7, InTable::WithTimeOffset},
       {"t0_sigma_oben", "+sigma", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return f.free[kTimeOffset]
                     ? distance(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
                     : std::nullopt;
        }),
-       true},
+       7, InTable::WithTimeOffset},
       {"devianz", "", Kind::Number,
        ofPoisson([](const LikelihoodFit& f) { return fixed(f.deviance, kDevianceDecimals); })},
       {"freiheitsgrade", "FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return integer(f.degreesOfFreedom);
-       })},
+       }), 6},
       {"devianz_pro_fg", "Devianz/FG", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.deviance / static_cast<double>(f.degreesOfFreedom), kPerDegreeDecimals);
-       })},
+       }), 10},
       {"p_wert", "p", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixed(f.probability, kProbabilityDecimals);
-       })},
-      {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero)},
+       }), 6},
+      {"kanal0", "Kanal0", Kind::Number, poissonChannels(&PoissonFit::channelZero), 6},
       {"kanaele", "", Kind::Number, poissonChannels(&PoissonFit::channelCount)},
       {"fit_kanaele", "", Kind::Number, poissonChannels(&PoissonFit::fitEndChannel)},
-      {"hinweis", "Hinweis", Kind::Text, notesValue},
-      {"fehler", "", Kind::Text,
-       [](const FileOutcome& o) -> std::optional<Value> {
-         return o.fitted() ? std::nullopt : std::optional(o.error);
-       }},
-  };
+  });
   return all;
 }
 
@@ -506,56 +656,86 @@ std::string csvField(std::string_view text) {
 
 }  // namespace
 
-std::string formatResultTable(std::span<const FileOutcome> outcomes, FitMethod method) {
+namespace {
+
+bool inTable(const Column& column, const FitOptions& options) {
+  if (column.heading.empty()) {
+    return false;
+  }
+  switch (column.inTable) {
+    case InTable::Always:
+      break;
+    case InTable::WithSlope:
+      return options.method == FitMethod::Poisson &&
+             options.backgroundShape == BackgroundShape::Linear;
+    case InTable::WithTimeOffset:
+      return options.method == FitMethod::Poisson && options.timeOffsetFree;
+    case InTable::WithDerived:
+      return options.derivedInTable;
+  }
+  return true;
+}
+
+std::vector<const Column*> tableColumns(const FitOptions& options) {
   std::vector<const Column*> shown;
-  for (const Column& column : columns(method)) {
-    const bool hasValue = std::any_of(
-        outcomes.begin(), outcomes.end(),
-        [&column](const FileOutcome& o) { return o.fitted() && column.value(o).has_value(); });
-    if (!column.heading.empty() && (!column.tableOnlyWithValues || hasValue)) {
+  for (const Column& column : columns(options.method)) {
+    if (inTable(column, options)) {
       shown.push_back(&column);
     }
   }
-  std::vector<std::vector<std::string>> rows;
+  return shown;
+}
+
+// One line of the table: each cell padded to its column's width (numbers to
+// the right, texts to the left), never cut; no blanks at its end.
+std::string tableLine(std::span<const Column* const> shown, std::span<const std::string> cells) {
+  std::string line;
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    const std::size_t width = displayWidth(cells[c]);
+    const std::string padding(shown[c]->width > width ? shown[c]->width - width : 0, ' ');
+    if (c > 0) {
+      line += kColumnGap;
+    }
+    line += shown[c]->kind == Kind::Number ? padding + cells[c] : cells[c] + padding;
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string resultTableHeading(const FitOptions& options) {
+  const std::vector<const Column*> shown = tableColumns(options);
   std::vector<std::string> headings;
   for (const Column* column : shown) {
     headings.emplace_back(column->heading);
   }
-  rows.push_back(headings);
-  for (const FileOutcome& outcome : outcomes) {
+  return tableLine(shown, headings);
+}
+
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options) {
+  const std::vector<const Column*> shown = tableColumns(options);
+  std::vector<std::string> cells;
+  for (const Column* column : shown) {
     if (!outcome.fitted()) {
+      // The name and, where the notes stand, the reason; no number is missing.
+      cells.push_back(column->key == "datei"     ? cellText(column->value(outcome), "")
+                      : column->key == "hinweis" ? std::string(kFailureMark) +
+                                                       cellText(column->value(outcome), "")
+                                                 : std::string());
       continue;
     }
-    std::vector<std::string> cells;
-    for (const Column* column : shown) {
-      // A missing number is a one-sigma side the curve does not reach, or a
-      // value without a minimum.
-      cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));
-    }
-    rows.push_back(cells);
+    // A missing number is a one-sigma side the curve does not reach, or a
+    // value without a minimum.
+    cells.push_back(cellText(column->value(outcome), column->kind == Kind::Number ? "?" : ""));
   }
-  if (rows.size() == 1) {
-    return {};
-  }
+  return tableLine(shown, cells);
+}
 
-  std::vector<std::size_t> widths(shown.size(), 0);
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], displayWidth(row[c]));
-    }
-  }
-  std::string table;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string padding(widths[c] - displayWidth(row[c]), ' ');
-      if (c > 0) {
-        line += "  ";
-      }
-      line += shown[c]->kind == Kind::Number ? padding + row[c] : row[c] + padding;
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    table += line + "\n";
+std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOptions& options) {
+  std::string table = resultTableHeading(options);
+  for (const FileOutcome& outcome : outcomes) {
+    table += resultTableLine(outcome, options);
   }
   return table;
 }

@@ -17,13 +17,19 @@
 // their standard deviations, the deviance per degree of freedom and its
 // p-value; slope and offset appear in the table only where fitted).
 
-// A table aligned in columns for reading on a terminal: one line per fitted
-// file (files that failed are reported on the error stream instead), values
-// rounded for reading, "?" for a one-sigma side that the curve does not
-// reach (and for both sides of an edge minimum), notes on edge minima and
-// undefined grid points at the end of the line. Empty when no file was fitted.
-std::string formatResultTable(std::span<const FileOutcome> outcomes,
-                              FitMethod method = FitMethod::Classic);
+// A table aligned in columns for reading on a terminal: a heading, then one
+// line per file (a file without fit shows only its name and, where the notes
+// stand, "Fehler: " and the reason), values rounded for reading, "?" for a one-sigma side that the
+// curve does not reach (and for both sides of an edge minimum), notes on
+// edge minima and undefined grid points at the end of the line. The columns
+// follow from the options alone (the slope only with a linear background,
+// the offset of time zero only when it is fitted) and have fixed widths,
+// so that each line can be printed as soon as its file is done; a value
+// wider than its column pushes the rest of its own line to the right.
+std::string resultTableHeading(const FitOptions& options);
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options);
+// The heading and every file's line.
+std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOptions& options);
 
 // With --model-choice, after the table: for each fitted file the models
 // compared (deviance, degrees of freedom, the drop against the simpler model
@@ -32,10 +38,15 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes,
 std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 
 // Comma-separated values with a header line: every file, fitted or not
-// (column fehler says why not); a value that does not exist is an empty
-// field. Fields with commas, quotes or line ends are quoted; a text field
-// beginning with =, +, -, @, a tab or a carriage return gets a leading
-// apostrophe, so that a spreadsheet does not run it as a formula. With more
+// (a file without fit has empty numbers, and its reason both in fehler,
+// which is empty for every fitted file, and as its note in hinweis); a
+// value that does not exist is an empty field. Before hinweis and fehler
+// every line names the instrument the file was read with (flugstrecke_m,
+// chopperfrequenz_hz, dwelltime_s) and time zero as its fit used it
+// (zeitnull_s, fittedTimeZero; empty without fit). Fields with commas, quotes
+// or line ends are quoted; a text field beginning with =, +, -, @, a tab or
+// a carriage return gets a leading apostrophe, so that a spreadsheet does
+// not run it as a formula. With more
 // than one component (--components) the Poisson method adds, before hinweis,
 // the columns of each entry of the JSON's "komponenten" with the
 // component's number in the order of the model, as the covariance names

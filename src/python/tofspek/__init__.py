@@ -192,8 +192,12 @@ class FitResult:
     sigma_oben_k, amplitude, amplitude_sigma, untergrund, untergrund_sigma,
     steigung, steigung_sigma, t0_versatz_kanaele, t0_sigma_unten,
     t0_sigma_oben, devianz, freiheitsgrade, devianz_pro_fg, p_wert, kanal0,
-    kanaele, fit_kanaele, hinweis, fehler, parameter, kovarianz, korrelation;
-    bei --method classic die Spalten dieser Methode. as_dict() gibt sie alle.
+    kanaele, fit_kanaele, die abgeleiteten Größen kt_mev, lambda_t_a,
+    geschwindigkeit_m_s und mittlere_energie_mev (je mit _sigma_unten und
+    _sigma_oben), die Einstellungen flugstrecke_m, chopperfrequenz_hz,
+    dwelltime_s und zeitnull_s, hinweis, fehler, parameter, kovarianz,
+    korrelation; bei --method classic die Spalten dieser Methode. as_dict()
+    gibt sie alle.
 
     Dazu covariance und correlation (numpy-Matrizen über parameter, die
     Temperatur in K), expected_counts (die erwarteten Zählwerte des Modells)

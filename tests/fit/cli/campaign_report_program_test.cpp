@@ -69,7 +69,7 @@ TEST(CampaignReport, AnUnusableDirectoryIsNamedAndTheFitsStillReported) {
   EXPECT_EQ(run.err, "tofspek-fit: Das Verzeichnis " + blocked +
                          " für den Bericht konnte nicht angelegt werden "
                          "(Not a directory)!\n");
-  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson  299.525"), std::string::npos);
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  poisson    299.525"), std::string::npos);
 
   // Files with one base name would share a picture: refused before any work.
   const std::string report = (directory.path() / "neu").string();
@@ -125,11 +125,40 @@ TEST(CampaignReport, ACampaignWhereEveryFileFailedStillGetsItsPage) {
   const FitRun run =
       runTofspekFit({"--report", report, (directory.path() / "kurz.asc").string(), "fehlt.asc"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
   EXPECT_NE(html.find("Keine der 2 Dateien konnte ausgewertet werden."), std::string::npos);
   EXPECT_NE(html.find("der Kanal 0 (62) liegt hinter dem letzten Kanal (2)"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(report) / "uebersicht.svg"));
+}
+
+// The page says what made it: the program and its version, when, and the
+// command line, quoted as a shell takes it and escaped as the page escapes.
+TEST(CampaignReport, ThePageNamesTheProgramTheDateAndTheCommandLine) {
+  TemporaryDirectory directory;
+  const std::string report = (directory.path() / "bericht").string();
+  const FitRun run = runTofspekFit({"--report", report, "-j", "1", "<a&b's>.asc"});
+  EXPECT_EQ(run.status, 1);
+  const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(html.find("<dt>Programm</dt><dd>" + programAndVersion() + "</dd>"), std::string::npos);
+  EXPECT_NE(html.find("<dt>Aufruf</dt><dd>tofspek-fit --report " + report +
+                      " -j 1 &apos;&lt;a&amp;b&apos;&quot;&apos;&quot;&apos;s&gt;.asc&apos;</dd>"),
+            std::string::npos)
+      << html;
+  const std::size_t date = html.find("<dt>Gestartet</dt><dd>");
+  ASSERT_NE(date, std::string::npos);
+  // "2026-12-12 22:58:03": digits where a date and time have them.
+  const std::string shown = html.substr(date + 22, 19);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(std::string("-- :: ").find(shown[i]) != std::string::npos,
+              i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+        << shown;
+  }
+
+  const FitRun version = runTofspekFit({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, programAndVersion() + "\n");
+  EXPECT_EQ(version.out.rfind("tofspek-fit ", 0), 0U);
 }
 
 }  // namespace

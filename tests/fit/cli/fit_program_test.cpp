@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit_run.h"
@@ -27,8 +30,75 @@ TEST(FitProgram, GoodFilesGiveATableAndStatusZero) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Datei ", 0), 0U);
   EXPECT_EQ(lineCount(run.out), 3U);
-  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "  299.631"), std::string::npos);
+  // Names longer than their column push only their own row.
+  EXPECT_NE(run.out.find(exampleFile("sample.asc") + "    299.631"), std::string::npos);
   EXPECT_NE(run.out.find(exampleFile("t450.asc") + "    449.949"), std::string::npos);
+}
+
+// An output that, whenever a line of results reaches it, notes which of the
+// inputs have their tables written already: with one job the files are done
+// in order, so what stood on standard output before the last file was
+// fitted is what an interruption then would have left.
+class WatchingOutput : public std::streambuf {
+ public:
+  explicit WatchingOutput(std::vector<std::filesystem::path> watched)
+      : watched_(std::move(watched)) {}
+
+  // For each line printed: the line, and how many watched files existed then.
+  std::vector<std::pair<std::string, std::size_t>> lines;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) {
+      return traits_type::not_eof(c);
+    }
+    pending_ += traits_type::to_char_type(c);
+    if (c == '\n') {
+      const auto existing = std::count_if(watched_.begin(), watched_.end(), [](const auto& path) {
+        return std::filesystem::exists(path);
+      });
+      lines.emplace_back(pending_, static_cast<std::size_t>(existing));
+      pending_.clear();
+    }
+    return c;
+  }
+
+ private:
+  std::vector<std::filesystem::path> watched_;
+  std::string pending_;
+};
+
+TEST(FitProgram, EachFormatPrintsAFilesRowBeforeTheNextFileIsFitted) {
+  const std::vector<std::string> files = {exampleFile("sample.asc"), exampleFile("t450.asc"),
+                                          exampleFile("t700.asc")};
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    TemporaryDirectory directory;
+    const std::filesystem::path tables = directory.path() / "tabellen";
+    WatchingOutput watching({tables / "sample-modell.dat", tables / "t450-modell.dat",
+                             tables / "t700-modell.dat"});
+    std::ostream out(&watching);
+    std::ostringstream err;
+    std::vector<const char*> argv = {"tofspek-fit", "-F", format, "-j", "1", "-o",
+                                     tables.c_str()};
+    for (const std::string& file : files) {
+      argv.push_back(file.c_str());
+    }
+    const int status =
+        runFitProgram(static_cast<int>(argv.size()), argv.data(),
+                      {.out = out, .err = err, .errorIsTerminal = false,
+                       .encoding = TextEncoding::Utf8});
+    ASSERT_EQ(status, 0) << err.str();
+    // The line that names file i came while only files 0 .. i had been fitted.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto row = std::find_if(
+          watching.lines.begin(), watching.lines.end(), [&](const auto& line) {
+            return line.first.find(printableText(files[i])) != std::string::npos;
+          });
+      ASSERT_NE(row, watching.lines.end()) << files[i];
+      EXPECT_EQ(row->second, i + 1) << row->first;
+    }
+  }
 }
 
 TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
@@ -59,13 +129,25 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
                 ": der Kanal 0 (62) liegt hinter dem letzten Kanal (2)\n"
                 "tofspek-fit: " +
                 file("wort.asc") +
-                ": ein Eintrag ist keine Zahl (gültige Zahlen davor: 2)\n"
+                ": Zeile 1: »x« ist keine Zahl\n"
                 "tofspek-fit: " +
                 file("negativ.asc") +
                 ": negative Zählwerte (Anzahl: 1), deren Fehler, die Wurzel, nicht bestimmt ist\n");
-  // The good file is in the table, and only it.
-  EXPECT_EQ(lineCount(run.out), 2U);
-  EXPECT_NE(run.out.find(exampleFile("sample.asc")), std::string::npos);
+  // The heading and every file in its place, those without fit with their reason.
+  std::istringstream lines(run.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 7U) << run.out;
+  EXPECT_EQ(rows[2].rfind(exampleFile("sample.asc"), 0), 0U);
+  EXPECT_NE(rows[2].find("  299.631"), std::string::npos);
+  EXPECT_EQ(rows[1].rfind(file("fehlt.asc"), 0), 0U);
+  EXPECT_NE(rows[1].find("  Fehler: Datei existiert nicht oder ist nicht lesbar"), std::string::npos);
+  EXPECT_NE(rows[5].find("  Fehler: Zeile 1: »x« ist keine Zahl"), std::string::npos);
+  // Nothing stands between a failed file's name and its reason.
+  EXPECT_EQ(rows[3].find_first_not_of(' ', file("eins.asc").size()), rows[3].find("Fehler: "))
+      << rows[3];
 }
 
 struct SettingCase {
@@ -94,7 +176,9 @@ TEST(FitProgram, SettingsThatDoNotFitAFileAreThatFilesFault) {
     const FitRun run = runTofspekFit(arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") + ": " + c.reason + "\n");
-    EXPECT_EQ(run.out, "");
+    // The heading and the file's row with its reason.
+    EXPECT_EQ(lineCount(run.out), 2U);
+    EXPECT_NE(run.out.find("Fehler: " + c.reason + "\n"), std::string::npos) << run.out;
   }
 }
 
@@ -193,6 +277,47 @@ TEST(FitProgram, ClassicNamesTheChannelThatIsNotFinite) {
   const FitRun run = runTofspekFit({"--method", "classic", file});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tofspek-fit: " + file + ": Kanal 300 enthält +INF, keine endliche Zahl\n");
+}
+
+// A file's words as the program reads them are what its user sees in an
+// editor: a fault names its line and the word as it stands there, whichever
+// method reads it.
+TEST(FitProgram, ReadingFaultsNameTheirLineAndWord) {
+  const std::string counts = readWholeFile(exampleFile("t700.asc"));
+  // Line 500 of the sample (CR LF line ends), replaced by word.
+  const auto withLine500 = [&counts](const std::string& word) {
+    std::size_t start = 0;
+    for (int line = 1; line < 500; ++line) {
+      start = counts.find('\n', start) + 1;
+    }
+    std::string changed = counts;
+    return changed.replace(start, counts.find('\r', start) - start, word);
+  };
+  const struct {
+    std::string word;
+    std::string reason;
+  } cases[] = {
+      {"12,5", "Zeile 500: »12,5« ist keine Zahl (das Dezimalzeichen ist der Punkt)"},
+      {"zwölf", "Zeile 500: »zwölf« ist keine Zahl"},
+      // Below the smallest single it would read as 0: no count is that.
+      {"1e-99999999999999999999",
+       "Zeile 500: »1e-99999999999999999999« ist kein Zählwert: nicht 0, aber kleiner als jede "
+       "darstellbare Zahl, sie würde als 0 gelesen"},
+  };
+  TemporaryDirectory directory;
+  const std::string file = (directory.path() / "fehler.asc").string();
+  for (const auto& c : cases) {
+    directory.write("fehler.asc", withLine500(c.word));
+    for (const char* method : {"poisson", "classic"}) {
+      SCOPED_TRACE(c.word + " " + method);
+      const FitRun run = runTofspekFit({"--method", method, file});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "tofspek-fit: " + file + ": " + c.reason + "\n");
+    }
+  }
+  // A true 0 is a count.
+  directory.write("fehler.asc", withLine500("0.000"));
+  EXPECT_EQ(runTofspekFit({file}).status, 0);
 }
 
 TEST(FitProgram, ProgressOnlyOnATerminal) {

@@ -88,19 +88,37 @@ TEST(TimeZero, GivenInSecondsItReplacesTheRuleForBothMethods) {
   EXPECT_LT(std::abs(firstRecord(classic).at("temperatur_k").get<double>() - kTemperature), 15.0);
 }
 
-TEST(TimeZero, TheRulesPlaceGivenInSecondsFitsAsTheRule) {
-  const Workspace defaults;
-  const std::string rulePlace =
-      formatScientific(62.5 * static_cast<double>(defaults.dwellTime), 8, false);
-  const FitRun rule = runTofspekFit({"-F", "json", exampleFile("sample.asc")});
-  const FitRun given =
-      runTofspekFit({"-F", "json", "--time-zero", rulePlace, exampleFile("sample.asc")});
-  ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_EQ(firstRecord(given).at("kanal0"), 62);
-  // The typed seconds are read in single precision: a few millionths of a
-  // channel apart, far below the interval.
-  EXPECT_NEAR(firstRecord(given).at("temperatur_k").get<double>(),
-              firstRecord(rule).at("temperatur_k").get<double>(), 1e-3);
+// The records' zeitnull_s is the time zero the fit used: typed back as
+// --time-zero, it fits the file alike, whether the rule placed it (the middle
+// of channel 62) or a free offset moved it.
+TEST(TimeZero, TheRecordsTimeZeroTypedBackFitsAlike) {
+  const std::string file = exampleFile("sample.asc");
+  const struct {
+    std::vector<std::string> offset;
+    bool atTheRulesPlace;
+  } cases[] = {{{}, true}, {{"--t0-offset", "free"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset.empty() ? "rule" : "free offset");
+    std::vector<std::string> arguments = {"-F", "json", file};
+    arguments.insert(arguments.end(), c.offset.begin(), c.offset.end());
+    const FitRun first = runTofspekFit(arguments);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const nlohmann::json record = firstRecord(first);
+    const double timeZero = record.at("zeitnull_s").get<double>();
+    if (c.atTheRulesPlace) {
+      EXPECT_NEAR(timeZero, 62.5 * static_cast<double>(Workspace{}.dwellTime), 1e-9);  // in ns
+    }
+    const FitRun given = runTofspekFit(
+        {"-F", "json", "--time-zero", formatScientific(timeZero, 8, false), file});
+    ASSERT_EQ(given.status, 0) << given.err;
+    const nlohmann::json again = firstRecord(given);
+    EXPECT_EQ(again.at("kanal0"), record.at("kanal0"));
+    // zeitnull_s has nanoseconds, the typed value single precision: both far
+    // below what moves the temperature by a hundredth of its interval.
+    EXPECT_NEAR(again.at("temperatur_k").get<double>(), record.at("temperatur_k").get<double>(),
+                0.01 * record.at("sigma_oben_k").get<double>());
+    EXPECT_NEAR(again.at("zeitnull_s").get<double>(), timeZero, 2e-9);
+  }
 }
 
 TEST(TimeZero, BeyondTheFileTheFileFailsWithItsReason) {

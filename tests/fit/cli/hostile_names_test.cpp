@@ -141,12 +141,14 @@ TEST_F(HostileNames, TableAndMessagesReachTheTerminalEscaped) {
             "tofspek-fit: fehlt\\x1B[2J.asc: Datei existiert nicht oder ist nicht lesbar "
             "(No such file or directory)\n");
   const std::vector<std::string> lines = linesOf(run.out);
-  ASSERT_EQ(lines.size(), hostileNames().size() + 1);  // one line each, the heading first
+  // One line each, the heading first, the missing file last with its reason.
+  ASSERT_EQ(lines.size(), hostileNames().size() + 2);
   for (std::size_t i = 0; i < hostileNames().size(); ++i) {
     const std::string shown = printableText(hostileNames()[i].name);
     EXPECT_EQ(lines[i + 1].substr(0, shown.size()), shown);
     EXPECT_EQ(recoveredBytes(shown), hostileNames()[i].name);
   }
+  EXPECT_EQ(lines.back().rfind("fehlt\\x1B[2J.asc ", 0), 0U) << lines.back();
 }
 
 TEST_F(HostileNames, PicturesAndPageAreWellFormed) {

@@ -124,12 +124,19 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
                 file("flach.asc") + ": kein Signal: der Fluss hebt sich nicht vom Untergrund ab\n" +
                 "tofspek-fit: " + file("kalt.asc") +
                 ": die Temperatur liegt außerhalb des Suchbereichs 1 K bis 100000 K\n");
+  // Each file has its row in its place; only the sample's holds numbers.
   std::istringstream lines(run.out);
-  std::string line;
-  std::getline(lines, line);
-  ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line.rfind(exampleFile("sample.asc") + "  poisson", 0), 0U) << line;
-  EXPECT_FALSE(std::getline(lines, line));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 9U) << run.out;
+  EXPECT_EQ(rows[5].rfind(exampleFile("sample.asc") + "  poisson    ", 0), 0U) << rows[5];
+  EXPECT_NE(rows[1].find("  Fehler: Kanal 100 enthält -3, einen negativen Wert"),
+            std::string::npos)
+      << rows[1];
+  EXPECT_NE(rows[8].find("  Fehler: die Temperatur liegt außerhalb"), std::string::npos)
+      << rows[8];
 }
 
 TEST(PoissonFit, AMillionEmptyChannelsEndQuickly) {
@@ -166,7 +173,11 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
             "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
             "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,"
             "t0_sigma_unten,t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,"
-            "kanaele,fit_kanaele,hinweis,fehler");
+            "kanaele,fit_kanaele,kt_mev,kt_mev_sigma_unten,kt_mev_sigma_oben,lambda_t_a,"
+            "lambda_t_a_sigma_unten,lambda_t_a_sigma_oben,geschwindigkeit_m_s,"
+            "geschwindigkeit_m_s_sigma_unten,geschwindigkeit_m_s_sigma_oben,mittlere_energie_mev,"
+            "mittlere_energie_mev_sigma_unten,mittlere_energie_mev_sigma_oben,flugstrecke_m,"
+            "chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,fehler");
   std::vector<std::string> fields;
   std::istringstream split(values);
   for (std::string field; std::getline(split, field, ',');) {

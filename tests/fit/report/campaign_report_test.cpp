@@ -95,6 +95,10 @@ TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
   EXPECT_NE(agreeing.find("Die Dateien stimmen im Rahmen ihrer Fehler überein."),
             std::string::npos);
   EXPECT_NE(agreeing.find(">300.000</td>"), std::string::npos);
+  // kT, lambda_T, v and 2kT at 300 K, as the CSV shows them.
+  EXPECT_NE(agreeing.find("<td class=\"n\">25.852</td><td class=\"n\">1.7788</td>"
+                          "<td class=\"n\">2223.9</td><td class=\"n\">51.704</td>"),
+            std::string::npos);
   // No offset was fitted: no column for it.
   EXPECT_EQ(agreeing.find("δt₀"), std::string::npos);
 

@@ -52,6 +52,8 @@ std::vector<FileOutcome> sampleOutcomes() {
   std::vector<FileOutcome> outcomes(4);
   outcomes[0].file = "examples/t300.asc";
   outcomes[0].classic = clean;
+  // As the options hold the defaults, in single precision.
+  outcomes[0].instrument = {.flightPath = 0.3F, .chopperFrequency = 200.0F, .dwellTime = 2.5e-6F};
   outcomes[1].file = "kalt.asc";
   outcomes[1].classic = edge;
   outcomes[2].file = "flach.asc";
@@ -61,21 +63,42 @@ std::vector<FileOutcome> sampleOutcomes() {
   return outcomes;
 }
 
-TEST(ResultOutput, TableAlignsTheFittedFiles) {
-  // Numbers right-aligned, texts left-aligned, chi² one column wide; the
-  // file that failed is not in the table.
-  EXPECT_EQ(formatResultTable(sampleOutcomes()),
-            "Datei                T [K]  -sigma [K]  +sigma [K]      chi²   FG  chi²/FG  "
-            "Untergrund        +-  Kanal0  Hinweis\n"
-            "examples/t300.asc  299.691       2.491       2.559   950.875  960   0.9905   "
-            "20.137255  4.476100      62\n"
-            "kalt.asc           250.000           ?           ?  1200.500  960   1.2505   "
-            "20.137255  4.476100      62  Minimum am unteren Rand; 2 Gitterpunkte ohne Modell\n"
-            "flach.asc          299.691       2.491           ?   950.875  960   0.9905   "
-            "20.137255  4.476100      62  chi² steigt nicht auf beiden Seiten um 1\n");
-  // Nothing fitted: no table at all, not a lone heading.
-  const std::vector<FileOutcome> failedOnly = {sampleOutcomes()[3]};
-  EXPECT_EQ(formatResultTable(failedOnly), "");
+FitOptions classicOptions() {
+  FitOptions options;
+  options.method = FitMethod::Classic;
+  return options;
+}
+
+TEST(ResultOutput, TableHasFixedColumnsSoThatRowsCanStream) {
+  // Numbers right-aligned, texts left-aligned, chi² one character wide; the
+  // widths do not depend on the other rows, so a heading printed first fits
+  // every row.
+  const std::string heading =
+      "Datei                         T [K]  -sigma [K]  +sigma [K]        chi²      FG   chi²/FG"
+      "   Untergrund         +-  Kanal0  Hinweis\n";
+  EXPECT_EQ(resultTableHeading(classicOptions()), heading);
+  EXPECT_EQ(formatResultTable(sampleOutcomes(), classicOptions()),
+            heading +
+                "examples/t300.asc           299.691       2.491       2.559     950.875     960"
+                "    0.9905    20.137255   4.476100      62\n"
+                "kalt.asc                    250.000           ?           ?    1200.500     960"
+                "    1.2505    20.137255   4.476100      62  Minimum am unteren Rand; 2 "
+                "Gitterpunkte ohne Modell\n"
+                "flach.asc                   299.691       2.491           ?     950.875     960"
+                "    0.9905    20.137255   4.476100      62  chi² steigt nicht auf beiden Seiten "
+                "um 1\n"
+                // The file without fit in its place: its name, no numbers, the
+                // reason where the notes begin, 123 characters in.
+                "a,\"b\".asc" +
+                std::string(123 - 9, ' ') + "Fehler: Datei existiert nicht\n");
+
+  // A name longer than its column is not cut: it pushes the rest of its own
+  // line to the right by what it is longer.
+  FileOutcome longName = sampleOutcomes()[0];
+  longName.file = "kampagne-2026/dezember/t300.asc";  // 31 characters, 7 more than the column
+  EXPECT_EQ(resultTableLine(longName, classicOptions()),
+            "kampagne-2026/dezember/t300.asc    299.691       2.491       2.559     950.875     960"
+            "    0.9905    20.137255   4.476100      62\n");
 }
 
 TEST(ResultOutput, CsvHasEveryFile) {
@@ -83,14 +106,22 @@ TEST(ResultOutput, CsvHasEveryFile) {
       formatResultCsv(sampleOutcomes()),
       "datei,temperatur_k,sigma_unten_k,sigma_oben_k,chi2,freiheitsgrade,chi2_pro_fg,untergrund,"
       "untergrund_streuung,kanal0,minimum,gitter_temperatur_k,chi2_gitter,kanaele,untergrund_von,"
-      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,hinweis,fehler\n"
+      "untergrund_bis,fit_kanaele,gitterpunkte_ohne_modell,kt_mev,kt_mev_sigma_unten,"
+      "kt_mev_sigma_oben,lambda_t_a,lambda_t_a_sigma_unten,lambda_t_a_sigma_oben,"
+      "geschwindigkeit_m_s,geschwindigkeit_m_s_sigma_unten,geschwindigkeit_m_s_sigma_oben,"
+      "mittlere_energie_mev,mittlere_energie_mev_sigma_unten,mittlere_energie_mev_sigma_oben,"
+      "flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,fehler\n"
       "examples/t300.asc,299.691,2.491,2.559,950.875,960,0.9905,20.137255,4.476100,62,innen,"
-      "300.000,951.250,1023,921,1023,961,0,,\n"
+      "300.000,951.250,1023,921,1023,961,0,25.826,0.215,0.221,1.7798,0.0075,0.0074,2222.8,9.3,"
+      "9.5,51.651,0.429,0.441,0.3,200,0.0000025,0.00015625,,\n"
       "kalt.asc,250.000,,,1200.500,960,1.2505,20.137255,4.476100,62,unterer_rand,250.000,"
-      "1200.500,1023,921,1023,961,2,Minimum am unteren Rand; 2 Gitterpunkte ohne Modell,\n"
+      "1200.500,1023,921,1023,961,2,21.543,,,1.9486,,,2030.2,,,43.087,,,,,,,Minimum am unteren "
+      "Rand; 2 Gitterpunkte ohne Modell,\n"
       "flach.asc,299.691,2.491,,950.875,960,0.9905,20.137255,4.476100,62,innen,300.000,951.250,"
-      "1023,921,1023,961,0,chi² steigt nicht auf beiden Seiten um 1,\n"
-      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,Datei existiert nicht\n");
+      "1023,921,1023,961,0,25.826,0.215,,1.7798,,0.0074,2222.8,9.3,,51.651,0.429,,,,,,"
+      "chi² steigt nicht auf beiden Seiten um 1,\n"
+      "\"a,\"\"b\"\".asc\",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht,"
+      "Datei existiert nicht\n");
 }
 
 TEST(ResultOutput, JsonHasEveryFile) {
@@ -119,6 +150,22 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": 1023,
     "fit_kanaele": 961,
     "gitterpunkte_ohne_modell": 2,
+    "kt_mev": 21.543,
+    "kt_mev_sigma_unten": null,
+    "kt_mev_sigma_oben": null,
+    "lambda_t_a": 1.9486,
+    "lambda_t_a_sigma_unten": null,
+    "lambda_t_a_sigma_oben": null,
+    "geschwindigkeit_m_s": 2030.2,
+    "geschwindigkeit_m_s_sigma_unten": null,
+    "geschwindigkeit_m_s_sigma_oben": null,
+    "mittlere_energie_mev": 43.087,
+    "mittlere_energie_mev_sigma_unten": null,
+    "mittlere_energie_mev_sigma_oben": null,
+    "flugstrecke_m": null,
+    "chopperfrequenz_hz": null,
+    "dwelltime_s": null,
+    "zeitnull_s": null,
     "hinweis": "Minimum am unteren Rand; 2 Gitterpunkte ohne Modell",
     "fehler": null
   },
@@ -141,7 +188,23 @@ TEST(ResultOutput, JsonHasEveryFile) {
     "untergrund_bis": null,
     "fit_kanaele": null,
     "gitterpunkte_ohne_modell": null,
-    "hinweis": null,
+    "kt_mev": null,
+    "kt_mev_sigma_unten": null,
+    "kt_mev_sigma_oben": null,
+    "lambda_t_a": null,
+    "lambda_t_a_sigma_unten": null,
+    "lambda_t_a_sigma_oben": null,
+    "geschwindigkeit_m_s": null,
+    "geschwindigkeit_m_s_sigma_unten": null,
+    "geschwindigkeit_m_s_sigma_oben": null,
+    "mittlere_energie_mev": null,
+    "mittlere_energie_mev_sigma_unten": null,
+    "mittlere_energie_mev_sigma_oben": null,
+    "flugstrecke_m": null,
+    "chopperfrequenz_hz": null,
+    "dwelltime_s": null,
+    "zeitnull_s": null,
+    "hinweis": "Datei existiert nicht",
     "fehler": "Datei existiert nicht"
   }
 ]
@@ -163,7 +226,7 @@ TEST(ResultOutput, EachJsonRecordIsTheRecordOfItsOutcome) {
   EXPECT_EQ(clean["temperatur_k"].get<double>(), 299.691);
   EXPECT_EQ(clean["untergrund_streuung"].get<double>(), 4.4761);
   EXPECT_TRUE(clean["kanal0"].is_number_integer());
-  EXPECT_NE(formatResultTable(outcomes, FitMethod::Classic).find("299.691"), std::string::npos);
+  EXPECT_NE(formatResultTable(outcomes, classicOptions()).find("299.691"), std::string::npos);
 }
 
 // Poisson fits: one component, two components whose colder one the counts
@@ -235,17 +298,54 @@ std::vector<FileOutcome> poissonOutcomes() {
   return outcomes;
 }
 
+// Every record names the instrument the file was fitted with and time zero
+// as the fit used it: the centre of channel zero 62 plus the offset, times
+// the dwell time.
+TEST(ResultOutput, RecordsCarryTheInstrumentAndTimeZero) {
+  const FileInstrument instrument{.flightPath = 0.3F, .chopperFrequency = 200.0F,
+                                  .dwellTime = 2.5e-6F};
+  std::vector<FileOutcome> outcomes = {sampleOutcomes()[0], poissonOutcomes()[0],
+                                       poissonOutcomes()[2]};
+  outcomes[1].instrument = instrument;
+  outcomes[1].poisson->result.values[kTimeOffset] = 0.5;
+  outcomes[2].instrument = instrument;
+  const struct {
+    FitMethod method;
+    double timeZero;  // 62.5 and 63 channels of 2.5 µs
+  } cases[] = {{FitMethod::Classic, 156.25e-6}, {FitMethod::Poisson, 157.5e-6}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const nlohmann::ordered_json record = resultRecordJson(outcomes[i], cases[i].method);
+    EXPECT_EQ(record.at("flugstrecke_m"), 0.3);
+    EXPECT_EQ(record.at("chopperfrequenz_hz"), 200.0);
+    EXPECT_EQ(record.at("dwelltime_s"), 2.5e-6);
+    EXPECT_EQ(record.at("zeitnull_s"), cases[i].timeZero);
+  }
+  // A file without fit has its settings, but no time zero of a fit.
+  const nlohmann::ordered_json failed = resultRecordJson(outcomes[2], FitMethod::Poisson);
+  EXPECT_EQ(failed.at("flugstrecke_m"), 0.3);
+  EXPECT_TRUE(failed.at("zeitnull_s").is_null());
+  EXPECT_NE(formatResultCsv(std::span(&outcomes[1], 1), FitMethod::Poisson)
+                .find(",0.3,200,0.0000025,0.0001575,"),
+            std::string::npos);
+}
+
 TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
   constexpr std::string_view kColumns =
       "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
       "untergrund,untergrund_sigma,steigung,steigung_sigma,t0_versatz_kanaele,t0_sigma_unten,"
-      "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele";
+      "t0_sigma_oben,devianz,freiheitsgrade,devianz_pro_fg,p_wert,kanal0,kanaele,fit_kanaele,"
+      "kt_mev,kt_mev_sigma_unten,kt_mev_sigma_oben,lambda_t_a,lambda_t_a_sigma_unten,"
+      "lambda_t_a_sigma_oben,geschwindigkeit_m_s,geschwindigkeit_m_s_sigma_unten,"
+      "geschwindigkeit_m_s_sigma_oben,mittlere_energie_mev,mittlere_energie_mev_sigma_unten,"
+      "mittlere_energie_mev_sigma_oben,flugstrecke_m,chopperfrequenz_hz,dwelltime_s,zeitnull_s";
   constexpr std::string_view kOne =
       "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
-      "0.9922,0.5625,62,1023,961";
+      "0.9922,0.5625,62,1023,961,25.852,0.129,0.140,1.7788,0.0048,0.0045,2223.9,5.6,6.0,51.704,"
+      "0.259,0.280,,,,";
   constexpr std::string_view kTwo =
       "zwei.asc,poisson,300.000,1.750,2.000,100000.0,400.0,10.0000,0.1250,,,,,,950.500,956,"
-      "0.9942,0.5625,62,1023,961";
+      "0.9942,0.5625,62,1023,961,25.852,0.151,0.172,1.7788,0.0059,0.0052,2223.9,6.5,7.4,51.704,"
+      "0.302,0.345,,,,";
   const struct {
     std::size_t components;  // as --components gives it
     std::string expected;
@@ -254,7 +354,8 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       // a fit of two.
       {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
               std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
-              "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+              "fehlt.asc,poisson" + std::string(36, ',') +
+              "Datei existiert nicht,Datei existiert nicht\n"},
       // With it: five columns per component before hinweis, in the model's
       // order; no interval for a component that is not detectable; the
       // header the same for a file that was not fitted.
@@ -265,7 +366,8 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
            std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
            ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
            "Komponente 2 nicht nachweisbar,\n" +
-           "fehlt.asc,poisson,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,Datei existiert nicht\n"},
+           "fehlt.asc,poisson" + std::string(46, ',') +
+           "Datei existiert nicht,Datei existiert nicht\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
@@ -367,7 +469,8 @@ TEST(ResultOutput, TheEpithermalTermInCsvAndJson) {
   const std::string csv = formatResultCsv(outcomes, FitMethod::Poisson, 1, true);
   const std::string kCommon =
       "t300.asc,poisson,300.000,1.500,1.625,100000.0,400.0,10.0000,0.1250,,,,,,950.500,958,"
-      "0.9922,0.5625,62,1023,961,1000.0,50.0,0.0500,";
+      "0.9922,0.5625,62,1023,961,25.852,0.129,0.140,1.7788,0.0048,0.0045,2223.9,5.6,6.0,"
+      "51.704,0.259,0.280,,,,,1000.0,50.0,0.0500,";
   // No sigma of a shape that is held or not determined, and the note that
   // points to the option that holds it.
   EXPECT_EQ(csv.substr(csv.find('\n') + 1),
@@ -398,6 +501,56 @@ TEST(ResultOutput, TheEpithermalTermInCsvAndJson) {
                    .at("form_bestimmt")
                    .get<bool>());
   EXPECT_FALSE(resultRecordJson(poissonOutcomes()[0], FitMethod::Poisson).contains("epithermal"));
+}
+
+TEST(ResultOutput, TheTableShowsTheDerivedQuantitiesWhenAsked) {
+  FitOptions options = classicOptions();
+  EXPECT_EQ(resultTableHeading(options).find("kT [meV]"), std::string::npos);
+  options.derivedInTable = true;
+  const std::string heading = resultTableHeading(options);
+  EXPECT_NE(heading.find("Kanal0   kT [meV]  lambda_T [Å]   v [m/s]  2kT [meV]  Hinweis"),
+            std::string::npos)
+      << heading;
+  // 299.691 K, as the CSV has them: the values alone, under their headings.
+  EXPECT_NE(resultTableLine(sampleOutcomes()[0], options)
+                .find("      62     25.826        1.7798    2222.8     51.651\n"),
+            std::string::npos);
+}
+
+TEST(ResultOutput, TableColumnsFollowTheOptions) {
+  // The slope and the offset of time zero only where the options fit them.
+  const struct {
+    BackgroundShape shape;
+    bool offsetFree;
+    bool slope;
+    bool offset;
+  } cases[] = {
+      {BackgroundShape::Flat, false, false, false},
+      {BackgroundShape::Linear, false, true, false},
+      {BackgroundShape::Flat, true, false, true},
+      {BackgroundShape::Linear, true, true, true},
+  };
+  for (const auto& c : cases) {
+    FitOptions options;
+    options.backgroundShape = c.shape;
+    options.timeOffsetFree = c.offsetFree;
+    const std::string heading = resultTableHeading(options);
+    EXPECT_EQ(heading.find("Steigung") != std::string::npos, c.slope) << heading;
+    EXPECT_EQ(heading.find("t0 [Kanäle]") != std::string::npos, c.offset) << heading;
+    EXPECT_EQ(heading.rfind("Datei", 0), 0U);
+    // The Poisson sample's row ends its cells under their headings, counted
+    // in characters on the screen ("Kanäle" has a letter of two bytes).
+    const auto column = [](const std::string& line, std::size_t bytes) {
+      return static_cast<std::size_t>(std::count_if(
+          line.begin(), line.begin() + static_cast<std::ptrdiff_t>(bytes),
+          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; }));
+    };
+    const std::string row = resultTableLine(poissonOutcomes()[0], options);
+    EXPECT_EQ(column(row, row.find("300.000") + 7), column(heading, heading.find("T [K]") + 5))
+        << row;
+    EXPECT_EQ(column(row, row.find("0.5625") + 6), column(heading, heading.find(" p ") + 2))
+        << row;
+  }
 }
 
 }  // namespace
