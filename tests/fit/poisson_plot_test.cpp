@@ -13,7 +13,8 @@ namespace {
 
 // A spectrum of 300 fitted channels whose flux is the terms given (each the
 // same shape, scaled), on a background of 5 per channel.
-std::string pictureWithTerms(const std::vector<double>& scales) {
+std::string pictureWithTerms(const std::vector<double>& scales,
+                             SpectrumAxisKind axis = SpectrumAxisKind::Channel) {
   constexpr std::size_t kFitted = 300;
   constexpr std::int32_t kChannelZero = 20;
   std::vector<FittedTerm> terms;
@@ -52,6 +53,9 @@ std::string pictureWithTerms(const std::vector<double>& scales) {
   input.curveTemperatures = temperatures;
   input.curveDeviance = deviance;
   input.fit = &fit;
+  input.axis = axis;
+  input.dwellTime = 2.5e-6;
+  input.flightPath = 0.3;
   return renderPoissonPlot(input);
 }
 
@@ -87,6 +91,26 @@ TEST(PoissonPlot, DrawsAndNamesEachFluxTermOnlyWhenThereAreSeveral) {
   // The legend's box holds every line.
   EXPECT_NE(pictureWithTerms({100.0}).find(R"(height="88.00")"), std::string::npos);
   EXPECT_NE(pictureWithTerms({100.0, 30.0}).find(R"(height="128.00")"), std::string::npos);
+}
+
+TEST(PoissonPlot, ChannelsBeforeTimeZeroHaveNoWavelengthOrEnergy) {
+  const struct {
+    SpectrumAxisKind axis;
+    const char* title;
+    bool beforeCutDrawn;
+  } cases[] = {
+      {SpectrumAxisKind::Channel, ">Kanal (wie gelesen)<", true},
+      {SpectrumAxisKind::Time, ">Flugzeit (µs)<", true},
+      {SpectrumAxisKind::Wavelength, ">Wellenlänge (Å)<", false},
+      {SpectrumAxisKind::Energy, ">Energie (meV, logarithmisch)<", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string picture = pictureWithTerms({100.0}, c.axis);
+    EXPECT_EQ(occurrences(picture, c.title), 1U);
+    EXPECT_EQ(occurrences(picture, ">vor dem Kanal 0, nicht gefittet<"), c.beforeCutDrawn ? 1U : 0U);
+    EXPECT_EQ(occurrences(picture, "stroke=\"#9e9e9e\""), c.beforeCutDrawn ? 1U : 0U);  // the dots
+  }
 }
 
 }  // namespace

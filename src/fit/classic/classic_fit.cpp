@@ -131,9 +131,9 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
     plot.errors = prepared.spectrum.errors;
     plot.model = model;
     plot.fitEndChannel = fit.fitEndChannel;
-    if (options.timeAxis) {
-      plot.dwellTime = options.dwellTime;
-    }
+    plot.axis = options.spectrumAxis;
+    plot.dwellTime = options.dwellTime;
+    plot.flightPath = options.flightPath;
     plot.temperatures = fit.temperatures;
     plot.chiSquare = fit.chiSquare;
     plot.minimum = fit.minimum;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
-#include "fit/flight_time.h"
 #include "fit/shown_channels.h"
 #include "svg/plot_axis.h"
 #include "svg/plot_legend.h"
@@ -29,12 +28,16 @@ constexpr double kPageHeight = kClassicPlotHeight;
 // only as many marks as the panel's width can show (a long spectrum would
 // otherwise make a picture of megabytes).
 void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const ClassicPlotInput& input,
-                             std::int32_t shown, double xPerChannel) {
+                             std::int32_t shown, const SpectrumAxis& axis) {
   std::vector<PlotMark> marks;
   std::vector<Point> modelLine;
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    const double x = panel.pageX(i * xPerChannel);
+    const double position = axis.position(i);
+    if (!std::isfinite(position)) {
+      continue;
+    }
+    const double x = panel.pageX(position);
     const double count = input.counts[index];
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
@@ -55,25 +58,31 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const Classic
 
 void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   const std::int32_t shown = shownChannels(input.model.subspan(1), input.fitEndChannel);
-  const bool timeAxis = input.dwellTime.has_value();
-  const double xPerChannel = timeAxis ? *input.dwellTime * kMicrosecondsPerSecond : 1.0;
+  const SpectrumAxis axis{.kind = input.axis,
+                          .zeroChannel = 0.0,
+                          .dwellTime = input.dwellTime,
+                          .flightPath = input.flightPath};
 
   Extent xs;
   Extent ys;
   ys.include(0.0);
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    xs.include(i * xPerChannel);
+    xs.include(axis.position(i));
     ys.include(input.counts[index] - input.errors[index]);
     ys.include(input.counts[index] + input.errors[index]);
     ys.include(input.model[index]);
   }
-  xs.include(0.0);
-  Panel panel{95, 80, 870, 440, roundAxis(xs.low, xs.high, 10), roundAxis(ys.low, ys.high, 6)};
-  drawFrame(svg, panel, timeAxis ? "Flugzeit (µs)" : "Kanal", "normierte Zählrate (pro Kanal)");
+  // Channels and flight times start from 0, where the flight begins.
+  if (input.axis == SpectrumAxisKind::Channel || input.axis == SpectrumAxisKind::Time) {
+    xs.include(0.0);
+  }
+  Panel panel{95, 80, 870, 440, axis.scale(xs.low, xs.high, 10), roundAxis(ys.low, ys.high, 6)};
+  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y, labelExponent(panel.y)),
+            axis.title("Kanal"), ValueAxis{false, panel.y}.title("normierte Zählrate (pro Kanal)"));
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  drawMeasurementAndModel(svg, panel, input, shown, xPerChannel);
+  drawMeasurementAndModel(svg, panel, input, shown, axis);
   svg.endGroup();
 
   const LegendEntry legend[] = {
@@ -84,12 +93,12 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   drawLegend(svg, panel, {.width = 250, .height = 52, .lineSpacing = 21}, legend);
 
   // The caption speaks in the units of the axis below it.
-  const std::string caption = timeAxis
-                                  ? "Flugzeit bis " + formatFixed(shown * xPerChannel, 1) +
-                                        " µs gezeigt, gefittet bis " +
-                                        formatFixed(input.fitEndChannel * xPerChannel, 1) + " µs"
-                                  : "Kanäle 1 bis " + formatInteger(shown) + " von " +
-                                        formatInteger(input.fitEndChannel) + " gefitteten gezeigt";
+  const std::string caption =
+      input.axis == SpectrumAxisKind::Channel
+          ? "Kanäle 1 bis " + formatInteger(shown) + " von " + formatInteger(input.fitEndChannel) +
+                " gefitteten gezeigt"
+          : axis.quantity() + " " + axis.reach(shown) + " gezeigt, gefittet " +
+                axis.reach(input.fitEndChannel);
   svg.text(panel.left, panel.top - 10, caption, "start", R"(fill="#555" font-size="12")");
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "fit/classic/chi_square_minimum.h"
+#include "fit/spectrum_axis.h"
 
 // What the picture of one classic fit shows.
 struct ClassicPlotInput {
@@ -15,9 +15,10 @@ struct ClassicPlotInput {
   std::span<const float> errors;   // its errors, same indexing
   std::span<const float> model;    // model at the fitted temperature, same indexing
   std::int32_t fitEndChannel = 0;  // last fitted channel; the three spans hold at least this + 1
-  // Given: the spectrum's axis is the time of flight in microseconds
-  // (channel i at i * dwellTime, as the model places it); otherwise channels.
-  std::optional<double> dwellTime;
+  // The spectrum's axis; channel i flew i * dwellTime, as the model places it.
+  SpectrumAxisKind axis = SpectrumAxisKind::Channel;
+  double dwellTime = 0.0;           // seconds per channel
+  double flightPath = 0.0;          // metres
   std::span<const float> temperatures;  // scan grid, kelvin, strictly increasing
   std::span<const float> chiSquare;     // chi-square at each grid temperature
   ChiSquareMinimum minimum;             // found on that curve

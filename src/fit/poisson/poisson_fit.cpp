@@ -162,9 +162,9 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     plot.means = means;
     const std::vector<FittedTerm> fluxTerms = fittedFluxTerms(data, fit.result);
     plot.fluxTerms = fluxTerms;
-    if (options.timeAxis) {
-      plot.dwellTime = options.dwellTime;
-    }
+    plot.axis = options.spectrumAxis;
+    plot.dwellTime = options.dwellTime;
+    plot.flightPath = options.flightPath;
     plot.curveTemperatures = temperatures;
     plot.curveDeviance = curve;
     plot.fit = &fit.result;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "fit/flight_time.h"
 #include "fit/shown_channels.h"
 #include "likelihood/poisson_deviance.h"
 #include "svg/plot_legend.h"
@@ -31,15 +31,16 @@ constexpr std::string_view kTermLineStyle = R"(stroke-width="1.4" stroke-dasharr
 constexpr double kLegendLineSpacing = 20.0;
 constexpr double kLegendMargin = 8.0;  // the box below its last line
 
-struct SpectrumAxis {
-  bool time;
-  double dwellMicroseconds;
-  double zero;  // channel of time zero: channelZero + timeOffset
-
-  double at(double channel) const { return time ? (channel - zero) * dwellMicroseconds : channel; }
-};
-
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
+
+// The spectrum axis over the channels first .. last that have a place on it.
+AxisScale shownScale(const SpectrumAxis& axis, std::int32_t first, std::int32_t last) {
+  Extent positions;
+  for (std::int32_t j = first; j <= last; ++j) {
+    positions.include(axis.position(j));
+  }
+  return axis.scale(positions.low, positions.high, 10);
+}
 
 // The sum of the flux terms in each fitted channel.
 std::vector<double> totalFlux(const PoissonPlotInput& input) {
@@ -66,14 +67,10 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   for (std::int32_t k = 1; k <= shown; ++k) {
     ys.include(input.means[static_cast<std::size_t>(k - 1)]);
   }
-  Panel panel{95,
-              95,
-              870,
-              420,
-              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
-              roundAxis(ys.low, ys.high, 6)};
+  Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), roundAxis(ys.low, ys.high, 6)};
   // The residual panel below shares this axis and carries its title.
-  drawFrame(svg, panel, "", "Zählwert pro Kanal");
+  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y, labelExponent(panel.y)), "",
+            ValueAxis{false, panel.y}.title("Zählwert pro Kanal"));
 
   // Only as many marks as the panel's width can show: a long spectrum
   // would otherwise make a picture of megabytes.
@@ -81,16 +78,18 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   std::vector<Point> beforeCut;
   for (std::int32_t j = 0; j <= input.channelZero; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
-    if (std::isfinite(count)) {
-      beforeCut.emplace_back(panel.pageX(axis.at(j)), panel.pageY(count));
+    if (std::isfinite(count) && std::isfinite(axis.position(j))) {
+      beforeCut.emplace_back(panel.pageX(axis.position(j)), panel.pageY(count));
     }
   }
   std::vector<PlotMark> marks;
   for (std::int32_t j = input.channelZero + 1; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double error = std::sqrt(count);
-    marks.push_back({panel.pageX(axis.at(j)), panel.pageY(count), panel.pageY(count + error),
-                     panel.pageY(count - error)});
+    if (std::isfinite(axis.position(j))) {
+      marks.push_back({panel.pageX(axis.position(j)), panel.pageY(count),
+                       panel.pageY(count + error), panel.pageY(count - error)});
+    }
   }
   const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
   svg.segments(fittedMarks.bars, colourStyle("stroke", kMeasurementColour,
@@ -101,7 +100,11 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   std::vector<Point> background;
   for (std::int32_t k = 1; k <= shown; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
-    const double x = panel.pageX(axis.at(input.channelZero + k));
+    const double position = axis.position(input.channelZero + k);
+    if (!std::isfinite(position)) {
+      continue;
+    }
+    const double x = panel.pageX(position);
     model.emplace_back(x, panel.pageY(input.means[index]));
     background.emplace_back(x, panel.pageY(input.means[index] - flux[index]));
   }
@@ -111,8 +114,11 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
     std::vector<Point> term;
     for (std::int32_t k = 1; k <= shown; ++k) {
-      term.emplace_back(panel.pageX(axis.at(input.channelZero + k)),
-                        panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+      const double position = axis.position(input.channelZero + k);
+      if (std::isfinite(position)) {
+        term.emplace_back(panel.pageX(position),
+                          panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+      }
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
                  colourStyle("stroke", kTermColours[t % std::size(kTermColours)],
@@ -123,12 +129,16 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   svg.endGroup();
 
   std::vector<LegendEntry> legend = {
-      {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"},
-      {LegendEntry::Mark::Dot, kBeforeCutColour, "vor dem Kanal 0, nicht gefittet"},
-      {LegendEntry::Mark::Line, kModelColour,
-       "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle},
-      {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle},
-  };
+      {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"}};
+  // Before time zero there is no wavelength or energy to draw them at.
+  if (!beforeCut.empty()) {
+    legend.push_back(
+        {LegendEntry::Mark::Dot, kBeforeCutColour, "vor dem Kanal 0, nicht gefittet"});
+  }
+  legend.push_back({LegendEntry::Mark::Line, kModelColour,
+                    "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle});
+  legend.push_back(
+      {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle});
   for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
     legend.push_back({LegendEntry::Mark::Line, kTermColours[t % std::size(kTermColours)],
                       "davon " + input.fluxTerms[t].name, kTermLineStyle});
@@ -144,8 +154,9 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   const std::string fitted = "gefittet: Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
                              formatInteger(input.channelZero + input.fitEndChannel);
   const std::string caption =
-      axis.time ? "Flugzeit bis " + compact(axis.at(lastChannel), 1) + " µs gezeigt, " + fitted
-                : "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted;
+      axis.kind == SpectrumAxisKind::Channel
+          ? "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted
+          : axis.quantity() + " " + axis.reach(lastChannel) + " gezeigt, " + fitted;
   svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
 }
 
@@ -164,13 +175,9 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
     }
   }
   const std::int32_t lastChannel = input.channelZero + shown;
-  Panel panel{95,
-              470,
-              870,
-              575,
-              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
-              roundAxis(-largest, largest, 4)};
-  drawFrame(svg, panel, axis.time ? "Flugzeit (µs)" : "Kanal (wie gelesen)", "Residuum");
+  Panel panel{95, 470, 870, 575, shownScale(axis, 0, lastChannel), roundAxis(-largest, largest, 4)};
+  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y), axis.title("Kanal (wie gelesen)"),
+            "Residuum");
   svg.text(panel.left, panel.top - 8,
            "Devianz-Residuen der gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des Devianzbeitrags",
            "start", kCaptionStyle);
@@ -183,10 +190,10 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
   std::vector<VerticalBar> sticks;
   for (std::int32_t k = 1; k <= shown; ++k) {
     const double residual = residuals[static_cast<std::size_t>(k - 1)];
-    if (std::isfinite(residual)) {
+    const double position = axis.position(input.channelZero + k);
+    if (std::isfinite(residual) && std::isfinite(position)) {
       const double end = panel.pageY(residual);
-      sticks.push_back(
-          {panel.pageX(axis.at(input.channelZero + k)), std::min(zero, end), std::max(zero, end)});
+      sticks.push_back({panel.pageX(position), std::min(zero, end), std::max(zero, end)});
     }
   }
   svg.segments(visibleBars(sticks, kPageColumnWidth),
@@ -275,9 +282,10 @@ std::string renderPoissonPlot(const PoissonPlotInput& input) {
   svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
   const std::vector<double> flux = totalFlux(input);
   const std::int32_t shown = shownChannels(std::span<const double>(flux), input.fitEndChannel);
-  const SpectrumAxis axis{input.dwellTime.has_value(),
-                          input.dwellTime.value_or(0.0) * kMicrosecondsPerSecond,
-                          input.channelZero + fit.values[kTimeOffset]};
+  const SpectrumAxis axis{.kind = input.axis,
+                          .zeroChannel = input.channelZero + fit.values[kTimeOffset],
+                          .dwellTime = input.dwellTime,
+                          .flightPath = input.flightPath};
   drawSpectrum(svg, input, axis, flux, shown);
   drawResiduals(svg, input, axis, shown);
   drawProfile(svg, input);

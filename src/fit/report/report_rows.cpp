@@ -72,6 +72,20 @@ ReportSetting temperatureSetting(const FitOptions& options) {
                                  (options.gridGiven ? "; Kurve im Bild auf " + gridText : "")};
 }
 
+std::string pictureSetting(const FitOptions& options) {
+  switch (options.spectrumAxis) {
+    case SpectrumAxisKind::Channel:
+      break;
+    case SpectrumAxisKind::Time:
+      return "Spektrum über der Flugzeit";
+    case SpectrumAxisKind::Wavelength:
+      return "Spektrum über der Wellenlänge";
+    case SpectrumAxisKind::Energy:
+      return "Spektrum über der Energie (logarithmisch)";
+  }
+  return "Spektrum über den Kanälen";
+}
+
 ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.temperature = fit.temperature;
   row.sigmaBelow = distanceTo(fit.temperatureInterval.lower, fit.temperature);
@@ -140,7 +154,7 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
       {"Letzter Fitkanal", options.fitEndChannel ? formatInteger(*options.fitEndChannel)
                                                  : "der letzte aufbereitete Kanal"},
       temperatureSetting(options),
-      {"Bilder", options.timeAxis ? "Spektrum über der Flugzeit" : "Spektrum über den Kanälen"},
+      {"Bilder", pictureSetting(options)},
   };
   if (options.tableDirectory) {
     settings.push_back({"Tabellen (-o)", printableText(*options.tableDirectory)});
