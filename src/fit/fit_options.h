@@ -45,6 +45,7 @@ struct FitOptions {
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn
   std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written
   SpectrumAxisKind spectrumAxis = SpectrumAxisKind::Channel;  // the pictures' spectrum axis
+  bool logarithmicCounts = false;  // the pictures' counts on a logarithmic axis
   unsigned jobs = 0;                           // files at once; 0: one per core
 
   // The temperature grid of the classic scan and of the Poisson method's curve.

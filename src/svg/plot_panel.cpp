@@ -40,6 +40,9 @@ std::vector<AxisTick> ValueAxis::ticks() const {
 
 std::string ValueAxis::title(std::string_view name) const {
   std::string full(name);
+  if (decades) {
+    full += ", logarithmisch";
+  }
   const int exponent = decades ? 0 : labelExponent(scale);
   if (exponent != 0) {
     full += " (in " + powerOfTen(exponent) + ")";

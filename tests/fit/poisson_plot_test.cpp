@@ -14,7 +14,8 @@ namespace {
 // A spectrum of 300 fitted channels whose flux is the terms given (each the
 // same shape, scaled), on a background of 5 per channel.
 std::string pictureWithTerms(const std::vector<double>& scales,
-                             SpectrumAxisKind axis = SpectrumAxisKind::Channel) {
+                             SpectrumAxisKind axis = SpectrumAxisKind::Channel,
+                             bool logarithmicCounts = false) {
   constexpr std::size_t kFitted = 300;
   constexpr std::int32_t kChannelZero = 20;
   std::vector<FittedTerm> terms;
@@ -32,7 +33,9 @@ std::string pictureWithTerms(const std::vector<double>& scales,
       means[k] += term.means[k];
     }
   }
+  // Channel 0 counted nothing: a logarithmic axis puts it on its floor.
   std::vector<double> counts(static_cast<std::size_t>(kChannelZero) + 1, 3.0);
+  counts[0] = 0.0;
   for (const double mean : means) {
     counts.push_back(std::round(mean));
   }
@@ -56,6 +59,7 @@ std::string pictureWithTerms(const std::vector<double>& scales,
   input.axis = axis;
   input.dwellTime = 2.5e-6;
   input.flightPath = 0.3;
+  input.logarithmicCounts = logarithmicCounts;
   return renderPoissonPlot(input);
 }
 
@@ -110,6 +114,27 @@ TEST(PoissonPlot, ChannelsBeforeTimeZeroHaveNoWavelengthOrEnergy) {
     EXPECT_EQ(occurrences(picture, c.title), 1U);
     EXPECT_EQ(occurrences(picture, ">vor dem Kanal 0, nicht gefittet<"), c.beforeCutDrawn ? 1U : 0U);
     EXPECT_EQ(occurrences(picture, "stroke=\"#9e9e9e\""), c.beforeCutDrawn ? 1U : 0U);  // the dots
+  }
+}
+
+TEST(PoissonPlot, LogarithmicCountsInDecadesWithZeroOnTheFloor) {
+  const std::string linear = pictureWithTerms({100.0});
+  const std::string logarithmic = pictureWithTerms({100.0}, SpectrumAxisKind::Channel, true);
+  EXPECT_NE(linear.find(">Zählwert pro Kanal<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(">Zählwert pro Kanal, logarithmisch<"), std::string::npos);
+  // Counts 0 .. 67: decades from 1 (below the smallest count above 0, 3) at
+  // the panel's bottom (y 420, its label 4 lower) to 100 at its top (y 95),
+  // with 2 and 5 between them on so short an axis.
+  const std::string label = R"(<text x="87.00" y=")";
+  const std::string style = R"(" text-anchor="end" fill="#333" font-size="12">)";
+  EXPECT_NE(logarithmic.find(label + "424.00" + style + "1<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(label + "99.00" + style + "100<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(style + "5<"), std::string::npos);
+  EXPECT_EQ(linear.find(style + "5<"), std::string::npos);
+  // The zero of channel 0 lies on the floor, the panel's bottom at y = 420:
+  // its dot, a stroke of length 0, is there as it is on the linear axis.
+  for (const std::string* picture : {&linear, &logarithmic}) {
+    EXPECT_NE(picture->find("M95.00 420.00L95.00 420.00"), std::string::npos);
   }
 }
 

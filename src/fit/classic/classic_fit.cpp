@@ -134,6 +134,7 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
     plot.axis = options.spectrumAxis;
     plot.dwellTime = options.dwellTime;
     plot.flightPath = options.flightPath;
+    plot.logarithmicCounts = options.logarithmicCounts;
     plot.temperatures = fit.temperatures;
     plot.chiSquare = fit.chiSquare;
     plot.minimum = fit.minimum;

@@ -21,6 +21,10 @@ namespace {
 
 constexpr double kPageWidth = kClassicPlotWidth;
 constexpr double kPageHeight = kClassicPlotHeight;
+// A logarithmic axis of the normalised rates reaches this far below its top:
+// the noise of the background subtracted lies some four decades below the
+// peak, values nearer 0 only on the floor.
+constexpr int kMostRateDecades = 5;
 
 // ---- Upper panel: spectrum and model -------------------------------------------
 
@@ -28,7 +32,8 @@ constexpr double kPageHeight = kClassicPlotHeight;
 // only as many marks as the panel's width can show (a long spectrum would
 // otherwise make a picture of megabytes).
 void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const ClassicPlotInput& input,
-                             std::int32_t shown, const SpectrumAxis& axis) {
+                             std::int32_t shown, const SpectrumAxis& axis, const ValueAxis& rates) {
+  const auto pageY = [&](double rate) { return panel.pageY(rates.position(rate)); };
   std::vector<PlotMark> marks;
   std::vector<Point> modelLine;
   for (std::int32_t i = 1; i <= shown; ++i) {
@@ -42,10 +47,10 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const Classic
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
       marks.push_back(
-          {x, panel.pageY(count), panel.pageY(count + error), panel.pageY(count - error)});
+          {x, pageY(count), pageY(count + error), pageY(count - error)});
     }
     if (std::isfinite(input.model[index])) {
-      modelLine.emplace_back(x, panel.pageY(input.model[index]));
+      modelLine.emplace_back(x, pageY(input.model[index]));
     }
   }
   const VisibleMarks visible = visibleMarks(marks, kPageColumnWidth);
@@ -64,25 +69,26 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
                           .flightPath = input.flightPath};
 
   Extent xs;
-  Extent ys;
-  ys.include(0.0);
+  std::vector<double> values;
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
     xs.include(axis.position(i));
-    ys.include(input.counts[index] - input.errors[index]);
-    ys.include(input.counts[index] + input.errors[index]);
-    ys.include(input.model[index]);
+    values.push_back(input.counts[index]);
+    values.push_back(input.counts[index] - input.errors[index]);
+    values.push_back(input.counts[index] + input.errors[index]);
+    values.push_back(input.model[index]);
   }
   // Channels and flight times start from 0, where the flight begins.
   if (input.axis == SpectrumAxisKind::Channel || input.axis == SpectrumAxisKind::Time) {
     xs.include(0.0);
   }
-  Panel panel{95, 80, 870, 440, axis.scale(xs.low, xs.high, 10), roundAxis(ys.low, ys.high, 6)};
-  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y, labelExponent(panel.y)),
-            axis.title("Kanal"), ValueAxis{false, panel.y}.title("normierte Zählrate (pro Kanal)"));
+  const ValueAxis rates = valueAxis(values, input.logarithmicCounts, 6, kMostRateDecades);
+  Panel panel{95, 80, 870, 440, axis.scale(xs.low, xs.high, 10), rates.scale};
+  drawFrame(svg, panel, axis.ticks(panel.x), rates.ticks(), axis.title("Kanal"),
+            rates.title("normierte Zählrate (pro Kanal)"));
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  drawMeasurementAndModel(svg, panel, input, shown, axis);
+  drawMeasurementAndModel(svg, panel, input, shown, axis, rates);
   svg.endGroup();
 
   const LegendEntry legend[] = {

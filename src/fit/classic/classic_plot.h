@@ -19,6 +19,9 @@ struct ClassicPlotInput {
   SpectrumAxisKind axis = SpectrumAxisKind::Channel;
   double dwellTime = 0.0;           // seconds per channel
   double flightPath = 0.0;          // metres
+  // The spectrum on a logarithmic axis, values of 0 and below (the
+  // background subtracted leaves many) on its floor.
+  bool logarithmicCounts = false;
   std::span<const float> temperatures;  // scan grid, kelvin, strictly increasing
   std::span<const float> chiSquare;     // chi-square at each grid temperature
   ChiSquareMinimum minimum;             // found on that curve

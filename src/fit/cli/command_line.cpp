@@ -169,6 +169,9 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "werden immer die Zählwerte pro Kanal")
       ->option_text("ACHSE");
   app.add_flag("-t,--time-axis", texts.timeAxis, "wie --axis time");
+  app.add_flag("--log", options.logarithmicCounts,
+               "im Bild die Zählwerte auf logarithmischer Achse\n"
+               "(Werte ab 0 abwärts auf ihrem unteren Rand)");
   app.add_option("-j,--jobs", texts.jobs,
                  "so viele Dateien gleichzeitig bearbeiten\n"
                  "(Vorgabe: eine je Prozessorkern)")

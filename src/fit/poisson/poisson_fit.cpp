@@ -165,6 +165,7 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     plot.axis = options.spectrumAxis;
     plot.dwellTime = options.dwellTime;
     plot.flightPath = options.flightPath;
+    plot.logarithmicCounts = options.logarithmicCounts;
     plot.curveTemperatures = temperatures;
     plot.curveDeviance = curve;
     plot.fit = &fit.result;

@@ -30,6 +30,10 @@ constexpr std::string_view kTermColours[] = {"#2e7d32", "#ef6c00", "#6a1b9a", "#
 constexpr std::string_view kTermLineStyle = R"(stroke-width="1.4" stroke-dasharray="2,3")";
 constexpr double kLegendLineSpacing = 20.0;
 constexpr double kLegendMargin = 8.0;  // the box below its last line
+// A logarithmic counts axis reaches this far below its top: far enough for a
+// background of 0.1 under a peak of 10^5, not so far that a single fitted
+// mean near 0 squeezes everything into the top.
+constexpr int kMostCountDecades = 6;
 
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
 
@@ -58,19 +62,20 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   const LikelihoodFit& fit = *input.fit;
   const bool termsDrawn = input.fluxTerms.size() > 1;
   const std::int32_t lastChannel = input.channelZero + shown;
-  Extent ys;
-  ys.include(0.0);
+  std::vector<double> values;
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
-    ys.include(count + (count > 0.0 ? std::sqrt(count) : 0.0));
+    values.push_back(count);
+    values.push_back(count + (count > 0.0 ? std::sqrt(count) : 0.0));
   }
   for (std::int32_t k = 1; k <= shown; ++k) {
-    ys.include(input.means[static_cast<std::size_t>(k - 1)]);
+    values.push_back(input.means[static_cast<std::size_t>(k - 1)]);
   }
-  Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), roundAxis(ys.low, ys.high, 6)};
+  const ValueAxis counts = valueAxis(values, input.logarithmicCounts, 6, kMostCountDecades);
+  Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale};
+  const auto pageY = [&](double count) { return panel.pageY(counts.position(count)); };
   // The residual panel below shares this axis and carries its title.
-  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y, labelExponent(panel.y)), "",
-            ValueAxis{false, panel.y}.title("Zählwert pro Kanal"));
+  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), "", counts.title("Zählwert pro Kanal"));
 
   // Only as many marks as the panel's width can show: a long spectrum
   // would otherwise make a picture of megabytes.
@@ -79,7 +84,7 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   for (std::int32_t j = 0; j <= input.channelZero; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     if (std::isfinite(count) && std::isfinite(axis.position(j))) {
-      beforeCut.emplace_back(panel.pageX(axis.position(j)), panel.pageY(count));
+      beforeCut.emplace_back(panel.pageX(axis.position(j)), pageY(count));
     }
   }
   std::vector<PlotMark> marks;
@@ -87,8 +92,8 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double error = std::sqrt(count);
     if (std::isfinite(axis.position(j))) {
-      marks.push_back({panel.pageX(axis.position(j)), panel.pageY(count),
-                       panel.pageY(count + error), panel.pageY(count - error)});
+      marks.push_back({panel.pageX(axis.position(j)), pageY(count),
+                       pageY(count + error), pageY(count - error)});
     }
   }
   const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
@@ -105,8 +110,8 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
       continue;
     }
     const double x = panel.pageX(position);
-    model.emplace_back(x, panel.pageY(input.means[index]));
-    background.emplace_back(x, panel.pageY(input.means[index] - flux[index]));
+    model.emplace_back(x, pageY(input.means[index]));
+    background.emplace_back(x, pageY(input.means[index] - flux[index]));
   }
   svg.polyline(visiblePolyline(background, kPageColumnWidth),
                colourStyle("stroke", kBackgroundColour,
@@ -117,7 +122,7 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
       const double position = axis.position(input.channelZero + k);
       if (std::isfinite(position)) {
         term.emplace_back(panel.pageX(position),
-                          panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+                          pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
       }
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),

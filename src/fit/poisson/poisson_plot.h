@@ -26,6 +26,8 @@ struct PoissonPlotInput {
   SpectrumAxisKind axis = SpectrumAxisKind::Channel;
   double dwellTime = 0.0;           // seconds per channel
   double flightPath = 0.0;          // metres
+  // The counts on a logarithmic axis, those of 0 on its floor.
+  bool logarithmicCounts = false;
   std::span<const double> curveTemperatures;  // kelvin, increasing
   std::span<const double> curveDeviance;      // profile deviance at each
   const LikelihoodFit* fit = nullptr;         // status Ok

@@ -72,8 +72,8 @@ ReportSetting temperatureSetting(const FitOptions& options) {
                                  (options.gridGiven ? "; Kurve im Bild auf " + gridText : "")};
 }
 
-std::string pictureSetting(const FitOptions& options) {
-  switch (options.spectrumAxis) {
+std::string spectrumAxisSetting(SpectrumAxisKind axis) {
+  switch (axis) {
     case SpectrumAxisKind::Channel:
       break;
     case SpectrumAxisKind::Time:
@@ -84,6 +84,11 @@ std::string pictureSetting(const FitOptions& options) {
       return "Spektrum über der Energie (logarithmisch)";
   }
   return "Spektrum über den Kanälen";
+}
+
+std::string pictureSetting(const FitOptions& options) {
+  return spectrumAxisSetting(options.spectrumAxis) +
+         (options.logarithmicCounts ? ", Zählwerte logarithmisch" : "");
 }
 
 ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {

@@ -34,6 +34,7 @@ TEST(FitOptions, DefaultsAreThoseOfTheInteractiveProgram) {
   EXPECT_FALSE(options.tableDirectory);
   EXPECT_FALSE(options.plotDirectory);
   EXPECT_EQ(options.spectrumAxis, SpectrumAxisKind::Channel);
+  EXPECT_FALSE(options.logarithmicCounts);
   EXPECT_EQ(options.jobs, 0U);
   EXPECT_EQ(options.method, FitMethod::Poisson);
   EXPECT_EQ(options.backgroundShape, BackgroundShape::Flat);
@@ -49,7 +50,7 @@ TEST(FitOptions, EveryOptionReachesItsField) {
                                           "-e",         "400",      "-g",
                                           "100:0.5:50", "--format", "json",
                                           "-o",         "out/",     "-p",
-                                          "bilder",     "-t",       "-j",
+                                          "bilder",     "-t",       "--log",     "-j",
                                           "3",          "--",       "-komisch.asc"});
   ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.text;
   const FitOptions& options = parsed.options;
@@ -69,6 +70,7 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(options.tableDirectory, "out/");
   EXPECT_EQ(options.plotDirectory, "bilder");
   EXPECT_EQ(options.spectrumAxis, SpectrumAxisKind::Time);
+  EXPECT_TRUE(options.logarithmicCounts);
   EXPECT_EQ(options.jobs, 3U);
   EXPECT_TRUE(options.gridGiven);
 
@@ -200,7 +202,7 @@ TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
        {"Aufruf: tofspek-fit [OPTIONEN] [DATEI...]", "--channels ANZAHL", "--flight-path METER",
         "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
         "--fit-end KANAL", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
-        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--axis ACHSE", "--jobs ANZAHL",
+        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--axis ACHSE", "--log", "--jobs ANZAHL",
         "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
         "diese Hilfe zeigen", "Rückgabewert: 0"}) {
     EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;
