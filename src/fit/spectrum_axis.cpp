@@ -65,10 +65,10 @@ std::vector<AxisTick> SpectrumAxis::ticks(const AxisScale& scale) const {
   return kind == SpectrumAxisKind::Energy ? decadeTicks(scale) : linearTicks(scale);
 }
 
-std::string SpectrumAxis::title(const std::string& channelTitle) const {
+std::string SpectrumAxis::title(std::string_view channelTitle) const {
   switch (kind) {
     case SpectrumAxisKind::Channel:
-      return channelTitle;
+      return std::string(channelTitle);
     case SpectrumAxisKind::Time:
       return "Flugzeit (µs)";
     case SpectrumAxisKind::Wavelength:
@@ -76,7 +76,7 @@ std::string SpectrumAxis::title(const std::string& channelTitle) const {
     case SpectrumAxisKind::Energy:
       return "Energie (meV, logarithmisch)";
   }
-  return channelTitle;
+  return std::string(channelTitle);
 }
 
 std::string SpectrumAxis::quantity() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "svg/plot_panel.h"
@@ -51,7 +52,7 @@ struct SpectrumAxis {
 
   // The axis title; channelTitle names the channels, which the pictures
   // count differently.
-  std::string title(const std::string& channelTitle) const;
+  std::string title(std::string_view channelTitle) const;
 
   // For captions of the time, wavelength and energy axes (the pictures
   // speak of channels in their own words): the quantity ("Flugzeit") and how

@@ -30,6 +30,9 @@ constexpr std::string_view kTermColours[] = {"#2e7d32", "#ef6c00", "#6a1b9a", "#
 constexpr std::string_view kTermLineStyle = R"(stroke-width="1.4" stroke-dasharray="2,3")";
 constexpr double kLegendLineSpacing = 20.0;
 constexpr double kLegendMargin = 8.0;  // the box below its last line
+// The channels as the file numbers them, on the spectrum's and the
+// residuals' axes.
+constexpr std::string_view kChannelTitle = "Kanal (wie gelesen)";
 // A logarithmic counts axis reaches this far below its top: far enough for a
 // background of 0.1 under a peak of 10^5, not so far that a single fitted
 // mean near 0 squeezes everything into the top.
@@ -74,8 +77,8 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   const ValueAxis counts = valueAxis(values, input.logarithmicCounts, 6, kMostCountDecades);
   Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale};
   const auto pageY = [&](double count) { return panel.pageY(counts.position(count)); };
-  // The residual panel below shares this axis and carries its title.
-  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), "", counts.title("Zählwert pro Kanal"));
+  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
+            counts.title("Zählwert pro Kanal"));
 
   // Only as many marks as the panel's width can show: a long spectrum
   // would otherwise make a picture of megabytes.
@@ -165,11 +168,14 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
 }
 
+// Every fitted channel, also the long tail the spectrum above leaves out:
+// that is where a wrong background shows. A dashed line marks where the
+// spectrum above ends.
 void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                    std::int32_t shown) {
   std::vector<double> residuals;
   double largest = 3.0;
-  for (std::int32_t k = 1; k <= shown; ++k) {
+  for (std::int32_t k = 1; k <= input.fitEndChannel; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
     const double count = input.counts[static_cast<std::size_t>(input.channelZero + k)];
     const double mean = input.means[index];
@@ -179,21 +185,32 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
       largest = std::max(largest, std::abs(residual));
     }
   }
-  const std::int32_t lastChannel = input.channelZero + shown;
-  Panel panel{95, 470, 870, 575, shownScale(axis, 0, lastChannel), roundAxis(-largest, largest, 4)};
-  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y), axis.title("Kanal (wie gelesen)"),
+  Panel panel{95,
+              490,
+              870,
+              595,
+              shownScale(axis, 0, input.channelZero + input.fitEndChannel),
+              roundAxis(-largest, largest, 4)};
+  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y), axis.title(kChannelTitle),
             "Residuum");
   svg.text(panel.left, panel.top - 8,
-           "Devianz-Residuen der gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des Devianzbeitrags",
+           "Devianz-Residuen aller gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des "
+           "Devianzbeitrags; gestrichelt: Ende des Spektrums oben",
            "start", kCaptionStyle);
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   svg.line(panel.left, panel.pageY(0.0), panel.right, panel.pageY(0.0),
            R"(stroke="#555" stroke-width="1")");
+  const double spectrumEnd = axis.position(input.channelZero + shown);
+  if (shown < input.fitEndChannel && std::isfinite(spectrumEnd)) {
+    const double x = panel.pageX(spectrumEnd);
+    svg.line(x, panel.top, x, panel.bottom,
+             R"(stroke="#555" stroke-width="1" stroke-dasharray="4,3")");
+  }
   // The sticks of one pixel column merge into one from the lowest to the
   // highest residual there (and through zero).
   const double zero = panel.pageY(0.0);
   std::vector<VerticalBar> sticks;
-  for (std::int32_t k = 1; k <= shown; ++k) {
+  for (std::int32_t k = 1; k <= input.fitEndChannel; ++k) {
     const double residual = residuals[static_cast<std::size_t>(k - 1)];
     const double position = axis.position(input.channelZero + k);
     if (std::isfinite(residual) && std::isfinite(position)) {
