@@ -17,6 +17,7 @@ constexpr int kBackgroundDecimals = 3;
 constexpr int kOffsetDecimals = 3;
 constexpr int kMeanDecimals = 3;
 constexpr int kProbabilityDecimals = 4;
+constexpr int kNeutronDecimals = 0;
 // A page with more pictures than this would make the browser load tens of
 // megabytes; beyond it the rows link to the pictures' files instead.
 constexpr std::size_t kMostPicturesOnPage = 100;
@@ -25,7 +26,8 @@ constexpr double kSmallestProbabilityShown = 1e-4;
 
 constexpr std::string_view kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
-       line-height: 1.45; max-width: 1200px; margin: 1.5rem auto; padding: 0 1rem; }
+       line-height: 1.45; max-width: 1200px; margin: 1.5rem auto; padding: 0 1rem;
+       overflow-wrap: break-word; }
 h1 { font-size: 1.6rem; margin-bottom: 0.2rem; }
 h2 { font-size: 1.25rem; margin-top: 2.2rem; border-bottom: 1px solid #ccc; padding-bottom: 0.2rem; }
 p.zahlen { color: #444; margin-top: 0; }
@@ -37,20 +39,23 @@ p.zahlen { color: #444; margin-top: 0; }
 img { max-width: 100%; height: auto; }
 figure { margin: 1rem 0; }
 figcaption { color: #444; font-size: 0.92rem; }
-.tabelle { overflow-x: auto; }
+.tabelle, figure.uebersicht { overflow-x: auto; }
+figure.uebersicht img { min-width: 720px; }
 table { border-collapse: collapse; }
-th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #e2e2e2; text-align: left; vertical-align: top; }
+th, td { padding: 0.25rem 0.5rem; border-bottom: 1px solid #e2e2e2; text-align: left; vertical-align: top; }
 th { background: #f0f0f0; white-space: nowrap; }
 #ergebnisse th { cursor: pointer; }
 #ergebnisse th[aria-sort=ascending]::after { content: " ▲"; }
 #ergebnisse th[aria-sort=descending]::after { content: " ▼"; }
 .n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.datei { overflow-wrap: anywhere; }
+td.datei { overflow-wrap: normal; word-break: keep-all; }
+td.hinweis { min-width: 10em; }
 tr.fehlgeschlagen td { color: #b71c1c; }
 tbody tr:hover { background: #fafae6; }
-dl.einstellungen { display: grid; grid-template-columns: max-content auto; gap: 0.2rem 1.2rem; }
+dl.einstellungen { display: grid; grid-template-columns: fit-content(40%) minmax(0, 1fr);
+                  gap: 0.2rem 1.2rem; }
 dl.einstellungen dt { font-weight: bold; }
-dl.einstellungen dd { margin: 0; overflow-wrap: anywhere; }
+dl.einstellungen dd { margin: 0; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; }
   a { color: inherit; text-decoration: none; }
@@ -83,6 +88,19 @@ document.querySelectorAll("#ergebnisse th").forEach(function (th) {
 )";
 
 std::string escaped(std::string_view text) { return escapeXml(text); }
+
+// A file name, escaped, that a narrow column may break after a '/', '-' or
+// '_' but never inside a word ("run-12.asc", not "run-1" and "2.asc").
+std::string breakableName(std::string_view name) {
+  std::string html;
+  for (const char c : escaped(name)) {
+    html += c;
+    if (c == '/' || c == '-' || c == '_') {
+      html += "<wbr>";
+    }
+  }
+  return html;
+}
 
 std::string optionalNumber(const std::optional<double>& value, int decimals) {
   return value ? formatFixed(*value, decimals) : std::string();
@@ -194,17 +212,19 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   html += numberCell(id);
   html += "<td class=\"datei\">";
   if (row.picture.empty()) {
-    html += escaped(row.file);
+    html += breakableName(row.file);
   } else {
     const std::string target =
         picturesOnPage ? "#bild-" + id : escaped(urlPathSegment(row.picture));
-    html += "<a href=\"" + target + "\">" + escaped(row.file) + "</a>";
+    html += "<a href=\"" + target + "\">" + breakableName(row.file) + "</a>";
   }
   html += "</td>";
   html += fittedNumber(row, row.temperature, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaBelow, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaAbove, kTemperatureDecimals);
   html += fittedNumber(row, row.goodnessOfFit, kGoodnessDecimals);
+  html += numberCell(optionalNumber(row.probability, kProbabilityDecimals));
+  html += numberCell(optionalNumber(row.neutrons, kNeutronDecimals));
   html += numberCell(optionalNumber(row.background, kBackgroundDecimals));
   html += numberCell(optionalNumber(row.backgroundSigma, kBackgroundDecimals));
   if (columns.offset) {
@@ -223,7 +243,8 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
       "<th class=\"n\">Nr.</th><th>Datei</th><th class=\"n\">T [K]</th>"
       "<th class=\"n\">−σ [K]</th><th class=\"n\">+σ [K]</th><th class=\"n\">" +
       escaped(columns.goodnessOfFitLabel) +
-      "</th><th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
+      "</th><th class=\"n\">p</th><th class=\"n\">Neutronen</th>"
+      "<th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
   }

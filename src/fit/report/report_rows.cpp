@@ -97,6 +97,8 @@ ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.sigmaAbove = distanceTo(fit.temperatureInterval.upper, fit.temperature);
   row.goodnessOfFitLabel = "Devianz/FG";
   row.goodnessOfFit = fit.deviance / static_cast<double>(fit.degreesOfFreedom);
+  row.probability = fit.probability;
+  row.neutrons = fit.values[kAmplitude];
   row.background = fit.values[kBackground];
   row.backgroundSigma = fit.sigma[kBackground];
   if (fit.free[kTimeOffset]) {

@@ -109,6 +109,33 @@ TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
             std::string::npos);
 }
 
+TEST(CampaignPage, NamesBreakOnlyAfterTheirSeparators) {
+  ReportRow row = fittedRow("mess-reihe_7/lauf-12&b.asc", 300.0, 1.0);
+  row.picture = "lauf-12&b.svg";
+  const std::string html = page({row, failedRow("kampagne/weg.asc", "fehlt")});
+  EXPECT_NE(html.find(">mess-<wbr>reihe_<wbr>7/<wbr>lauf-<wbr>12&amp;b.asc</a>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"datei\">kampagne/<wbr>weg.asc</td>"), std::string::npos);
+  // The picture's caption and link keep the name whole.
+  EXPECT_NE(html.find("1: mess-reihe_7/lauf-12&amp;b.asc ("), std::string::npos);
+  EXPECT_NE(html.find("src=\"lauf-12%26b.svg\""), std::string::npos);
+}
+
+TEST(CampaignPage, TheTableGivesPAndTheNeutronsWhereTheFitHasThem) {
+  ReportRow poisson = fittedRow("a.asc", 300.0, 1.0);
+  poisson.probability = 0.13694;
+  poisson.neutrons = 250121.74;
+  const std::string html = page({poisson, fittedRow("classic.asc", 301.0, 1.0)});
+  EXPECT_NE(html.find("<th class=\"n\">p</th><th class=\"n\">Neutronen</th>"),
+            std::string::npos);
+  // After the goodness of fit; the classic method's rows leave both empty.
+  EXPECT_NE(html.find("<td class=\"n\">1.0000</td><td class=\"n\">0.1369</td>"
+                      "<td class=\"n\">250122</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">1.0000</td><td class=\"n\"></td><td class=\"n\"></td>"),
+            std::string::npos);
+}
+
 TEST(CampaignPage, SaysSoWhenNothingCouldBeFittedOrAveraged) {
   const std::string none = page({failedRow("a.asc", "x"), failedRow("b.asc", "y")});
   EXPECT_NE(none.find("Keine der 2 Dateien konnte ausgewertet werden."), std::string::npos);
