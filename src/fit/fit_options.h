@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/spectrum_axis.h"
 #include "likelihood/thermal_fit.h"
 #include "spectrum/spectrum_preparation.h"
 #include "thermal/chi_square_scan.h"
@@ -51,7 +52,8 @@ struct FitOptions {
   std::optional<std::string> tableDirectory;   // where the .dat tables go; none: not written
   std::optional<std::string> plotDirectory;    // where the SVG pictures go (-p); none: not drawn
   std::optional<std::string> reportDirectory;  // where the campaign page goes; none: not written
-  bool timeAxis = false;                       // pictures over flight time instead of channels
+  SpectrumAxisKind spectrumAxis = SpectrumAxisKind::Channel;  // the pictures' spectrum axis
+  bool logarithmicCounts = false;  // the pictures' counts on a logarithmic axis
   unsigned jobs = 0;                           // files at once; 0: one per core
 
   // The temperature grid of the classic scan and of the Poisson method's curve.

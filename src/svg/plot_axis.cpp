@@ -85,6 +85,28 @@ std::string powerOfTen(int exponent) {
   return text;
 }
 
+AxisScale decadeAxis(double smallest, double largest, int mostDecades) {
+  if (!(std::isfinite(smallest) && std::isfinite(largest) && smallest > 0.0 && largest > 0.0)) {
+    return {0.0, 1.0, 1.0};
+  }
+  if (largest < smallest) {
+    std::swap(smallest, largest);
+  }
+  const double high = std::ceil(std::log10(largest));
+  double low = std::max(std::floor(std::log10(smallest)), high - std::max(mostDecades, 1));
+  if (low == high) {
+    low -= 1.0;
+  }
+  return {low, high, 1.0};
+}
+
+double decadePosition(double value, const AxisScale& axis) {
+  if (std::isnan(value)) {
+    return value;
+  }
+  return value > 0.0 ? std::max(std::log10(value), axis.low) : axis.low;
+}
+
 double risePosition(double rise) { return std::log10(1.0 + std::max(rise, 0.0)); }
 
 int riseDecades(double largestRise) {

@@ -34,6 +34,19 @@ int labelExponent(const AxisScale& axis);
 // "10" with the exponent in superscript digits, e.g. "10⁷" or "10⁻³".
 std::string powerOfTen(int exponent);
 
+// An axis over the decades of positive values: its low and high are whole
+// powers of ten, as exponents (the axis's positions are log10 of the values),
+// and its step is 1. It reaches from the decade at or below smallest to the
+// one at or above largest, but no more than mostDecades (>= 1) below that
+// top, so that a value near 0 does not push the rest into a corner; an empty
+// range is widened to one decade. Bounds that are not finite and positive
+// give 1 .. 10.
+AxisScale decadeAxis(double smallest, double largest, int mostDecades);
+
+// Where value lies on a decade axis: log10(value), or the axis's floor for a
+// value below it, 0 or negative (not a number stays not a number).
+double decadePosition(double value, const AxisScale& axis);
+
 // An axis for the rise of a curve above its minimum when the rise spans many
 // decades: a rise r lies at log10(1 + r), so that 0, 1 and 10 stay apart near
 // the minimum while 10^6 fits into the same height. A rise below 0 (a grid

@@ -12,6 +12,61 @@ std::vector<AxisTick> linearTicks(const AxisScale& axis, int exponent) {
   return ticks;
 }
 
+std::vector<AxisTick> decadeTicks(const AxisScale& axis) {
+  // Decades beyond these read better as a power of ten than in digits.
+  constexpr int kSmallestPlainDecade = -3;
+  constexpr int kLargestPlainDecade = 4;
+  constexpr double kMostDecadesWithSteps = 2.0;
+  const bool withSteps = axis.high - axis.low <= kMostDecadesWithSteps;
+  std::vector<AxisTick> ticks;
+  const auto first = static_cast<int>(std::lround(axis.low));
+  const auto last = static_cast<int>(std::lround(axis.high));
+  for (int decade = first; decade <= last; ++decade) {
+    const double power = std::pow(10.0, decade);
+    const bool plain = decade >= kSmallestPlainDecade && decade <= kLargestPlainDecade;
+    ticks.push_back({static_cast<double>(decade), plain ? tickLabel(power, power) : powerOfTen(decade)});
+    for (const double multiple : {2.0, 5.0}) {
+      if (withSteps && decade < last) {
+        ticks.push_back({decade + std::log10(multiple), tickLabel(multiple * power, power)});
+      }
+    }
+  }
+  return ticks;
+}
+
+std::vector<AxisTick> ValueAxis::ticks() const {
+  return decades ? decadeTicks(scale) : linearTicks(scale, labelExponent(scale));
+}
+
+std::string ValueAxis::title(std::string_view name) const {
+  std::string full(name);
+  if (decades) {
+    full += ", logarithmisch";
+  }
+  const int exponent = decades ? 0 : labelExponent(scale);
+  if (exponent != 0) {
+    full += " (in " + powerOfTen(exponent) + ")";
+  }
+  return full;
+}
+
+ValueAxis valueAxis(std::span<const double> values, bool decades, int targetTicks,
+                    int mostDecades) {
+  Extent all;
+  Extent positive;
+  all.include(0.0);
+  for (const double value : values) {
+    all.include(value);
+    if (value > 0.0) {
+      positive.include(value);
+    }
+  }
+  if (decades) {
+    return {true, decadeAxis(positive.low, positive.high, mostDecades)};
+  }
+  return {false, roundAxis(all.low, all.high, targetTicks)};
+}
+
 void drawFrame(SvgDocument& svg, const Panel& panel, std::span<const AxisTick> xTicks,
                std::span<const AxisTick> yTicks, std::string_view xTitle, std::string_view yTitle) {
   std::vector<SvgDocument::Segment> grid;
@@ -38,12 +93,8 @@ void drawFrame(SvgDocument& svg, const Panel& panel, std::span<const AxisTick> x
 
 void drawFrame(SvgDocument& svg, const Panel& panel, std::string_view xTitle,
                std::string_view yTitle) {
-  const int exponent = labelExponent(panel.y);
-  std::string fullYTitle(yTitle);
-  if (exponent != 0) {
-    fullYTitle += " (in " + powerOfTen(exponent) + ")";
-  }
-  drawFrame(svg, panel, linearTicks(panel.x), linearTicks(panel.y, exponent), xTitle, fullYTitle);
+  const ValueAxis y{false, panel.y};
+  drawFrame(svg, panel, linearTicks(panel.x), y.ticks(), xTitle, y.title(yTitle));
 }
 
 std::string colourStyle(std::string_view property, std::string_view colour, std::string_view rest) {

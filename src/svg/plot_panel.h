@@ -65,6 +65,34 @@ struct AxisTick {
 // The round ticks of a linear axis, each label divided by 10^exponent.
 std::vector<AxisTick> linearTicks(const AxisScale& axis, int exponent = 0);
 
+// The ticks of a decade axis (decadeAxis): every power of ten, labelled in
+// plain digits from 0.001 to 10000 and as 10ⁿ beyond; on an axis of at most
+// two decades also 2 and 5 times each, so that it has enough ticks to read.
+std::vector<AxisTick> decadeTicks(const AxisScale& axis);
+
+// A panel's vertical axis of values (counts, rates): linear and round from 0
+// on, or logarithmic over decades, where values at or below its floor (0 and
+// negative ones too) lie on the floor.
+struct ValueAxis {
+  bool decades = false;
+  AxisScale scale{0.0, 1.0, 0.2};  // for decades, over log10 of the values
+
+  // The panel coordinate of value.
+  double position(double value) const {
+    return decades ? decadePosition(value, scale) : value;
+  }
+  // The ticks, and the title with the power of ten that divides large
+  // linear labels.
+  std::vector<AxisTick> ticks() const;
+  std::string title(std::string_view name) const;
+};
+
+// The axis that holds the finite values: linear with about targetTicks
+// intervals, or over the decades from the smallest positive value to the
+// largest (at most mostDecades).
+ValueAxis valueAxis(std::span<const double> values, bool decades, int targetTicks,
+                    int mostDecades);
+
 // The panel's grid, ticks, tick labels, frame and axis titles, with the ticks
 // given (for axes that are not plain round linear ones).
 void drawFrame(SvgDocument& svg, const Panel& panel, std::span<const AxisTick> xTicks,

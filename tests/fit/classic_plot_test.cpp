@@ -135,20 +135,38 @@ TEST(SvgPlot, LargeChiSquareKeepsReadableLabels) {
   EXPECT_EQ(svg.find("(in 10"), std::string::npos);
 }
 
-TEST(SvgPlot, TimeAxisInMicroseconds) {
+TEST(SvgPlot, EachAxisSpeaksInItsUnits) {
   const PlotFixture fixture(200);
-  ClassicPlotInput input = fixture.input();
-  input.dwellTime = 2.5e-6;
-  const std::string svg = renderClassicPlot(input);
-  EXPECT_NE(svg.find(">Flugzeit (µs)<"), std::string::npos);
-  EXPECT_EQ(svg.find(">Kanal (wie gelesen)<"), std::string::npos);
-  // 25 channels of 2.5 us: the axis ends at a round 70 us.
-  EXPECT_NE(svg.find(">70<"), std::string::npos);
-  // The caption speaks in microseconds too.
-  EXPECT_NE(svg.find(">Flugzeit bis 62.5 µs gezeigt, gefittet bis 500.0 µs<"), std::string::npos);
-  EXPECT_EQ(svg.find("Kanäle"), std::string::npos);
+  // 25 of 200 channels shown, 2.5 us each, over 0.3 m.
+  const struct {
+    SpectrumAxisKind axis;
+    const char* title;
+    const char* tick;  // a label at the axis's far end
+    const char* caption;
+  } cases[] = {
+      {SpectrumAxisKind::Time, ">Flugzeit (µs)<", ">70<",
+       ">Flugzeit bis 62.5 µs gezeigt, gefittet bis 500.0 µs<"},
+      {SpectrumAxisKind::Wavelength, ">Wellenlänge (Å)<", ">0.9<",
+       ">Wellenlänge bis 0.824 Å gezeigt, gefittet bis 6.593 Å<"},
+      // 3 keV at channel 1 to 120 meV at channel 25: decades from 100 meV.
+      {SpectrumAxisKind::Energy, ">Energie (meV, logarithmisch)<", ">10000<",
+       ">Energie ab 120.431 meV gezeigt, gefittet ab 1.882 meV<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ClassicPlotInput input = fixture.input();
+    input.axis = c.axis;
+    input.dwellTime = 2.5e-6;
+    input.flightPath = 0.3;
+    const std::string svg = renderClassicPlot(input);
+    EXPECT_NE(svg.find(c.title), std::string::npos);
+    EXPECT_NE(svg.find(c.tick), std::string::npos);
+    EXPECT_NE(svg.find(c.caption), std::string::npos);
+    EXPECT_EQ(svg.find(">Kanal<"), std::string::npos);
+    EXPECT_EQ(svg.find("Kanäle"), std::string::npos);
+  }
   // Over channels, numbered as the file numbers them: 62 cut before channel 1.
-  input = fixture.input();
+  ClassicPlotInput input = fixture.input();
   input.channelZero = 62;
   EXPECT_NE(renderClassicPlot(input).find(">Kanäle 63 bis 87 gezeigt, gefittet: Kanäle 63 bis 262<"),
             std::string::npos);

@@ -11,16 +11,24 @@
 
 namespace {
 
+// How the picture is drawn, and a spectrum narrower than the fitted channels.
+struct Drawing {
+  SpectrumAxisKind axis = SpectrumAxisKind::Channel;
+  bool logarithmicCounts = false;
+  double width = 40.0;       // channels; the flux peaks at twice this
+  bool lastCountHigh = false;  // 100 counts too many in the last fitted channel
+};
+
 // A spectrum of 300 fitted channels whose flux is the terms given (each the
 // same shape, scaled), on a background of 5 per channel.
-std::string pictureWithTerms(const std::vector<double>& scales) {
+std::string pictureWithTerms(const std::vector<double>& scales, const Drawing& drawing = {}) {
   constexpr std::size_t kFitted = 300;
   constexpr std::int32_t kChannelZero = 20;
   std::vector<FittedTerm> terms;
   for (std::size_t t = 0; t < scales.size(); ++t) {
     FittedTerm term{"Komponente " + std::to_string(t + 1), std::vector<double>(kFitted)};
     for (std::size_t k = 0; k < kFitted; ++k) {
-      const double x = static_cast<double>(k) / 40.0;
+      const double x = static_cast<double>(k) / drawing.width;
       term.means[k] = scales[t] * x * x * std::exp(-x);
     }
     terms.push_back(term);
@@ -31,9 +39,14 @@ std::string pictureWithTerms(const std::vector<double>& scales) {
       means[k] += term.means[k];
     }
   }
+  // Channel 0 counted nothing: a logarithmic axis puts it on its floor.
   std::vector<double> counts(static_cast<std::size_t>(kChannelZero) + 1, 3.0);
+  counts[0] = 0.0;
   for (const double mean : means) {
     counts.push_back(std::round(mean));
+  }
+  if (drawing.lastCountHigh) {
+    counts.back() += 100.0;
   }
   static const std::vector<double> temperatures = {250.0, 255.0, 260.0};
   static const std::vector<double> deviance = {3.0, 1.0, 3.0};
@@ -52,6 +65,10 @@ std::string pictureWithTerms(const std::vector<double>& scales) {
   input.curveTemperatures = temperatures;
   input.curveDeviance = deviance;
   input.fit = &fit;
+  input.axis = drawing.axis;
+  input.dwellTime = 2.5e-6;
+  input.flightPath = 0.3;
+  input.logarithmicCounts = drawing.logarithmicCounts;
   return renderPoissonPlot(input);
 }
 
@@ -87,6 +104,66 @@ TEST(PoissonPlot, DrawsAndNamesEachFluxTermOnlyWhenThereAreSeveral) {
   // The legend's box holds every line.
   EXPECT_NE(pictureWithTerms({100.0}).find(R"(height="88.00")"), std::string::npos);
   EXPECT_NE(pictureWithTerms({100.0, 30.0}).find(R"(height="128.00")"), std::string::npos);
+}
+
+TEST(PoissonPlot, ChannelsBeforeTimeZeroHaveNoWavelengthOrEnergy) {
+  const struct {
+    SpectrumAxisKind axis;
+    const char* title;
+    bool beforeCutDrawn;
+  } cases[] = {
+      {SpectrumAxisKind::Channel, ">Kanal (wie gelesen)<", true},
+      {SpectrumAxisKind::Time, ">Flugzeit (µs)<", true},
+      {SpectrumAxisKind::Wavelength, ">Wellenlänge (Å)<", false},
+      {SpectrumAxisKind::Energy, ">Energie (meV, logarithmisch)<", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string picture = pictureWithTerms({100.0}, {.axis = c.axis});
+    EXPECT_EQ(occurrences(picture, c.title), 2U);  // under the spectrum and the residuals
+    EXPECT_EQ(occurrences(picture, ">vor dem Kanal 0, nicht gefittet<"), c.beforeCutDrawn ? 1U : 0U);
+    EXPECT_EQ(occurrences(picture, "stroke=\"#9e9e9e\""), c.beforeCutDrawn ? 1U : 0U);  // the dots
+  }
+}
+
+TEST(PoissonPlot, LogarithmicCountsInDecadesWithZeroOnTheFloor) {
+  const std::string linear = pictureWithTerms({100.0});
+  const std::string logarithmic = pictureWithTerms({100.0}, {.logarithmicCounts = true});
+  EXPECT_NE(linear.find(">Zählwert pro Kanal<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(">Zählwert pro Kanal, logarithmisch<"), std::string::npos);
+  // Counts 0 .. 67: decades from 1 (below the smallest count above 0, 3) at
+  // the panel's bottom (y 420, its label 4 lower) to 100 at its top (y 95),
+  // with 2 and 5 between them on so short an axis.
+  const std::string label = R"(<text x="87.00" y=")";
+  const std::string style = R"(" text-anchor="end" fill="#333" font-size="12">)";
+  EXPECT_NE(logarithmic.find(label + "424.00" + style + "1<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(label + "99.00" + style + "100<"), std::string::npos);
+  EXPECT_NE(logarithmic.find(style + "5<"), std::string::npos);
+  EXPECT_EQ(linear.find(style + "5<"), std::string::npos);
+  // The zero of channel 0 lies on the floor, the panel's bottom at y = 420:
+  // its dot, a stroke of length 0, is there as it is on the linear axis.
+  for (const std::string* picture : {&linear, &logarithmic}) {
+    EXPECT_NE(picture->find("M95.00 420.00L95.00 420.00"), std::string::npos);
+  }
+}
+
+TEST(PoissonPlot, ResidualsReachTheLastFittedChannel) {
+  // The flux has fallen to a thousandth by channel 51 of 300: the spectrum stops
+  // at 76, the residuals go on, and the misfit in the last channel shows.
+  const std::string wide = pictureWithTerms({100.0});
+  const std::string narrow = pictureWithTerms({100.0}, {.width = 4.0});
+  const std::string misfit = pictureWithTerms({100.0}, {.width = 4.0, .lastCountHigh = true});
+  const std::string endMark = R"(stroke-dasharray="4,3")";
+  EXPECT_EQ(occurrences(wide, endMark), 0U);  // the spectrum shows every fitted channel
+  EXPECT_EQ(occurrences(narrow, endMark), 1U);
+  EXPECT_NE(narrow.find(">Kanäle 0 bis 96 gezeigt, gefittet: Kanäle 21 bis 320<"),
+            std::string::npos);
+  // Residual axes of ±4 and, with the last channel's residual of 21, ±40.
+  const std::string label = R"(text-anchor="end" fill="#333" font-size="12">)";
+  EXPECT_NE(narrow.find(label + "-4<"), std::string::npos);
+  EXPECT_NE(misfit.find(label + "-40<"), std::string::npos);
+  // The residual axis ends at the last fitted channel, 320, not at 96.
+  EXPECT_NE(narrow.find(">350<"), std::string::npos);
 }
 
 }  // namespace

@@ -135,9 +135,10 @@ void writeOutputs(const FitOptions& options, const std::string& name, const Prep
     plot.model = model;
     plot.fitEndChannel = fit.fitEndChannel;
     plot.channelZero = fit.channelZero;
-    if (options.timeAxis) {
-      plot.dwellTime = options.dwellTime;
-    }
+    plot.axis = options.spectrumAxis;
+    plot.dwellTime = options.dwellTime;
+    plot.flightPath = options.flightPath;
+    plot.logarithmicCounts = options.logarithmicCounts;
     plot.temperatures = fit.temperatures;
     plot.chiSquare = fit.chiSquare;
     plot.minimum = fit.minimum;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
-#include "fit/flight_time.h"
 #include "fit/shown_channels.h"
 #include "svg/plot_axis.h"
 #include "svg/plot_legend.h"
@@ -22,34 +21,36 @@ namespace {
 
 constexpr double kPageWidth = kClassicPlotWidth;
 constexpr double kPageHeight = kClassicPlotHeight;
+// A logarithmic axis of the normalised rates reaches this far below its top:
+// the noise of the background subtracted lies some four decades below the
+// peak, values nearer 0 only on the floor.
+constexpr int kMostRateDecades = 5;
 
 // ---- Upper panel: spectrum and model -------------------------------------------
 
 // Channels 1 .. shown as dots with error bars and the model as a line, with
 // only as many marks as the panel's width can show (a long spectrum would
 // otherwise make a picture of megabytes).
-// Where index i of the prepared spectrum stands on the spectrum's axis: its
-// flight time, or its channel as the file numbers it.
-double axisPlace(const ClassicPlotInput& input, std::int32_t i) {
-  return input.dwellTime ? i * (*input.dwellTime * kMicrosecondsPerSecond)
-                         : static_cast<double>(input.channelZero) + i;
-}
-
 void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const ClassicPlotInput& input,
-                             std::int32_t shown) {
+                             std::int32_t shown, const SpectrumAxis& axis, const ValueAxis& rates) {
+  const auto pageY = [&](double rate) { return panel.pageY(rates.position(rate)); };
   std::vector<PlotMark> marks;
   std::vector<Point> modelLine;
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    const double x = panel.pageX(axisPlace(input, i));
+    const double position = axis.position(input.channelZero + i);
+    if (!std::isfinite(position)) {
+      continue;
+    }
+    const double x = panel.pageX(position);
     const double count = input.counts[index];
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
       marks.push_back(
-          {x, panel.pageY(count), panel.pageY(count + error), panel.pageY(count - error)});
+          {x, pageY(count), pageY(count + error), pageY(count - error)});
     }
     if (std::isfinite(input.model[index])) {
-      modelLine.emplace_back(x, panel.pageY(input.model[index]));
+      modelLine.emplace_back(x, pageY(input.model[index]));
     }
   }
   const VisibleMarks visible = visibleMarks(marks, kPageColumnWidth);
@@ -62,26 +63,32 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const Classic
 
 void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   const std::int32_t shown = shownChannels(input.model.subspan(1), input.fitEndChannel);
-  const bool timeAxis = input.dwellTime.has_value();
-  const double xPerChannel = timeAxis ? *input.dwellTime * kMicrosecondsPerSecond : 1.0;
+  const SpectrumAxis axis{.kind = input.axis,
+                          .zeroChannel = static_cast<double>(input.channelZero),
+                          .dwellTime = input.dwellTime,
+                          .flightPath = input.flightPath};
 
   Extent xs;
-  Extent ys;
-  ys.include(0.0);
+  std::vector<double> values;
   for (std::int32_t i = 1; i <= shown; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    xs.include(axisPlace(input, i));
-    ys.include(input.counts[index] - input.errors[index]);
-    ys.include(input.counts[index] + input.errors[index]);
-    ys.include(input.model[index]);
+    xs.include(axis.position(input.channelZero + i));
+    values.push_back(input.counts[index]);
+    values.push_back(input.counts[index] - input.errors[index]);
+    values.push_back(input.counts[index] + input.errors[index]);
+    values.push_back(input.model[index]);
   }
-  xs.include(axisPlace(input, 0));
-  Panel panel{95, 80, 870, 440, roundAxis(xs.low, xs.high, 10), roundAxis(ys.low, ys.high, 6)};
-  drawFrame(svg, panel, timeAxis ? "Flugzeit (µs)" : "Kanal (wie gelesen)",
-            "normierte Zählrate (pro Kanal)");
+  // Channels and flight times start from channel zero, where the flight begins.
+  if (input.axis == SpectrumAxisKind::Channel || input.axis == SpectrumAxisKind::Time) {
+    xs.include(axis.position(input.channelZero));
+  }
+  const ValueAxis rates = valueAxis(values, input.logarithmicCounts, 6, kMostRateDecades);
+  Panel panel{95, 80, 870, 440, axis.scale(xs.low, xs.high, 10), rates.scale};
+  drawFrame(svg, panel, axis.ticks(panel.x), rates.ticks(), axis.title("Kanal (wie gelesen)"),
+            rates.title("normierte Zählrate (pro Kanal)"));
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  drawMeasurementAndModel(svg, panel, input, shown);
+  drawMeasurementAndModel(svg, panel, input, shown, axis, rates);
   svg.endGroup();
 
   const LegendEntry legend[] = {
@@ -92,15 +99,14 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   drawLegend(svg, panel, {.width = 250, .height = 52, .lineSpacing = 21}, legend);
 
   // The caption speaks in the units of the axis below it.
-  const std::string caption = timeAxis
-                                  ? "Flugzeit bis " + formatFixed(shown * xPerChannel, 1) +
-                                        " µs gezeigt, gefittet bis " +
-                                        formatFixed(input.fitEndChannel * xPerChannel, 1) + " µs"
-                                  : "Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
-                                        formatInteger(input.channelZero + shown) +
-                                        " gezeigt, gefittet: Kanäle " +
-                                        formatInteger(input.channelZero + 1) + " bis " +
-                                        formatInteger(input.channelZero + input.fitEndChannel);
+  const std::string caption =
+      input.axis == SpectrumAxisKind::Channel
+          ? "Kanäle " + formatInteger(input.channelZero + 1) + " bis " +
+                formatInteger(input.channelZero + shown) + " gezeigt, gefittet: Kanäle " +
+                formatInteger(input.channelZero + 1) + " bis " +
+                formatInteger(input.channelZero + input.fitEndChannel)
+          : axis.quantity() + " " + axis.reach(input.channelZero + shown) + " gezeigt, gefittet " +
+                axis.reach(input.channelZero + input.fitEndChannel);
   svg.text(panel.left, panel.top - 10, caption, "start", R"(fill="#555" font-size="12")");
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "fit/classic/chi_square_minimum.h"
+#include "fit/spectrum_axis.h"
 
 // What the picture of one classic fit shows.
 struct ClassicPlotInput {
@@ -18,9 +18,13 @@ struct ClassicPlotInput {
   // Channels cut before the prepared spectrum: index i is the file's channel
   // channelZero + i, and the channel axis numbers it so.
   std::int32_t channelZero = 0;
-  // Given: the spectrum's axis is the time of flight in microseconds
-  // (channel i at i * dwellTime, as the model places it); otherwise channels.
-  std::optional<double> dwellTime;
+  // The spectrum's axis; channel i flew i * dwellTime, as the model places it.
+  SpectrumAxisKind axis = SpectrumAxisKind::Channel;
+  double dwellTime = 0.0;           // seconds per channel
+  double flightPath = 0.0;          // metres
+  // The spectrum on a logarithmic axis, values of 0 and below (the
+  // background subtracted leaves many) on its floor.
+  bool logarithmicCounts = false;
   std::span<const float> temperatures;  // scan grid, kelvin, strictly increasing
   std::span<const float> chiSquare;     // chi-square at each grid temperature
   ChiSquareMinimum minimum;             // found on that curve

@@ -36,6 +36,8 @@ struct OptionTexts {
   bool modelChoice = false;
   bool epithermal = false;
   std::string epithermalShape;
+  std::string axis;
+  bool timeAxis = false;
 };
 
 // A default as a person types it: the shortest text that reads back as the
@@ -199,9 +201,16 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
                  "einem Übersichtsbild und dem Bild jeder Datei in\n"
                  "dieses Verzeichnis (für den Browser)")
       ->option_text("VERZEICHNIS");
-  app.add_flag("-t,--time-axis", options.timeAxis,
-               "im Bild das Spektrum über der Flugzeit in µs statt\n"
-               "über den Kanälen zeigen");
+  app.add_option("--axis", texts.axis,
+                 "Achse des Spektrums im Bild: channel (Vorgabe), time\n"
+                 "(Flugzeit in µs), wavelength (Wellenlänge in Å) oder\n"
+                 "energy (Energie in meV, logarithmisch); gezeichnet\n"
+                 "werden immer die Zählwerte pro Kanal")
+      ->option_text("ACHSE");
+  app.add_flag("-t,--time-axis", texts.timeAxis, "wie --axis time");
+  app.add_flag("--log", options.logarithmicCounts,
+               "im Bild die Zählwerte auf logarithmischer Achse\n"
+               "(Werte ab 0 abwärts auf ihrem unteren Rand)");
   app.add_option("-j,--jobs", texts.jobs,
                  "so viele Dateien gleichzeitig bearbeiten\n"
                  "(Vorgabe: eine je Prozessorkern)")
@@ -245,6 +254,11 @@ constexpr std::array<WordChoice<FitMethod>, 2> kMethods{
     {{"poisson", FitMethod::Poisson}, {"classic", FitMethod::Classic}}};
 constexpr std::array<WordChoice<BackgroundShape>, 2> kBackgroundShapes{
     {{"flat", BackgroundShape::Flat}, {"linear", BackgroundShape::Linear}}};
+constexpr std::array<WordChoice<SpectrumAxisKind>, 4> kSpectrumAxes{
+    {{"channel", SpectrumAxisKind::Channel},
+     {"time", SpectrumAxisKind::Time},
+     {"wavelength", SpectrumAxisKind::Wavelength},
+     {"energy", SpectrumAxisKind::Energy}}};
 constexpr std::array<WordChoice<OutputFormat>, 3> kFormats{
     {{"table", OutputFormat::Table}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}}};
 
@@ -473,10 +487,29 @@ std::string convertRun(const OptionTexts& texts, FitOptions& options) {
   return {};
 }
 
+// The pictures: the spectrum's axis, -t being a short word for the time.
+std::string convertPictures(const OptionTexts& texts, FitOptions& options) {
+  if (texts.timeAxis) {
+    options.spectrumAxis = SpectrumAxisKind::Time;
+  }
+  if (!texts.axis.empty()) {
+    const auto axis = chosenValue(texts.axis, kSpectrumAxes);
+    if (!axis) {
+      return badValue("--axis", texts.axis, choiceWords(kSpectrumAxes));
+    }
+    if (texts.timeAxis && *axis != SpectrumAxisKind::Time) {
+      return "-t (die Flugzeit) widerspricht --axis " + texts.axis + ".";
+    }
+    options.spectrumAxis = *axis;
+  }
+  return {};
+}
+
 // Reads every option text into options, in the order of the steps above; the
 // German reason of the first that is not acceptable, or an empty text.
 std::string convert(const OptionTexts& texts, FitOptions& options) {
-  for (const auto step : {convertInstrument, convertRanges, convertMethod, convertRun}) {
+  for (const auto step :
+       {convertInstrument, convertRanges, convertMethod, convertPictures, convertRun}) {
     if (std::string reason = step(texts, options); !reason.empty()) {
       return reason;
     }

@@ -180,9 +180,10 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     plot.timeZeroShift = fit.timeZeroShift;
     plot.means = means;
     plot.fluxTerms = model.fluxTerms;
-    if (options.timeAxis) {
-      plot.dwellTime = options.dwellTime;
-    }
+    plot.axis = options.spectrumAxis;
+    plot.dwellTime = options.dwellTime;
+    plot.flightPath = options.flightPath;
+    plot.logarithmicCounts = options.logarithmicCounts;
     plot.curveTemperatures = temperatures;
     plot.curveDeviance = curve;
     plot.fit = &fit.result;

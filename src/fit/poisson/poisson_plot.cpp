@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "fit/flight_time.h"
 #include "fit/shown_channels.h"
 #include "likelihood/poisson_deviance.h"
 #include "svg/plot_legend.h"
@@ -30,39 +30,49 @@ constexpr std::string_view kTermColours[] = {"#2e7d32", "#ef6c00", "#6a1b9a", "#
 constexpr std::string_view kTermLineStyle = R"(stroke-width="1.4" stroke-dasharray="2,3")";
 constexpr double kLegendLineSpacing = 20.0;
 constexpr double kLegendMargin = 8.0;  // the box below its last line
-
-struct SpectrumAxis {
-  bool time;
-  double dwellMicroseconds;
-  double zero;  // the file's channel of time zero, fractional
-
-  double at(double channel) const { return time ? (channel - zero) * dwellMicroseconds : channel; }
-};
+// The channels as the file numbers them, on the spectrum's and the
+// residuals' axes.
+constexpr std::string_view kChannelTitle = "Kanal (wie gelesen)";
+// A logarithmic counts axis reaches this far below its top: far enough for a
+// background of 0.1 under a peak of 10^5, not so far that a single fitted
+// mean near 0 squeezes everything into the top.
+constexpr int kMostCountDecades = 6;
 
 std::string compact(double value, int decimals) { return formatFixed(value, decimals); }
+
+// How many channels were fitted, from input.firstFitted on.
+std::int32_t fittedCount(const PoissonPlotInput& input) {
+  return static_cast<std::int32_t>(input.means.size());
+}
+
+// The spectrum axis over the channels first .. last that have a place on it.
+AxisScale shownScale(const SpectrumAxis& axis, std::int32_t first, std::int32_t last) {
+  Extent positions;
+  for (std::int32_t j = first; j <= last; ++j) {
+    positions.include(axis.position(j));
+  }
+  return axis.scale(positions.low, positions.high, 10);
+}
 
 void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                   std::span<const double> flux, std::int32_t shown) {
   const LikelihoodFit& fit = *input.fit;
   const bool termsDrawn = input.fluxTerms.size() > 1;
   const std::int32_t lastChannel = input.firstFitted + shown - 1;
-  Extent ys;
-  ys.include(0.0);
+  std::vector<double> values;
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
-    ys.include(count + (count > 0.0 ? std::sqrt(count) : 0.0));
+    values.push_back(count);
+    values.push_back(count + (count > 0.0 ? std::sqrt(count) : 0.0));
   }
-  for (std::int32_t i = 0; i < shown; ++i) {
-    ys.include(input.means[static_cast<std::size_t>(i)]);
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    values.push_back(input.means[static_cast<std::size_t>(k - 1)]);
   }
-  Panel panel{95,
-              95,
-              870,
-              420,
-              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
-              roundAxis(ys.low, ys.high, 6)};
-  // The residual panel below shares this axis and carries its title.
-  drawFrame(svg, panel, "", "Zählwert pro Kanal");
+  const ValueAxis counts = valueAxis(values, input.logarithmicCounts, 6, kMostCountDecades);
+  Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale};
+  const auto pageY = [&](double count) { return panel.pageY(counts.position(count)); };
+  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
+            counts.title("Zählwert pro Kanal"));
 
   // Only as many marks as the panel's width can show: a long spectrum
   // would otherwise make a picture of megabytes.
@@ -70,16 +80,18 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   std::vector<Point> beforeCut;
   for (std::int32_t j = 0; j < input.firstFitted; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
-    if (std::isfinite(count)) {
-      beforeCut.emplace_back(panel.pageX(axis.at(j)), panel.pageY(count));
+    if (std::isfinite(count) && std::isfinite(axis.position(j))) {
+      beforeCut.emplace_back(panel.pageX(axis.position(j)), pageY(count));
     }
   }
   std::vector<PlotMark> marks;
   for (std::int32_t j = input.firstFitted; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double error = std::sqrt(count);
-    marks.push_back({panel.pageX(axis.at(j)), panel.pageY(count), panel.pageY(count + error),
-                     panel.pageY(count - error)});
+    if (std::isfinite(axis.position(j))) {
+      marks.push_back({panel.pageX(axis.position(j)), pageY(count),
+                       pageY(count + error), pageY(count - error)});
+    }
   }
   const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
   svg.segments(fittedMarks.bars, colourStyle("stroke", kMeasurementColour,
@@ -88,20 +100,27 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   drawDots(svg, fittedMarks.dots, kMeasurementColour);
   std::vector<Point> model;
   std::vector<Point> background;
-  for (std::int32_t i = 0; i < shown; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const double x = panel.pageX(axis.at(input.firstFitted + i));
-    model.emplace_back(x, panel.pageY(input.means[index]));
-    background.emplace_back(x, panel.pageY(input.means[index] - flux[index]));
+  for (std::int32_t k = 1; k <= shown; ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    const double position = axis.position(input.firstFitted + k - 1);
+    if (!std::isfinite(position)) {
+      continue;
+    }
+    const double x = panel.pageX(position);
+    model.emplace_back(x, pageY(input.means[index]));
+    background.emplace_back(x, pageY(input.means[index] - flux[index]));
   }
   svg.polyline(visiblePolyline(background, kPageColumnWidth),
                colourStyle("stroke", kBackgroundColour,
                            R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
   for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
     std::vector<Point> term;
-    for (std::int32_t i = 0; i < shown; ++i) {
-      term.emplace_back(panel.pageX(axis.at(input.firstFitted + i)),
-                        panel.pageY(input.fluxTerms[t].means[static_cast<std::size_t>(i)]));
+    for (std::int32_t k = 1; k <= shown; ++k) {
+      const double position = axis.position(input.firstFitted + k - 1);
+      if (std::isfinite(position)) {
+        term.emplace_back(panel.pageX(position),
+                          pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+      }
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
                  colourStyle("stroke", kTermColours[t % std::size(kTermColours)],
@@ -112,14 +131,17 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   svg.endGroup();
 
   std::vector<LegendEntry> legend = {
-      {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"},
-      {LegendEntry::Mark::Dot, kBeforeCutColour,
-       input.firstFitted == input.channelZero + 1 ? "vor dem Kanal 0, nicht gefittet"
-                                                  : "vor dem Fitbereich, nicht gefittet"},
-      {LegendEntry::Mark::Line, kModelColour,
-       "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle},
-      {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle},
-  };
+      {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"}};
+  // Before time zero there is no wavelength or energy to draw them at.
+  if (!beforeCut.empty()) {
+    legend.push_back(
+        {LegendEntry::Mark::Dot, kBeforeCutColour, input.firstFitted == input.channelZero + 1 ? "vor dem Kanal 0, nicht gefittet"
+                                                    : "vor dem Fitbereich, nicht gefittet"});
+  }
+  legend.push_back({LegendEntry::Mark::Line, kModelColour,
+                    "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle});
+  legend.push_back(
+      {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle});
   for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
     legend.push_back({LegendEntry::Mark::Line, kTermColours[t % std::size(kTermColours)],
                       "davon " + input.fluxTerms[t].name, kTermLineStyle});
@@ -132,22 +154,25 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
               .lineSpacing = kLegendLineSpacing},
              legend);
 
-  const std::string fitted =
-      "gefittet: Kanäle " + formatInteger(input.firstFitted) + " bis " +
-      formatInteger(input.firstFitted + static_cast<std::int32_t>(input.means.size()) - 1);
+  const std::string fitted = "gefittet: Kanäle " + formatInteger(input.firstFitted) + " bis " +
+                             formatInteger(input.firstFitted + fittedCount(input) - 1);
   const std::string caption =
-      axis.time ? "Flugzeit bis " + compact(axis.at(lastChannel), 1) + " µs gezeigt, " + fitted
-                : "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted;
+      axis.kind == SpectrumAxisKind::Channel
+          ? "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted
+          : axis.quantity() + " " + axis.reach(lastChannel) + " gezeigt, " + fitted;
   svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
 }
 
+// Every fitted channel, also the long tail the spectrum above leaves out:
+// that is where a wrong background shows. A dashed line marks where the
+// spectrum above ends.
 void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                    std::int32_t shown) {
   std::vector<double> residuals;
   double largest = 3.0;
-  for (std::int32_t i = 0; i < shown; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const double count = input.counts[static_cast<std::size_t>(input.firstFitted + i)];
+  for (std::int32_t k = 1; k <= fittedCount(input); ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    const double count = input.counts[static_cast<std::size_t>(input.firstFitted + k - 1)];
     const double mean = input.means[index];
     const double residual = std::copysign(std::sqrt(devianceTerm(count, mean)), count - mean);
     residuals.push_back(residual);
@@ -155,30 +180,37 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
       largest = std::max(largest, std::abs(residual));
     }
   }
-  const std::int32_t lastChannel = input.firstFitted + shown - 1;
   Panel panel{95,
-              470,
+              490,
               870,
-              575,
-              roundAxis(axis.at(0.0), axis.at(lastChannel), 10),
+              595,
+              shownScale(axis, 0, input.firstFitted + fittedCount(input) - 1),
               roundAxis(-largest, largest, 4)};
-  drawFrame(svg, panel, axis.time ? "Flugzeit (µs)" : "Kanal (wie gelesen)", "Residuum");
+  drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y), axis.title(kChannelTitle),
+            "Residuum");
   svg.text(panel.left, panel.top - 8,
-           "Devianz-Residuen der gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des Devianzbeitrags",
+           "Devianz-Residuen aller gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des "
+           "Devianzbeitrags; gestrichelt: Ende des Spektrums oben",
            "start", kCaptionStyle);
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   svg.line(panel.left, panel.pageY(0.0), panel.right, panel.pageY(0.0),
            R"(stroke="#555" stroke-width="1")");
+  const double spectrumEnd = axis.position(input.firstFitted + shown - 1);
+  if (shown < fittedCount(input) && std::isfinite(spectrumEnd)) {
+    const double x = panel.pageX(spectrumEnd);
+    svg.line(x, panel.top, x, panel.bottom,
+             R"(stroke="#555" stroke-width="1" stroke-dasharray="4,3")");
+  }
   // The sticks of one pixel column merge into one from the lowest to the
   // highest residual there (and through zero).
   const double zero = panel.pageY(0.0);
   std::vector<VerticalBar> sticks;
-  for (std::int32_t i = 0; i < shown; ++i) {
-    const double residual = residuals[static_cast<std::size_t>(i)];
-    if (std::isfinite(residual)) {
+  for (std::int32_t k = 1; k <= fittedCount(input); ++k) {
+    const double residual = residuals[static_cast<std::size_t>(k - 1)];
+    const double position = axis.position(input.firstFitted + k - 1);
+    if (std::isfinite(residual) && std::isfinite(position)) {
       const double end = panel.pageY(residual);
-      sticks.push_back(
-          {panel.pageX(axis.at(input.firstFitted + i)), std::min(zero, end), std::max(zero, end)});
+      sticks.push_back({panel.pageX(position), std::min(zero, end), std::max(zero, end)});
     }
   }
   svg.segments(visibleBars(sticks, kPageColumnWidth),
@@ -266,11 +298,11 @@ std::string renderPoissonPlot(const PoissonPlotInput& input) {
   svg.text(kPageWidth / 2, 48, resultLine(fit), "middle", R"(fill="#111" font-size="14")");
   svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
   const std::vector<double> flux = summedTerms(input.fluxTerms, input.means.size());
-  const std::int32_t shown = shownChannels(std::span<const double>(flux),
-                                           static_cast<std::int32_t>(input.means.size()));
-  const SpectrumAxis axis{input.dwellTime.has_value(),
-                          input.dwellTime.value_or(0.0) * kMicrosecondsPerSecond,
-                          input.channelZero - input.timeZeroShift + fit.values[kTimeOffset]};
+  const std::int32_t shown = shownChannels(std::span<const double>(flux), fittedCount(input));
+  const SpectrumAxis axis{.kind = input.axis,
+                          .zeroChannel = input.channelZero - input.timeZeroShift + fit.values[kTimeOffset],
+                          .dwellTime = input.dwellTime,
+                          .flightPath = input.flightPath};
   drawSpectrum(svg, input, axis, flux, shown);
   drawResiduals(svg, input, axis, shown);
   drawProfile(svg, input);

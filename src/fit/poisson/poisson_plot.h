@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "fit/poisson/fitted_terms.h"
+#include "fit/spectrum_axis.h"
 #include "likelihood/thermal_fit.h"
 
 // What the picture of one Poisson fit shows.
@@ -26,10 +26,13 @@ struct PoissonPlotInput {
   // The flux terms of the model, each with its expected counts of the fitted
   // channels; what they leave of means is the background.
   std::span<const FittedTerm> fluxTerms;
-  // Given: the axis is the time of flight in microseconds, channel j at
-  // (j - channelZero + timeZeroShift - timeOffset) * dwellTime; otherwise
-  // channels.
-  std::optional<double> dwellTime;
+  // The spectrum's axis; flight time 0 lies at channel channelZero less
+  // timeZeroShift plus the fit's offset of time zero.
+  SpectrumAxisKind axis = SpectrumAxisKind::Channel;
+  double dwellTime = 0.0;           // seconds per channel
+  double flightPath = 0.0;          // metres
+  // The counts on a logarithmic axis, those of 0 on its floor.
+  bool logarithmicCounts = false;
   std::span<const double> curveTemperatures;  // kelvin, increasing
   std::span<const double> curveDeviance;      // profile deviance at each
   const LikelihoodFit* fit = nullptr;         // status Ok
@@ -39,8 +42,9 @@ struct PoissonPlotInput {
 // time zero greyed) with the fitted expected counts and their background
 // (and, where the model has several flux terms, each of them, named in the
 // legend; a lone flux term is the total less the background and is not drawn),
-// below it the deviance residuals of the fitted channels, at the bottom the
+// below it the deviance residuals of all fitted channels, at the bottom the
 // rise of the profile deviance over temperature with the level 1 and the
 // interval. The spectrum stops where the flux has fallen to a thousandth of
-// its peak, plus half as many channels again.
+// its peak, plus half as many channels again; the residuals go on to the last
+// fitted channel, where misfits of the background show.
 std::string renderPoissonPlot(const PoissonPlotInput& input);

@@ -23,6 +23,7 @@ constexpr int kBackgroundDecimals = 3;
 constexpr int kOffsetDecimals = 3;
 constexpr int kMeanDecimals = 3;
 constexpr int kProbabilityDecimals = 4;
+constexpr int kNeutronDecimals = 0;
 // A page with more pictures than this would make the browser load tens of
 // megabytes; beyond it the rows link to the pictures' files instead.
 constexpr std::size_t kMostPicturesOnPage = 100;
@@ -31,7 +32,8 @@ constexpr double kSmallestProbabilityShown = 1e-4;
 
 constexpr std::string_view kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
-       line-height: 1.45; max-width: 1200px; margin: 1.5rem auto; padding: 0 1rem; }
+       line-height: 1.45; max-width: 1200px; margin: 1.5rem auto; padding: 0 1rem;
+       overflow-wrap: break-word; }
 h1 { font-size: 1.6rem; margin-bottom: 0.2rem; }
 h2 { font-size: 1.25rem; margin-top: 2.2rem; border-bottom: 1px solid #ccc; padding-bottom: 0.2rem; }
 p.zahlen { color: #444; margin-top: 0; }
@@ -43,20 +45,24 @@ p.zahlen { color: #444; margin-top: 0; }
 img { max-width: 100%; height: auto; }
 figure { margin: 1rem 0; }
 figcaption { color: #444; font-size: 0.92rem; }
-.tabelle { overflow-x: auto; }
+.tabelle, figure.uebersicht { overflow-x: auto; }
+figure.uebersicht img { min-width: 720px; }
 table { border-collapse: collapse; }
-th, td { padding: 0.25rem 0.6rem; border-bottom: 1px solid #e2e2e2; text-align: left; vertical-align: top; }
+th, td { padding: 0.25rem 0.5rem; border-bottom: 1px solid #e2e2e2; text-align: left; vertical-align: top; }
 th { background: #f0f0f0; white-space: nowrap; }
 #ergebnisse th { cursor: pointer; }
 #ergebnisse th[aria-sort=ascending]::after { content: " ▲"; }
 #ergebnisse th[aria-sort=descending]::after { content: " ▼"; }
 .n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.datei { overflow-wrap: anywhere; }
+.intervall { color: #555; font-size: 85%; }
+td.datei { overflow-wrap: normal; word-break: keep-all; }
+td.hinweis { min-width: 10em; }
 tr.fehlgeschlagen td { color: #b71c1c; }
 tbody tr:hover { background: #fafae6; }
-dl.einstellungen { display: grid; grid-template-columns: max-content auto; gap: 0.2rem 1.2rem; }
+dl.einstellungen { display: grid; grid-template-columns: fit-content(40%) minmax(0, 1fr);
+                  gap: 0.2rem 1.2rem; }
 dl.einstellungen dt { font-weight: bold; }
-dl.einstellungen dd { margin: 0; overflow-wrap: anywhere; }
+dl.einstellungen dd { margin: 0; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; }
   a { color: inherit; text-decoration: none; }
@@ -89,6 +95,19 @@ document.querySelectorAll("#ergebnisse th").forEach(function (th) {
 )";
 
 std::string escaped(std::string_view text) { return escapeXml(text); }
+
+// A file name, escaped, that a narrow column may break after a '/', '-' or
+// '_' but never inside a word ("run-12.asc", not "run-1" and "2.asc").
+std::string breakableName(std::string_view name) {
+  std::string html;
+  for (const char c : escaped(name)) {
+    html += c;
+    if (c == '/' || c == '-' || c == '_') {
+      html += "<wbr>";
+    }
+  }
+  return html;
+}
 
 std::string optionalNumber(const std::optional<double>& value, int decimals) {
   return value ? formatFixed(*value, decimals) : std::string();
@@ -264,35 +283,25 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   html += numberCell(id);
   html += "<td class=\"datei\">";
   if (row.picture.empty()) {
-    html += escaped(row.file);
+    html += breakableName(row.file);
   } else {
     const std::string target =
         picturesOnPage ? "#bild-" + id : escaped(urlPathSegment(row.picture));
-    html += "<a href=\"" + target + "\">" + escaped(row.file) + "</a>";
+    html += "<a href=\"" + target + "\">" + breakableName(row.file) + "</a>";
   }
   html += "</td>";
   html += fittedNumber(row, row.temperature, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaBelow, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaAbove, kTemperatureDecimals);
   html += fittedNumber(row, row.goodnessOfFit, kGoodnessDecimals);
+  html += numberCell(optionalNumber(row.probability, kProbabilityDecimals));
+  html += numberCell(optionalNumber(row.neutrons, kNeutronDecimals));
   html += numberCell(optionalNumber(row.background, kBackgroundDecimals));
   html += numberCell(optionalNumber(row.backgroundSigma, kBackgroundDecimals));
   if (columns.offset) {
     html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
     html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
   }
-  // The numbers people quote, at the fitted temperature; the CSV has their sigmas.
-  std::optional<DerivedQuantities> derived;
-  if (row.temperature && *row.temperature > 0.0) {
-    derived = derivedQuantities(*row.temperature);
-  }
-  const auto derivedCell = [&derived](double DerivedQuantities::*quantity, int decimals) {
-    return numberCell(derived ? formatFixed((*derived).*quantity, decimals) : "");
-  };
-  html += derivedCell(&DerivedQuantities::thermalEnergy, kDerivedEnergyDecimals);
-  html += derivedCell(&DerivedQuantities::wavelength, kDerivedWavelengthDecimals);
-  html += derivedCell(&DerivedQuantities::velocity, kDerivedVelocityDecimals);
-  html += derivedCell(&DerivedQuantities::meanFluxEnergy, kDerivedEnergyDecimals);
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
   return html;
@@ -305,19 +314,61 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
       "<th class=\"n\">Nr.</th><th>Datei</th><th class=\"n\">T [K]</th>"
       "<th class=\"n\">−σ [K]</th><th class=\"n\">+σ [K]</th><th class=\"n\">" +
       escaped(columns.goodnessOfFitLabel) +
-      "</th><th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
+      "</th><th class=\"n\">p</th><th class=\"n\">Neutronen</th>"
+      "<th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
   }
   html +=
-      "<th class=\"n\">kT [meV]</th><th class=\"n\">λ<sub>T</sub> [Å]</th>"
-      "<th class=\"n\">v [m/s]</th><th class=\"n\">2kT [meV]</th>"
       "<th>Hinweis</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     html += tableRow(rows[i], i + 1, columns, picturesOnPage);
   }
   html += "</tbody>\n</table></div>\n";
   return html;
+}
+
+// A quantity with its interval, as the CSV's sigmas give it: the value,
+// then how far each end lies below and above ("?" for an end not known).
+std::string intervalCell(const QuantityInterval& quantity, int decimals) {
+  const auto side = [&](const std::optional<double>& end, double sign) {
+    return end ? formatFixed(sign * (*end - quantity.value), decimals) : std::string("?");
+  };
+  return numberCell(formatFixed(quantity.value, decimals) + " <span class=\"intervall\">−" +
+                    side(quantity.lower, -1.0) + " +" + side(quantity.upper, 1.0) + "</span>");
+}
+
+// The numbers people quote at each fitted temperature, each with the image
+// of its interval, in a table of their own: beside the fit's columns they
+// would push the notes out of a wide window.
+std::string derivedTable(std::span<const ReportRow> rows) {
+  std::string html =
+      "<div class=\"tabelle\"><table id=\"abgeleitet\">\n<thead><tr>"
+      "<th class=\"n\">Nr.</th><th>Datei</th><th class=\"n\">kT [meV]</th>"
+      "<th class=\"n\">λ<sub>T</sub> [Å]</th><th class=\"n\">v [m/s]</th>"
+      "<th class=\"n\">2kT [meV]</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ReportRow& row = rows[i];
+    if (!fitted(row) || !row.temperature || !(*row.temperature > 0.0)) {
+      continue;
+    }
+    const auto end = [&](const std::optional<double>& sigma, double sign) -> std::optional<double> {
+      if (!sigma) {
+        return std::nullopt;
+      }
+      const double temperature = *row.temperature + sign * *sigma;
+      return temperature > 0.0 ? std::optional<double>(temperature) : std::nullopt;
+    };
+    const DerivedIntervals derived = derivedIntervals(
+        {*row.temperature, end(row.sigmaBelow, -1.0), end(row.sigmaAbove, 1.0)});
+    html += "<tr>" + numberCell(formatInteger(static_cast<std::int64_t>(i + 1))) +
+            "<td class=\"datei\">" + breakableName(row.file) + "</td>" +
+            intervalCell(derived.thermalEnergy, kDerivedEnergyDecimals) +
+            intervalCell(derived.wavelength, kDerivedWavelengthDecimals) +
+            intervalCell(derived.velocity, kDerivedVelocityDecimals) +
+            intervalCell(derived.meanFluxEnergy, kDerivedEnergyDecimals) + "</tr>\n";
+  }
+  return html + "</tbody>\n</table></div>\n";
 }
 
 // ---- Settings and pictures ----------------------------------------------------
@@ -409,6 +460,14 @@ std::string renderCampaignPage(const CampaignPageInput& input) {
                                       [](const ReportRow& row) { return !row.picture.empty(); });
   const bool picturesOnPage = anyPicture && files <= kMostPicturesOnPage;
   html += table(input.rows, picturesOnPage);
+  if (fittedRows > 0) {
+    html +=
+        "<h2>Abgeleitete Größen</h2>\n<p class=\"erklaerung\">Bei jeder gefitteten Temperatur: "
+        "kT, die thermische Wellenlänge λ<sub>T</sub> = h/√(2mkT), die Geschwindigkeit "
+        "√(2kT/m) und die mittlere Energie des Flussspektrums 2kT, jede mit dem Bild des "
+        "Intervalls der Temperatur (−unten +oben).</p>\n" +
+        derivedTable(input.rows);
+  }
   html += "<h2>Einstellungen</h2>\n" + settingsList(input.settings);
   if (picturesOnPage) {
     html += "<h2>Bilder der einzelnen Dateien</h2>\n" + pictures(input.rows);

@@ -18,13 +18,17 @@ struct CampaignPageInput {
 // The campaign as one self-contained HTML page in UTF-8 that a browser shows
 // from the file system: the weighted mean and whether the files agree, the
 // overview picture, a table with one row per file in the given order (failed
-// files with their reason; a column for the time-zero offset only when some
-// row has one; kT, lambda_T, v and 2kT at each temperature; a click on a heading sorts, a few lines of inline script), the
+// files with their reason; p and the neutrons where the fit gives them; a
+// column for the time-zero offset only when some row has one; kT, lambda_T,
+// v and 2kT at each temperature; file names broken only after '/', '-' and
+// '_'; a click on a heading sorts, a few lines of inline script), the
 // settings, and every row's picture, each linked from its row (beyond 100
-// files the pictures are not on the page; the rows link to their files). It fetches
-// nothing else: no fonts, scripts or styles from elsewhere; the pictures are
-// referred to by their names, relative to the page. All texts from the rows
-// and settings are escaped, names in links also percent-encoded.
+// files the pictures are not on the page; the rows link to their files). A
+// narrow window scrolls the table and the overview sideways rather than
+// squeeze them. It fetches nothing else: no fonts, scripts or styles from
+// elsewhere; the pictures are referred to by their names, relative to the
+// page. All texts from the rows and settings are escaped, names in links
+// also percent-encoded.
 std::string renderCampaignPage(const CampaignPageInput& input);
 
 // A file name as one path segment of a relative URL: every byte outside

@@ -72,6 +72,25 @@ ReportSetting temperatureSetting(const FitOptions& options) {
                                  (options.gridGiven ? "; Kurve im Bild auf " + gridText : "")};
 }
 
+std::string spectrumAxisSetting(SpectrumAxisKind axis) {
+  switch (axis) {
+    case SpectrumAxisKind::Channel:
+      break;
+    case SpectrumAxisKind::Time:
+      return "Spektrum über der Flugzeit";
+    case SpectrumAxisKind::Wavelength:
+      return "Spektrum über der Wellenlänge";
+    case SpectrumAxisKind::Energy:
+      return "Spektrum über der Energie (logarithmisch)";
+  }
+  return "Spektrum über den Kanälen";
+}
+
+std::string pictureSetting(const FitOptions& options) {
+  return spectrumAxisSetting(options.spectrumAxis) +
+         (options.logarithmicCounts ? ", Zählwerte logarithmisch" : "");
+}
+
 ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.temperature = fit.temperature;
   row.sigmaBelow = distanceTo(fit.temperatureInterval.lower, fit.temperature);
@@ -79,6 +98,8 @@ ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.goodnessOfFitLabel = "Devianz/FG";
   row.goodnessOfFit = fit.deviance / static_cast<double>(fit.degreesOfFreedom);
   row.poorFit = fit.probability < kPoorFitProbability;
+  row.probability = fit.probability;
+  row.neutrons = fit.values[kAmplitude];
   row.background = fit.values[kBackground];
   row.backgroundSigma = fit.sigma[kBackground];
   if (fit.free[kTimeOffset]) {
@@ -150,7 +171,7 @@ std::vector<ReportSetting> reportSettings(const FitOptions& options) {
       {"Letzter Fitkanal", options.fitEndChannel ? formatInteger(*options.fitEndChannel)
                                                  : "der letzte aufbereitete Kanal"},
       temperatureSetting(options),
-      {"Bilder", options.timeAxis ? "Spektrum über der Flugzeit" : "Spektrum über den Kanälen"},
+      {"Bilder", pictureSetting(options)},
   };
   if (options.runList) {
     settings.insert(settings.begin() + 1,

@@ -18,6 +18,8 @@ struct ReportRow {
   std::optional<double> sigmaAbove;           // kelvin above temperature; none: not known
   std::optional<double> goodnessOfFit;        // e.g. chi-square per degree of freedom
   std::string goodnessOfFitLabel;             // its column heading, e.g. "χ²/FG"
+  std::optional<double> probability;          // of a deviance as large; none: not computed
+  std::optional<double> neutrons;             // of the whole flux (the amplitude); none: normalised
   std::optional<double> background;           // counts per channel
   std::optional<double> backgroundSigma;      // its spread or uncertainty
   std::optional<double> timeZeroOffset;       // channels; none: not fitted

@@ -35,19 +35,25 @@ std::optional<fs::path> findBrowser() {
 }
 
 // The DOM after the page has loaded and its script has run, or "" when the
-// browser failed (its messages then are in log).
-std::string renderedDom(const fs::path& browser, const fs::path& page, const fs::path& work) {
+// browser failed (its messages then are in log). windowWidth: the width of
+// the browser's window in CSS pixels; 0 leaves it to the browser.
+std::string renderedDom(const fs::path& browser, const fs::path& page, const fs::path& work,
+                        int windowWidth = 0) {
   const fs::path profile = work / "profil";
   const fs::path dom = work / "dom.html";
   const fs::path log = work / "chromium.log";
   fs::create_directories(profile);
+  const std::string size =
+      windowWidth > 0 ? " --window-size=" + std::to_string(windowWidth) + ",900" : "";
+  // The virtual time lets the page's load event, and the checks run from it,
+  // happen before the DOM is written out.
   const std::string command =
       "timeout 120 '" + browser.string() +
       "' --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
       " --disable-background-networking --disable-component-update --disable-sync"
-      " --user-data-dir='" +
-      profile.string() + "' --dump-dom 'file://" + page.string() + "' > '" + dom.string() +
-      "' 2> '" + log.string() + "'";
+      " --hide-scrollbars --virtual-time-budget=5000" +
+      size + " --user-data-dir='" + profile.string() + "' --dump-dom 'file://" + page.string() +
+      "' > '" + dom.string() + "' 2> '" + log.string() + "'";
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "Chromium failed:\n" << readWholeFile(log);
     return {};
@@ -162,6 +168,100 @@ TEST(CampaignReportInBrowser, RowsTemperaturesAndPicturesAsRendered) {
   EXPECT_EQ(sources, pictures);
   for (const std::string& source : sources) {
     EXPECT_TRUE(fs::is_regular_file(report / source)) << source;
+  }
+}
+
+// Run in the page once it has loaded, in a frame of the width to check (a
+// headless window is never narrower than 500 pixels): the width of the page's
+// content, every element
+// that reaches beyond the window, other than what lies inside a box that
+// scrolls sideways; every text of a file-name cell that the browser broke
+// over two lines (a name's texts end at the places it may break); whether
+// the table scrolls; and the overview's width. Sent to the page around the
+// frame as one line "key=value;...".
+constexpr const char* kLayoutCheck = R"(<script>
+window.addEventListener("load", function () {
+  var width = document.documentElement.clientWidth, wide = [], broken = [];
+  var scrolls = function (e) { return getComputedStyle(e).overflowX === "auto"; };
+  document.querySelectorAll("body *").forEach(function (e) {
+    for (var a = e.parentElement; a; a = a.parentElement) { if (scrolls(a)) return; }
+    var r = e.getBoundingClientRect();
+    if (r.width > 0 && (r.left < -0.5 || r.right > width + 0.5)) wide.push(e.tagName + "." + e.className);
+  });
+  document.querySelectorAll("td.datei").forEach(function (td) {
+    var walk = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      var range = document.createRange(); range.selectNodeContents(n);
+      var lines = new Set(Array.from(range.getClientRects()).map(function (r) { return Math.round(r.top); }));
+      if (lines.size > 1) broken.push(n.textContent);
+    }
+  });
+  var table = document.querySelector(".tabelle"), overview = document.querySelector("figure.uebersicht img");
+  var text = "breite=" + width + ";seite=" + document.documentElement.scrollWidth + ";zu_breit=" + wide.join(",") + ";gebrochen=" + broken.join(",") +
+    ";tabelle_rollt=" + (table.scrollWidth > table.clientWidth) +
+    ";uebersicht=" + Math.round(overview.getBoundingClientRect().width) + ";";
+  parent.postMessage(text, "*");
+});
+</script>)";
+
+// The page around the frame: it writes what the frame sends into its DOM.
+std::string framePage(const std::string& page, int width) {
+  return "<!DOCTYPE html><html><body style=\"margin:0\"><pre id=\"pruefung\"></pre>"
+         "<script>window.addEventListener(\"message\", function (e) {"
+         " document.getElementById(\"pruefung\").textContent = e.data; });</script>"
+         "<iframe src=\"" + page + "\" style=\"border:0; width:" + std::to_string(width) +
+         "px; height:900px\"></iframe></body></html>";
+}
+
+// The value of key in the check's line.
+std::string checked(const std::string& dom, const std::string& key) {
+  const std::size_t line = dom.find("id=\"pruefung\">");
+  const std::size_t at = dom.find(key + "=", line) + key.size() + 1;
+  return dom.substr(at, dom.find(';', at) - at);
+}
+
+TEST(CampaignReportInBrowser, NarrowAndWideWindowsScrollTheTableAndKeepNamesWhole) {
+  const std::optional<fs::path> browser = findBrowser();
+  if (!browser) {
+    GTEST_SKIP() << "Kein Chromium im PATH (tools/setup.sh installiert es für die Tests): "
+                    "die Seite wird nicht im Browser geprüft.";
+  }
+  TemporaryDirectory directory;
+  // Long names with places to break and long words between them.
+  const fs::path campaign = directory.path() / "strahlzeit_dezember-2026" / "probenkammer-links";
+  fs::create_directories(campaign);
+  std::vector<std::string> arguments = {"--report", (directory.path() / "bericht").string()};
+  for (const char* name : {"t700.asc", "sample.asc"}) {
+    const fs::path copy = campaign / ("raumtemperaturmessung_" + std::string(name));
+    fs::copy_file(exampleFile(name), copy);
+    arguments.push_back(copy.string());
+  }
+  const FitRun run = runTofspekFit(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The page with the check at its end, beside it so that its pictures load.
+  const fs::path page = directory.path() / "bericht" / "pruefung.html";
+  std::string html = readWholeFile(directory.path() / "bericht" / "index.html");
+  html.insert(html.rfind("</body>"), kLayoutCheck);
+  directory.write("bericht/pruefung.html", html);
+
+  const struct {
+    int width;
+    bool tableScrolls;
+  } windows[] = {{420, true}, {1400, false}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window.width);
+    const std::string frame = "rahmen-" + std::to_string(window.width) + ".html";
+    directory.write("bericht/" + frame, framePage(page.filename().string(), window.width));
+    const std::string dom =
+        renderedDom(*browser, directory.path() / "bericht" / frame, directory.path(), 1500);
+    ASSERT_NE(dom.find("id=\"pruefung\">breite="), std::string::npos) << dom.substr(0, 2000);
+    EXPECT_EQ(checked(dom, "breite"), std::to_string(window.width));
+    EXPECT_EQ(checked(dom, "seite"), std::to_string(window.width));  // no sideways scrolling
+    EXPECT_EQ(checked(dom, "zu_breit"), "");
+    EXPECT_EQ(checked(dom, "gebrochen"), "");
+    EXPECT_EQ(checked(dom, "tabelle_rollt"), window.tableScrolls ? "true" : "false");
+    // The overview keeps at least 720 of its 900 units: its text stays readable.
+    EXPECT_GE(std::stoi(checked(dom, "uebersicht")), 720);
   }
 }
 

@@ -40,8 +40,8 @@ TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
   }
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
   EXPECT_NE(html.find("<img src=\"sample.svg\""), std::string::npos);
-  EXPECT_NE(html.find("<a href=\"#bild-2\">" + exampleFile("t450.asc") + "</a>"),
-            std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#bild-2\">"), std::string::npos);
+  EXPECT_NE(html.find("2: " + exampleFile("t450.asc") + " ("), std::string::npos);
   EXPECT_NE(html.find("nicht ausgewertet: Datei existiert nicht oder ist nicht lesbar"),
             std::string::npos);
   // Nothing to fetch from anywhere.

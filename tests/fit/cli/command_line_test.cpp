@@ -33,7 +33,8 @@ TEST(FitOptions, DefaultsAreThoseOfTheInteractiveProgram) {
   EXPECT_EQ(options.format, OutputFormat::Table);
   EXPECT_FALSE(options.tableDirectory);
   EXPECT_FALSE(options.plotDirectory);
-  EXPECT_FALSE(options.timeAxis);
+  EXPECT_EQ(options.spectrumAxis, SpectrumAxisKind::Channel);
+  EXPECT_FALSE(options.logarithmicCounts);
   EXPECT_EQ(options.jobs, 0U);
   EXPECT_EQ(options.method, FitMethod::Poisson);
   EXPECT_EQ(options.backgroundShape, BackgroundShape::Flat);
@@ -49,7 +50,7 @@ TEST(FitOptions, EveryOptionReachesItsField) {
                                           "-e",         "400",      "-g",
                                           "100:0.5:50", "--format", "json",
                                           "-o",         "out/",     "-p",
-                                          "bilder",     "-t",       "-j",
+                                          "bilder",     "-t",       "--log",     "-j",
                                           "3",          "--",       "-komisch.asc"});
   ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.text;
   const FitOptions& options = parsed.options;
@@ -68,7 +69,8 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(options.format, OutputFormat::Json);
   EXPECT_EQ(options.tableDirectory, "out/");
   EXPECT_EQ(options.plotDirectory, "bilder");
-  EXPECT_TRUE(options.timeAxis);
+  EXPECT_EQ(options.spectrumAxis, SpectrumAxisKind::Time);
+  EXPECT_TRUE(options.logarithmicCounts);
   EXPECT_EQ(options.jobs, 3U);
   EXPECT_TRUE(options.gridGiven);
 
@@ -102,6 +104,20 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(likelihood.timeOffset, -1.5);
   EXPECT_TRUE(parse({"--t0-offset", "free", "a"}).options.timeOffsetFree);
   EXPECT_EQ(parse({"-m", "classic", "a"}).options.method, FitMethod::Classic);
+
+  const struct {
+    std::vector<std::string> arguments;
+    SpectrumAxisKind axis;
+  } axes[] = {
+      {{"--axis", "channel", "a"}, SpectrumAxisKind::Channel},
+      {{"--axis", "time", "a"}, SpectrumAxisKind::Time},
+      {{"--axis=wavelength", "a"}, SpectrumAxisKind::Wavelength},
+      {{"--axis", "energy", "a"}, SpectrumAxisKind::Energy},
+      {{"-t", "--axis", "time", "a"}, SpectrumAxisKind::Time},  // the same said twice
+  };
+  for (const auto& c : axes) {
+    EXPECT_EQ(parse(c.arguments).options.spectrumAxis, c.axis) << c.arguments[1];
+  }
 
   // A repeated option takes its last value, as in most tools.
   EXPECT_EQ(parse({"-l", "0.3", "-l", "0.4", "a"}).options.flightPath, 0.4F);
@@ -168,6 +184,10 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"-j", "0", "a"}, "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
       {{"-o", "", "a"}, "Ein Verzeichnis darf nicht leer sein."},
       {{"--time-axis=vielleicht", "a"}, "Eine Option hat einen ungültigen Wert."},
+      {{"--axis", "velocity", "a"},
+       "Ungültiger Wert für --axis: »velocity« (erwartet: channel, time, wavelength oder "
+       "energy)"},
+      {{"-t", "--axis", "energy", "a"}, "-t (die Flugzeit) widerspricht --axis energy."},
       {{"--method", "chi2", "a"},
        "Ungültiger Wert für --method: »chi2« (erwartet: poisson oder classic)"},
       {{"--background-shape", "quadratic", "a"},
@@ -224,7 +244,8 @@ TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
         "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
         "--fit-end KANAL", "--fit-start KANAL", "--time-zero SEKUNDEN",
         "floor(0.03111087 / f / dwell)", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
-        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--jobs ANZAHL",
+        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--axis ACHSE",
+        "--log", "--jobs ANZAHL",
         "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
         "diese Hilfe zeigen", "Rückgabewert: 0"}) {
     EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;

@@ -43,8 +43,10 @@ inline std::string htmlProblems(const std::filesystem::path& file) {
   std::string problems;
   std::string line;
   while (std::getline(output, line)) {
-    const bool newTag = line.find("Tag figure invalid") != std::string::npos ||
-                        line.find("Tag figcaption invalid") != std::string::npos;
+    bool newTag = false;
+    for (const char* tag : {"figure", "figcaption", "wbr"}) {
+      newTag = newTag || line.find("Tag " + std::string(tag) + " invalid") != std::string::npos;
+    }
     if (newTag) {
       // Its context: the line quoted and the caret under it.
       std::getline(output, line);

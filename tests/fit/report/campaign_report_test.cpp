@@ -95,9 +95,18 @@ TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
   EXPECT_NE(agreeing.find("Die Dateien stimmen im Rahmen ihrer Fehler überein."),
             std::string::npos);
   EXPECT_NE(agreeing.find(">300.000</td>"), std::string::npos);
-  // kT, lambda_T, v and 2kT at 300 K, as the CSV shows them.
-  EXPECT_NE(agreeing.find("<td class=\"n\">25.852</td><td class=\"n\">1.7788</td>"
-                          "<td class=\"n\">2223.9</td><td class=\"n\">51.704</td>"),
+  // kT, lambda_T, v and 2kT at 300 K with the image of 299 .. 301 K, as the
+  // CSV shows them, in a table of their own after the fit's: lambda_T's
+  // lower end comes from the upper temperature.
+  const std::size_t derived = agreeing.find("<table id=\"abgeleitet\">");
+  ASSERT_NE(derived, std::string::npos);
+  EXPECT_GT(derived, agreeing.find("<table id=\"ergebnisse\">"));
+  EXPECT_NE(agreeing.find("<td class=\"n\">25.852 <span class=\"intervall\">−0.086 +0.086</span>"
+                          "</td><td class=\"n\">1.7788 <span class=\"intervall\">−0.0030 "
+                          "+0.0030</span></td><td class=\"n\">2223.9 <span class=\"intervall\">"
+                          "−3.7 +3.7</span></td><td class=\"n\">51.704 <span "
+                          "class=\"intervall\">−0.172 +0.172</span></td></tr>",
+                          derived),
             std::string::npos);
   // No offset was fitted: no column for it.
   EXPECT_EQ(agreeing.find("δt₀"), std::string::npos);
@@ -110,6 +119,33 @@ TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
             std::string::npos);
   EXPECT_NE(scattered.find("δt₀"), std::string::npos);
   EXPECT_NE(scattered.find("<td class=\"n\">0.250</td><td class=\"n\">0.125</td>"),
+            std::string::npos);
+}
+
+TEST(CampaignPage, NamesBreakOnlyAfterTheirSeparators) {
+  ReportRow row = fittedRow("mess-reihe_7/lauf-12&b.asc", 300.0, 1.0);
+  row.picture = "lauf-12&b.svg";
+  const std::string html = page({row, failedRow("kampagne/weg.asc", "fehlt")});
+  EXPECT_NE(html.find(">mess-<wbr>reihe_<wbr>7/<wbr>lauf-<wbr>12&amp;b.asc</a>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"datei\">kampagne/<wbr>weg.asc</td>"), std::string::npos);
+  // The picture's caption and link keep the name whole.
+  EXPECT_NE(html.find("1: mess-reihe_7/lauf-12&amp;b.asc ("), std::string::npos);
+  EXPECT_NE(html.find("src=\"lauf-12%26b.svg\""), std::string::npos);
+}
+
+TEST(CampaignPage, TheTableGivesPAndTheNeutronsWhereTheFitHasThem) {
+  ReportRow poisson = fittedRow("a.asc", 300.0, 1.0);
+  poisson.probability = 0.13694;
+  poisson.neutrons = 250121.74;
+  const std::string html = page({poisson, fittedRow("classic.asc", 301.0, 1.0)});
+  EXPECT_NE(html.find("<th class=\"n\">p</th><th class=\"n\">Neutronen</th>"),
+            std::string::npos);
+  // After the goodness of fit; the classic method's rows leave both empty.
+  EXPECT_NE(html.find("<td class=\"n\">1.0000</td><td class=\"n\">0.1369</td>"
+                      "<td class=\"n\">250122</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">1.0000</td><td class=\"n\"></td><td class=\"n\"></td>"),
             std::string::npos);
 }
 
