@@ -113,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option((more & 0x03U) == 0x02U, {"-b", "1:20"});
   option((more & 0x03U) == 0x03U, {"-e", "50"});
   option((more & 0x04U) != 0, {"-p", "bericht"});  // pictures beside the page
+  option((more & 0x18U) == 0x08U, {"--axis", "wavelength"});
+  option((more & 0x18U) == 0x10U, {"--axis", "energy", "--log"});
+  option((more & 0x18U) == 0x18U, {"--log", "--derived"});
+  option((more & 0x60U) == 0x20U, {"--time-zero", "0.0002", "--fit-start", "5"});
+  option((more & 0x60U) == 0x40U, {"--epithermal-shape", "0.05:0.9:0.1"});
   arguments.push_back(name);
 
   std::vector<const char*> argv;

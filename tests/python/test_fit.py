@@ -113,6 +113,7 @@ def test_classic_has_no_counts_model(t700):
 @pytest.mark.parametrize("options,words", [
     ({}, []),
     ({"time_axis": True, "t0_offset": "free"}, ["-t", "--t0-offset", "free"]),
+    ({"axis": "wavelength", "log": True}, ["--axis", "wavelength", "--log"]),
     ({"method": "classic"}, ["-m", "classic"]),
 ])
 def test_the_picture_is_the_tools(t700, tmp_path, options, words):

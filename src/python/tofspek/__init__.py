@@ -145,6 +145,8 @@ _OPTIONS = {
     "plot_dir": ("--plot-dir", _path_text),
     "report": ("--report", _path_text),
     "time_axis": ("--time-axis", _flag),
+    "axis": ("--axis", _word_text),
+    "log": ("--log", _flag),
     "jobs": ("--jobs", _integer_text),
 }
 
@@ -324,7 +326,9 @@ def fit(counts: np.ndarray | Sequence[float], *,
         grid: tuple[float, float, int] | None = None,
         output_dir: PathLike | None = None,
         plot_dir: PathLike | None = None,
-        time_axis: bool = False) -> FitResult:
+        time_axis: bool = False,
+        axis: str | None = None,
+        log: bool = False) -> FitResult:
     """Bestimmt die Temperatur der Neutronen eines gemessenen Flugzeitspektrums
     mit ihrer Unsicherheit, wie tofspek-fit es für eine Datei tut.
 
@@ -368,6 +372,9 @@ def fit(counts: np.ndarray | Sequence[float], *,
     output_dir: schreibt die Tabellen wie tofspek-fit -o.
     plot_dir: schreibt das Bild NAME.svg wie tofspek-fit -p.
     time_axis: im Bild das Spektrum über der Flugzeit in µs.
+    axis: Achse des Spektrums im Bild, "channel" (Vorgabe), "time",
+        "wavelength" oder "energy"; gezeichnet werden die Zählwerte pro Kanal.
+    log: im Bild die Zählwerte auf logarithmischer Achse.
 
     Eine Option, die tofspek-fit ablehnt, gibt ValueError mit dessen Meldung;
     ebenso ein counts, das kein Spektrum ist (nicht eindimensional, leer,
@@ -413,7 +420,9 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
               output_dir: PathLike | None = None,
               plot_dir: PathLike | None = None,
               report: PathLike | None = None,
-              time_axis: bool = False) -> list[FitResult]:
+              time_axis: bool = False,
+              axis: str | None = None,
+              log: bool = False) -> list[FitResult]:
     """Fittet die gemessenen Spektren-Dateien paths (.asc) wie tofspek-fit:
     jobs Dateien zugleich (Vorgabe: eine je Prozessorkern), die Ergebnisse
     in der Reihenfolge der Dateien. Python bleibt währenddessen frei für
