@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
-#include "fit/fit_time_zero.h"
+#include "fit/time_zero.h"
 #include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
 #include "likelihood/spectrum_model.h"

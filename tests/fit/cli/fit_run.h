@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,4 +42,13 @@ inline std::string exampleFile(const char* name) {
 inline std::string readWholeFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The distance of a record's temperature from the truth, in the sigma of
+// the interval's side that faces the truth.
+inline double pull(const nlohmann::json& record, double truth) {
+  const double temperature = record.at("temperatur_k").get<double>();
+  const double sigma = temperature < truth ? record.at("sigma_oben_k").get<double>()
+                                           : record.at("sigma_unten_k").get<double>();
+  return (temperature - truth) / sigma;
 }

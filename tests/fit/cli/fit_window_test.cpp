@@ -47,13 +47,6 @@ nlohmann::json firstRecord(const FitRun& run) {
   return nlohmann::json::parse(run.out).at(0);
 }
 
-double pull(const nlohmann::json& record, double truth) {
-  const double temperature = record.at("temperatur_k").get<double>();
-  const double sigma = temperature < truth ? record.at("sigma_oben_k").get<double>()
-                                           : record.at("sigma_unten_k").get<double>();
-  return (temperature - truth) / sigma;
-}
-
 TEST(TimeZero, GivenInSecondsItReplacesTheRuleForBothMethods) {
   TemporaryDirectory directory;
   const std::string file = lateTimeZeroFile(directory);

@@ -29,13 +29,6 @@ void writeSpectrum(const TemporaryDirectory& directory, const std::string& name,
   directory.write(name, spectrumFileText(drawCounts(expected, generator)));
 }
 
-double pull(const nlohmann::json& record, double truth) {
-  const double temperature = record.at("temperatur_k").get<double>();
-  const double sigma = temperature < truth ? record.at("sigma_oben_k").get<double>()
-                                           : record.at("sigma_unten_k").get<double>();
-  return (temperature - truth) / sigma;
-}
-
 TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
   TemporaryDirectory directory;
   std::filesystem::create_directories(directory.path() / "daten");
