@@ -29,22 +29,43 @@ double referenceRatioRate(double flightPath) {
   return wavelengthPerSecond(flightPath) / kReferenceWavelength;
 }
 
-// epsilon and d epsilon / d t.
-struct Efficiency {
-  double value;
-  double rate;
+// What epsilon needs of the response, worked out once per spectrum rather
+// than at every node: ln(1 - E) is a logarithm per node otherwise.
+struct EfficiencyLaw {
+  double ratioRate;  // d (lambda / lambda_ref) / d t
+  bool thin;         // epsilon = lambda / lambda_ref
+  bool complete;     // epsilon = 1
+  double logMiss;    // ln(1 - E) < 0 where neither
 };
 
-Efficiency efficiencyAt(const DetectorResponse& response, double ratioRate, double t) {
-  const double ratio = ratioRate * t;
-  if (response.thin) {
-    return {ratio, ratioRate};
+EfficiencyLaw efficiencyLaw(const DetectorResponse& response, double ratioRate) {
+  const bool complete = !response.thin && response.referenceEfficiency >= 1.0;
+  return {ratioRate, response.thin, complete,
+          response.thin || complete ? 0.0 : std::log1p(-response.referenceEfficiency)};
+}
+
+// epsilon at flight time t.
+double efficiencyAt(const EfficiencyLaw& law, double t) {
+  const double ratio = law.ratioRate * t;
+  if (law.thin) {
+    return ratio;
   }
-  if (response.referenceEfficiency >= 1.0) {
-    return {1.0, 0.0};
+  if (law.complete) {
+    return 1.0;
   }
-  const double logMiss = std::log1p(-response.referenceEfficiency);  // ln(1 - E) < 0
-  return {-std::expm1(ratio * logMiss), -logMiss * ratioRate * std::exp(ratio * logMiss)};
+  return -std::expm1(ratio * law.logMiss);
+}
+
+// d epsilon / d t at flight time t, apart from the value: only fits with
+// derivatives pay for its exponential.
+double efficiencyRateAt(const EfficiencyLaw& law, double t) {
+  if (law.thin) {
+    return law.ratioRate;
+  }
+  if (law.complete) {
+    return 0.0;
+  }
+  return -law.logMiss * law.ratioRate * std::exp(law.ratioRate * t * law.logMiss);
 }
 
 // The flux-weighted mean of epsilon over each channel at one offset, and its
@@ -54,7 +75,7 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
                       const DetectorResponse& response, std::span<double> means,
                       std::span<double> perLogTemperature, std::span<double> perTimeOffset) {
   const double dwell = timing.dwellTime;
-  const double ratioRate = referenceRatioRate(timing.flightPath);
+  const EfficiencyLaw law = efficiencyLaw(response, referenceRatioRate(timing.flightPath));
   const bool withDerivatives = !perLogTemperature.empty();
   const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
   for (std::size_t k = 0; k < means.size(); ++k) {
@@ -83,9 +104,9 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
     for (std::size_t i = 0; i < kNodes.size(); ++i) {
       const double t = times[i];
       const double weight = kWeights[i] * std::exp(logDensity[i] - largest);
-      const Efficiency efficiency = efficiencyAt(response, ratioRate, t);
+      const double efficiency = efficiencyAt(law, t);
       weightSum += weight;
-      sum += weight * efficiency.value;
+      sum += weight * efficiency;
       if (withDerivatives) {
         const double u = timeScale / (t * t);
         // d ln density / d ln T = u; the nodes move with the offset (a
@@ -93,9 +114,10 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
         const double nodeRate = early > 0.0 ? -dwell : -0.5 * (kNodes[i] + 1.0) * dwell;
         const double logRate = (2.0 * u - 5.0) / t * nodeRate;
         weightPerT += weight * u;
-        sumPerT += weight * u * efficiency.value;
+        sumPerT += weight * u * efficiency;
         weightPerOffset += weight * logRate;
-        sumPerOffset += weight * (logRate * efficiency.value + efficiency.rate * nodeRate);
+        sumPerOffset +=
+            weight * (logRate * efficiency + efficiencyRateAt(law, t) * nodeRate);
       }
     }
     const double mean = weightSum > 0.0 ? sum / weightSum : 0.0;
@@ -143,11 +165,11 @@ double wavelengthPerSecond(double flightPath) {
 }
 
 double detectionProbabilityAt(const DetectorResponse& response, double wavelength) {
-  return efficiencyAt(response, 1.0 / kReferenceWavelength, wavelength).value;
+  return efficiencyAt(efficiencyLaw(response, 1.0 / kReferenceWavelength), wavelength);
 }
 
 double detectionProbability(const DetectorResponse& response, double flightPath, double t) {
-  return efficiencyAt(response, referenceRatioRate(flightPath), t).value;
+  return efficiencyAt(efficiencyLaw(response, referenceRatioRate(flightPath)), t);
 }
 
 void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
