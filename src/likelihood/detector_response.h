@@ -63,11 +63,11 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
 class EfficiencyNodes {
  public:
   struct Set {
-    double timeOffset;                // channels
-    std::vector<double> times;        // seconds; node i of channel k at [nodes * k + i]
-    std::vector<double> logPower;     // -5 ln t there
-    std::vector<double> efficiency;   // epsilon there
-    std::vector<double> rate;         // d epsilon / d t there
+    double timeOffset;               // channels
+    std::vector<double> times;       // seconds; node i of channel k at [nodes * k + i]
+    std::vector<double> logPower;    // -5 ln t there
+    std::vector<double> efficiency;  // epsilon there
+    std::vector<double> rate;        // d epsilon / d t there
   };
   // The set at timeOffset for channels 1 .. channels, made if not kept.
   const Set& at(double timeOffset, ChannelTiming timing, const DetectorResponse& response,
