@@ -29,39 +29,97 @@ double referenceRatioRate(double flightPath) {
   return wavelengthPerSecond(flightPath) / kReferenceWavelength;
 }
 
-// epsilon and d epsilon / d t.
-struct Efficiency {
-  double value;
-  double rate;
+// What epsilon needs of the response, worked out once per spectrum rather
+// than at every node: ln(1 - E) is a logarithm per node otherwise.
+struct EfficiencyLaw {
+  double ratioRate;  // d (lambda / lambda_ref) / d t
+  bool thin;         // epsilon = lambda / lambda_ref
+  bool complete;     // epsilon = 1
+  double logMiss;    // ln(1 - E) < 0 where neither
 };
 
-Efficiency efficiencyAt(const DetectorResponse& response, double ratioRate, double t) {
-  const double ratio = ratioRate * t;
-  if (response.thin) {
-    return {ratio, ratioRate};
-  }
-  if (response.referenceEfficiency >= 1.0) {
-    return {1.0, 0.0};
-  }
-  const double logMiss = std::log1p(-response.referenceEfficiency);  // ln(1 - E) < 0
-  return {-std::expm1(ratio * logMiss), -logMiss * ratioRate * std::exp(ratio * logMiss)};
+EfficiencyLaw efficiencyLaw(const DetectorResponse& response, double ratioRate) {
+  const bool complete = !response.thin && response.referenceEfficiency >= 1.0;
+  return {ratioRate, response.thin, complete,
+          response.thin || complete ? 0.0 : std::log1p(-response.referenceEfficiency)};
 }
 
-// The flux-weighted mean of epsilon over each channel at one offset, and its
-// derivatives by ln T and by the offset (with the channel's fraction F:
-// the counted share is F times this mean).
-void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
-                      const DetectorResponse& response, std::span<double> means,
-                      std::span<double> perLogTemperature, std::span<double> perTimeOffset) {
-  const double dwell = timing.dwellTime;
-  const double ratioRate = referenceRatioRate(timing.flightPath);
-  const bool withDerivatives = !perLogTemperature.empty();
+// epsilon at flight time t.
+double efficiencyAt(const EfficiencyLaw& law, double t) {
+  const double ratio = law.ratioRate * t;
+  if (law.thin) {
+    return ratio;
+  }
+  if (law.complete) {
+    return 1.0;
+  }
+  return -std::expm1(ratio * law.logMiss);
+}
+
+// d epsilon / d t at flight time t, apart from the value: only fits with
+// derivatives pay for its exponential.
+double efficiencyRateAt(const EfficiencyLaw& law, double t) {
+  if (law.thin) {
+    return law.ratioRate;
+  }
+  if (law.complete) {
+    return 0.0;
+  }
+  return -law.logMiss * law.ratioRate * std::exp(law.ratioRate * t * law.logMiss);
+}
+
+// The opening's start times each keep a set of nodes; more sets than that
+// mean the offset itself moves, and the old ones are not met again.
+constexpr std::size_t kMostNodeSets = 2 * kNodes.size();
+
+// The ends of channel k's window at lag (channels), seconds: its nodes lie
+// between start and late; none where late is not after time zero.
+struct ChannelWindow {
+  double early, late, start;
+};
+
+ChannelWindow channelWindow(std::size_t k, double lag, double dwell) {
+  const double early = (static_cast<double>(k) + 0.5 - lag) * dwell;
+  const double late = early + dwell;
+  return {early, late, early > 0.0 ? early : 0.0};
+}
+
+EfficiencyNodes::Set makeNodeSet(double timeOffset, ChannelTiming timing,
+                                 const DetectorResponse& response, std::size_t channels) {
+  const EfficiencyLaw law = efficiencyLaw(response, referenceRatioRate(timing.flightPath));
   const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
+  const std::size_t size = channels * kNodes.size();
+  EfficiencyNodes::Set set{timeOffset, std::vector<double>(size), std::vector<double>(size),
+                           std::vector<double>(size), std::vector<double>(size)};
+  for (std::size_t k = 0; k < channels; ++k) {
+    const ChannelWindow window = channelWindow(k, lag, timing.dwellTime);
+    if (!(window.late > 0.0)) {
+      continue;
+    }
+    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+      const std::size_t j = k * kNodes.size() + i;
+      const double t = window.start + 0.5 * (kNodes[i] + 1.0) * (window.late - window.start);
+      set.times[j] = t;
+      set.logPower[j] = -5.0 * std::log(t);
+      set.efficiency[j] = efficiencyAt(law, t);
+      set.rate[j] = efficiencyRateAt(law, t);
+    }
+  }
+  return set;
+}
+
+// The flux-weighted mean of epsilon over each channel at the offset of
+// nodes, and its derivatives by ln T and by the offset (with the channel's
+// fraction F: the counted share is F times this mean).
+void meanEfficiencies(double timeScale, ChannelTiming timing, const EfficiencyNodes::Set& nodes,
+                      std::span<double> means, std::span<double> perLogTemperature,
+                      std::span<double> perTimeOffset) {
+  const double dwell = timing.dwellTime;
+  const bool withDerivatives = !perLogTemperature.empty();
+  const double lag = nodes.timeOffset - timing.channelShift;
   for (std::size_t k = 0; k < means.size(); ++k) {
-    const double early = (static_cast<double>(k) + 0.5 - lag) * dwell;
-    const double late = early + dwell;
-    const double start = early > 0.0 ? early : 0.0;
-    if (!(late > 0.0)) {
+    const ChannelWindow window = channelWindow(k, lag, dwell);
+    if (!(window.late > 0.0)) {
       means[k] = 0.0;
       if (withDerivatives) {
         perLogTemperature[k] = 0.0;
@@ -69,33 +127,34 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
       }
       continue;
     }
+    const std::size_t first = k * kNodes.size();
     // The flux density t^-5 exp(-a / t^2) at the nodes, relative to its
     // largest there, so that no node underflows alone.
-    std::array<double, kNodes.size()> logDensity{}, times{};
+    std::array<double, kNodes.size()> logDensity{};
     double largest = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < kNodes.size(); ++i) {
-      times[i] = start + 0.5 * (kNodes[i] + 1.0) * (late - start);
-      logDensity[i] = -5.0 * std::log(times[i]) - timeScale / (times[i] * times[i]);
+      const double t = nodes.times[first + i];
+      logDensity[i] = nodes.logPower[first + i] - timeScale / (t * t);
       largest = std::max(largest, logDensity[i]);
     }
     double weightSum = 0.0, sum = 0.0;
     double weightPerT = 0.0, sumPerT = 0.0, weightPerOffset = 0.0, sumPerOffset = 0.0;
     for (std::size_t i = 0; i < kNodes.size(); ++i) {
-      const double t = times[i];
+      const double t = nodes.times[first + i];
       const double weight = kWeights[i] * std::exp(logDensity[i] - largest);
-      const Efficiency efficiency = efficiencyAt(response, ratioRate, t);
+      const double efficiency = nodes.efficiency[first + i];
       weightSum += weight;
-      sum += weight * efficiency.value;
+      sum += weight * efficiency;
       if (withDerivatives) {
         const double u = timeScale / (t * t);
         // d ln density / d ln T = u; the nodes move with the offset (a
         // channel reaching before time zero keeps its start there).
-        const double nodeRate = early > 0.0 ? -dwell : -0.5 * (kNodes[i] + 1.0) * dwell;
+        const double nodeRate = window.early > 0.0 ? -dwell : -0.5 * (kNodes[i] + 1.0) * dwell;
         const double logRate = (2.0 * u - 5.0) / t * nodeRate;
         weightPerT += weight * u;
-        sumPerT += weight * u * efficiency.value;
+        sumPerT += weight * u * efficiency;
         weightPerOffset += weight * logRate;
-        sumPerOffset += weight * (logRate * efficiency.value + efficiency.rate * nodeRate);
+        sumPerOffset += weight * (logRate * efficiency + nodes.rate[first + i] * nodeRate);
       }
     }
     const double mean = weightSum > 0.0 ? sum / weightSum : 0.0;
@@ -109,9 +168,9 @@ void meanEfficiencies(double timeScale, double timeOffset, ChannelTiming timing,
 
 // The counted fractions at one offset, without the opening.
 void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing,
-                     const DetectorResponse& response, std::span<double> fractions,
-                     std::span<double> perLogTemperature, std::span<double> perTimeOffset,
-                     std::vector<double>& scratch) {
+                     const DetectorResponse& response, EfficiencyNodes& nodes,
+                     std::span<double> fractions, std::span<double> perLogTemperature,
+                     std::span<double> perTimeOffset, std::vector<double>& scratch) {
   const bool withDerivatives = !perLogTemperature.empty();
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset);
@@ -125,8 +184,8 @@ void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing
       withDerivatives ? std::span<double>(scratch.data() + n, n) : std::span<double>();
   const std::span<double> meansPerOffset =
       withDerivatives ? std::span<double>(scratch.data() + 2 * n, n) : std::span<double>();
-  meanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timeOffset, timing,
-                   response, means, meansPerT, meansPerOffset);
+  meanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timing,
+                   nodes.at(timeOffset, timing, response, n), means, meansPerT, meansPerOffset);
   for (std::size_t k = 0; k < n; ++k) {
     if (withDerivatives) {
       perLogTemperature[k] = perLogTemperature[k] * means[k] + fractions[k] * meansPerT[k];
@@ -143,23 +202,47 @@ double wavelengthPerSecond(double flightPath) {
 }
 
 double detectionProbabilityAt(const DetectorResponse& response, double wavelength) {
-  return efficiencyAt(response, 1.0 / kReferenceWavelength, wavelength).value;
+  return efficiencyAt(efficiencyLaw(response, 1.0 / kReferenceWavelength), wavelength);
 }
 
 double detectionProbability(const DetectorResponse& response, double flightPath, double t) {
-  return efficiencyAt(response, referenceRatioRate(flightPath), t).value;
+  return efficiencyAt(efficiencyLaw(response, referenceRatioRate(flightPath)), t);
+}
+
+const EfficiencyNodes::Set& EfficiencyNodes::at(double timeOffset, ChannelTiming timing,
+                                                 const DetectorResponse& response,
+                                                 std::size_t channels) {
+  for (const Set& set : sets_) {
+    if (set.timeOffset == timeOffset && set.times.size() == channels * kNodes.size()) {
+      return set;
+    }
+  }
+  if (sets_.size() >= kMostNodeSets) {
+    sets_.clear();
+  }
+  sets_.push_back(makeNodeSet(timeOffset, timing, response, channels));
+  return sets_.back();
 }
 
 void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
                               const DetectorResponse& response, std::span<double> fractions,
                               std::span<double> perLogTemperature,
                               std::span<double> perTimeOffset) {
+  EfficiencyNodes nodes;
+  channelDetectedFractions(temperature, timeOffset, timing, response, nodes, fractions,
+                           perLogTemperature, perTimeOffset);
+}
+
+void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
+                              const DetectorResponse& response, EfficiencyNodes& nodes,
+                              std::span<double> fractions, std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset) {
   const bool withDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
   const std::size_t n = fractions.size();
   std::vector<double> scratch;
   if (!(response.openingTime > 0.0)) {
     std::vector<double> perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
-    countedAtOffset(temperature, timeOffset, timing, response, fractions, perT, perOffset,
+    countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions, perT, perOffset,
                     scratch);
     if (!perLogTemperature.empty()) {
       std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
@@ -188,8 +271,8 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
       // The triangle's density (1 - distance / reach) / reach over this half's length reach.
       const double weight = 0.5 * kWeights[i] * (1.0 - distance / reach);
       const double shift = side * distance / timing.dwellTime;
-      countedAtOffset(temperature, timeOffset + shift, timing, response, at, perT, perOffset,
-                      scratch);
+      countedAtOffset(temperature, timeOffset + shift, timing, response, nodes, at, perT,
+                      perOffset, scratch);
       for (std::size_t k = 0; k < n; ++k) {
         fractions[k] += weight * at[k];
       }

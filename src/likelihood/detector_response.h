@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "likelihood/maxwellian_flux.h"
 
@@ -51,3 +53,33 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
                               const DetectorResponse& response, std::span<double> fractions,
                               std::span<double> perLogTemperature = {},
                               std::span<double> perTimeOffset = {});
+
+// What the mean of epsilon over each channel needs at one offset of time
+// zero, apart from the temperature: the nodes' flight times, their share of
+// the flux density's logarithm and epsilon there. A fit varies T far more
+// often than the offset, and these hold most of the logarithms and
+// exponentials; a caller keeps them between calls for one timing and
+// response (the opening needs a set per start time).
+class EfficiencyNodes {
+ public:
+  struct Set {
+    double timeOffset;               // channels
+    std::vector<double> times;       // seconds; node i of channel k at [nodes * k + i]
+    std::vector<double> logPower;    // -5 ln t there
+    std::vector<double> efficiency;  // epsilon there
+    std::vector<double> rate;        // d epsilon / d t there
+  };
+  // The set at timeOffset for channels 1 .. channels, made if not kept.
+  const Set& at(double timeOffset, ChannelTiming timing, const DetectorResponse& response,
+                std::size_t channels);
+
+ private:
+  std::vector<Set> sets_;
+};
+
+// As above, with the nodes kept in nodes (for the same timing and response
+// at every call); the same numbers.
+void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
+                              const DetectorResponse& response, EfficiencyNodes& nodes,
+                              std::span<double> fractions, std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset);

@@ -48,6 +48,22 @@ double squaredExponentWeight(double u) {
   return u * u * std::exp(-u);
 }
 
+// The share of the flux between early and late, given u = a / late^2
+// (late > 0, u below kUnderflowExponent) and e^-u, which the caller has
+// already computed for the derivative at that edge.
+double fractionBelowLate(double timeScale, double early, double late, double lateExponent,
+                         double lateFactor) {
+  if (!(early > 0.0)) {
+    return (1.0 + lateExponent) * lateFactor;
+  }
+  // G(u_late) - G(u_early) = e^-u_late [u_late (1 - e^-d) + 1 - (1 + d) e^-d]
+  // with d = u_early - u_late = a (late - early)(late + early) / (early late)^2,
+  // every term positive.
+  const double product = early * late;
+  const double d = timeScale * (late - early) * (late + early) / (product * product);
+  return lateFactor * edgeDifference(lateExponent, d);
+}
+
 }  // namespace
 
 double maxwellianTimeScale(double temperature, double flightPath) {
@@ -62,16 +78,7 @@ double fluxFractionBetween(double timeScale, double early, double late) {
   if (!(lateExponent < kUnderflowExponent)) {
     return 0.0;
   }
-  const double lateFactor = std::exp(-lateExponent);
-  if (!(early > 0.0)) {
-    return (1.0 + lateExponent) * lateFactor;
-  }
-  // G(u_late) - G(u_early) = e^-u_late [u_late (1 - e^-d) + 1 - (1 + d) e^-d]
-  // with d = u_early - u_late = a (late - early)(late + early) / (early late)^2,
-  // every term positive.
-  const double product = early * late;
-  const double d = timeScale * (late - early) * (late + early) / (product * product);
-  return lateFactor * edgeDifference(lateExponent, d);
+  return fractionBelowLate(timeScale, early, late, lateExponent, std::exp(-lateExponent));
 }
 
 void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
@@ -86,9 +93,14 @@ void channelFluxFractions(double temperature, double timeOffset, ChannelTiming t
   double earlyWeight = early > 0.0 ? squaredExponentWeight(timeScale / (early * early)) : 0.0;
   for (std::size_t index = 0; index < fractions.size(); ++index) {
     const double late = (static_cast<double>(index) + 1.5 - lag) * dwell;
-    fractions[index] = fluxFractionBetween(timeScale, early, late);
+    // One exponential per edge serves the fraction and the derivatives.
+    const double lateExponent = late > 0.0 ? timeScale / (late * late) : kUnderflowExponent;
+    const bool reached = lateExponent < kUnderflowExponent;
+    const double lateFactor = reached ? std::exp(-lateExponent) : 0.0;
+    fractions[index] =
+        reached ? fractionBelowLate(timeScale, early, late, lateExponent, lateFactor) : 0.0;
     if (withDerivatives) {
-      const double lateWeight = late > 0.0 ? squaredExponentWeight(timeScale / (late * late)) : 0.0;
+      const double lateWeight = reached ? lateExponent * lateExponent * lateFactor : 0.0;
       // dG(a / t^2) / d ln T = u^2 e^-u, since a falls as 1 / T.
       if (!perLogTemperature.empty()) {
         perLogTemperature[index] = lateWeight - earlyWeight;

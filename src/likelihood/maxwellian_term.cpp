@@ -28,8 +28,8 @@ void MaxwellianTerm::add(std::span<const double> values, std::span<double> count
     if (response_.ideal()) {
       channelFluxFractions(temperature, offset, timing_, fractions_, perT, perOffset);
     } else {
-      channelDetectedFractions(temperature, offset, timing_, response_, fractions_, perT,
-                               perOffset);
+      channelDetectedFractions(temperature, offset, timing_, response_, efficiencyNodes_,
+                               fractions_, perT, perOffset);
     }
     fractionsTemperature_ = temperature;
     fractionsOffset_ = offset;
