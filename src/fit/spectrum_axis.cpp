@@ -10,8 +10,6 @@
 
 namespace {
 
-// The SI value of the electron volt, in joules per meV.
-constexpr double kJoulesPerMillielectronvolt = 1.602176634e-22;
 // A spectrum's energies span some five decades; more only from a channel
 // next to time zero.
 constexpr int kMostEnergyDecades = 8;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/math/quadrature/gauss.hpp>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -11,18 +12,23 @@
 
 namespace {
 
-constexpr double kPlanck = 6.62607015e-34;  // J s
-constexpr double kMetresPerAngstrom = 1e-10;
+// Gauss-Legendre on [-1, 1] with 8 points, ascending. Boost keeps the
+// rule's non-negative half; the other half mirrors it.
+using LegendreRule = boost::math::quadrature::gauss<double, 8>;
+constexpr std::size_t kNodeCount = 8;
 
-// Gauss-Legendre on [-1, 1]: nodes and weights of 8 points.
-constexpr std::array<double, 8> kNodes{-0.9602898564975363, -0.7966664774136267,
-                                       -0.5255324099163290, -0.1834346424956498,
-                                       0.1834346424956498,  0.5255324099163290,
-                                       0.7966664774136267,  0.9602898564975363};
-constexpr std::array<double, 8> kWeights{0.1012285362903763, 0.2223810344533745,
-                                         0.3137066458778873, 0.3626837833783620,
-                                         0.3626837833783620, 0.3137066458778873,
-                                         0.2223810344533745, 0.1012285362903763};
+std::array<double, kNodeCount> mirrored(const auto& half, double sign) {
+  std::array<double, kNodeCount> whole{};
+  constexpr std::size_t kHalf = kNodeCount / 2;
+  for (std::size_t i = 0; i < kHalf; ++i) {
+    whole[kHalf - 1 - i] = sign * half[i];
+    whole[kHalf + i] = half[i];
+  }
+  return whole;
+}
+
+const std::array<double, kNodeCount> kNodes = mirrored(LegendreRule::abscissa(), -1.0);
+const std::array<double, kNodeCount> kWeights = mirrored(LegendreRule::weights(), 1.0);
 
 // d (lambda / lambda_ref) / d t.
 double referenceRatioRate(double flightPath) {
@@ -70,7 +76,7 @@ double efficiencyRateAt(const EfficiencyLaw& law, double t) {
 
 // The opening's start times each keep a set of nodes; more sets than that
 // mean the offset itself moves, and the old ones are not met again.
-constexpr std::size_t kMostNodeSets = 2 * kNodes.size();
+constexpr std::size_t kMostNodeSets = 2 * kNodeCount;
 
 // The ends of channel k's window at lag (channels), seconds: its nodes lie
 // between start and late; none where late is not after time zero.
@@ -88,7 +94,7 @@ EfficiencyNodes::Set makeNodeSet(double timeOffset, ChannelTiming timing,
                                  const DetectorResponse& response, std::size_t channels) {
   const EfficiencyLaw law = efficiencyLaw(response, referenceRatioRate(timing.flightPath));
   const double lag = timeOffset - timing.channelShift;  // a shift is a later time zero undone
-  const std::size_t size = channels * kNodes.size();
+  const std::size_t size = channels * kNodeCount;
   EfficiencyNodes::Set set{timeOffset, std::vector<double>(size), std::vector<double>(size),
                            std::vector<double>(size), std::vector<double>(size)};
   for (std::size_t k = 0; k < channels; ++k) {
@@ -96,8 +102,8 @@ EfficiencyNodes::Set makeNodeSet(double timeOffset, ChannelTiming timing,
     if (!(window.late > 0.0)) {
       continue;
     }
-    for (std::size_t i = 0; i < kNodes.size(); ++i) {
-      const std::size_t j = k * kNodes.size() + i;
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
+      const std::size_t j = k * kNodeCount + i;
       const double t = window.start + 0.5 * (kNodes[i] + 1.0) * (window.late - window.start);
       set.times[j] = t;
       set.logPower[j] = -5.0 * std::log(t);
@@ -127,19 +133,19 @@ void meanEfficiencies(double timeScale, ChannelTiming timing, const EfficiencyNo
       }
       continue;
     }
-    const std::size_t first = k * kNodes.size();
+    const std::size_t first = k * kNodeCount;
     // The flux density t^-5 exp(-a / t^2) at the nodes, relative to its
     // largest there, so that no node underflows alone.
-    std::array<double, kNodes.size()> logDensity{};
+    std::array<double, kNodeCount> logDensity{};
     double largest = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
       const double t = nodes.times[first + i];
       logDensity[i] = nodes.logPower[first + i] - timeScale / (t * t);
       largest = std::max(largest, logDensity[i]);
     }
     double weightSum = 0.0, sum = 0.0;
     double weightPerT = 0.0, sumPerT = 0.0, weightPerOffset = 0.0, sumPerOffset = 0.0;
-    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
       const double t = nodes.times[first + i];
       const double weight = kWeights[i] * std::exp(logDensity[i] - largest);
       const double efficiency = nodes.efficiency[first + i];
@@ -213,7 +219,7 @@ const EfficiencyNodes::Set& EfficiencyNodes::at(double timeOffset, ChannelTiming
                                                  const DetectorResponse& response,
                                                  std::size_t channels) {
   for (const Set& set : sets_) {
-    if (set.timeOffset == timeOffset && set.times.size() == channels * kNodes.size()) {
+    if (set.timeOffset == timeOffset && set.times.size() == channels * kNodeCount) {
       return set;
     }
   }
@@ -266,7 +272,7 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
     std::fill(perTimeOffset.begin(), perTimeOffset.end(), 0.0);
   }
   for (const double side : {-1.0, 1.0}) {
-    for (std::size_t i = 0; i < kNodes.size(); ++i) {
+    for (std::size_t i = 0; i < kNodeCount; ++i) {
       const double distance = 0.5 * (kNodes[i] + 1.0) * reach;  // 0 .. reach from the centre
       // The triangle's density (1 - distance / reach) / reach over this half's length reach.
       const double weight = 0.5 * kWeights[i] * (1.0 - distance / reach);

@@ -9,6 +9,13 @@
 inline constexpr double kNeutronMass = 1.6749286e-27;
 // Twice the Boltzmann constant (2 x 1.380658e-23) in joules per kelvin.
 inline constexpr double kTwoBoltzmann = 2.761316e-23;
+// The Planck constant in joule seconds and the joules of one meV (the
+// elementary charge per 1000), both exact in the SI since 2019: the
+// wavelengths and energies tofspek-fit derives from flight times and
+// temperatures.
+inline constexpr double kPlanck = 6.62607015e-34;
+inline constexpr double kJoulesPerMillielectronvolt = 1.602176634e-22;
+inline constexpr double kMetresPerAngstrom = 1e-10;
 
 // Where the time of flight of a channel comes from.
 struct InstrumentSettings {

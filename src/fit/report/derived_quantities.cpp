@@ -6,11 +6,6 @@
 
 namespace {
 
-// The Planck constant, exact in the SI since 2019, J s.
-constexpr double kPlanck = 6.62607015e-34;
-// Joules in one meV (the elementary charge, exact since 2019, per 1000).
-constexpr double kJoulesPerMilliElectronVolt = 1.602176634e-22;
-constexpr double kMetresPerAngstrom = 1e-10;
 // The program's Boltzmann constant, half of what the model takes.
 constexpr double kBoltzmann = kTwoBoltzmann / 2.0;
 
@@ -19,10 +14,10 @@ constexpr double kBoltzmann = kTwoBoltzmann / 2.0;
 DerivedQuantities derivedQuantities(double temperature) {
   const double energy = kBoltzmann * temperature;  // kT, joules
   return {
-      .thermalEnergy = energy / kJoulesPerMilliElectronVolt,
+      .thermalEnergy = energy / kJoulesPerMillielectronvolt,
       .wavelength = kPlanck / std::sqrt(2.0 * kNeutronMass * energy) / kMetresPerAngstrom,
       .velocity = std::sqrt(2.0 * energy / kNeutronMass),
-      .meanFluxEnergy = 2.0 * energy / kJoulesPerMilliElectronVolt,
+      .meanFluxEnergy = 2.0 * energy / kJoulesPerMillielectronvolt,
   };
 }
 

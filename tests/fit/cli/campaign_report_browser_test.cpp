@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit_run.h"
+#include "support/csv_fields.h"
 #include "support/dialogue.h"
 
 namespace {
@@ -109,24 +110,15 @@ std::vector<std::string> imageSources(const std::string& dom) {
 
 // The column temperatur_k of the CSV, file by file (the first column is the file).
 std::vector<std::pair<std::string, std::string>> csvTemperatures(const std::string& csv) {
-  const auto fields = [](const std::string& line) {
-    std::vector<std::string> cells;
-    std::istringstream stream(line);
-    std::string cell;
-    while (std::getline(stream, cell, ',')) {
-      cells.push_back(cell);
-    }
-    return cells;
-  };
   std::istringstream lines(csv);
   std::string line;
   std::getline(lines, line);
-  const std::vector<std::string> header = fields(line);
+  const std::vector<std::string> header = csvFields(line);
   const auto column = static_cast<std::size_t>(
       std::find(header.begin(), header.end(), "temperatur_k") - header.begin());
   std::vector<std::pair<std::string, std::string>> temperatures;
   while (std::getline(lines, line)) {
-    const std::vector<std::string> cells = fields(line);
+    const std::vector<std::string> cells = csvFields(line);
     temperatures.emplace_back(cells.at(0), cells.at(column));
   }
   return temperatures;

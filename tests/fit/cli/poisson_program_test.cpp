@@ -14,6 +14,7 @@
 
 #include "fit_run.h"
 #include "likelihood/epithermal_term.h"
+#include "support/csv_fields.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
 #include "workspace/workspace.h"
@@ -178,11 +179,7 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
             "geschwindigkeit_m_s_sigma_unten,geschwindigkeit_m_s_sigma_oben,mittlere_energie_mev,"
             "mittlere_energie_mev_sigma_unten,mittlere_energie_mev_sigma_oben,flugstrecke_m,"
             "chopperfrequenz_hz,dwelltime_s,zeitnull_s,hinweis,fehler");
-  std::vector<std::string> fields;
-  std::istringstream split(values);
-  for (std::string field; std::getline(split, field, ',');) {
-    fields.push_back(field);
-  }
+  const std::vector<std::string> fields = csvFields(values);
   ASSERT_GE(fields.size(), 14U);
   EXPECT_LT(std::abs(std::stod(fields[9])), 4.0 * std::stod(fields[10]));   // slope
   EXPECT_LT(std::abs(std::stod(fields[11])), 4.0 * std::stod(fields[12]));  // offset
@@ -266,16 +263,8 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   std::string values;
   std::getline(lines, header);
   std::getline(lines, values);
-  const auto split = [](const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');) {
-      fields.push_back(field);
-    }
-    return fields;
-  };
-  const std::vector<std::string> keys = split(header);
-  const std::vector<std::string> fields = split(values);
+  const std::vector<std::string> keys = csvFields(header);
+  const std::vector<std::string> fields = csvFields(values);
   // hinweis and fehler are empty; the last empty field ends no field in the split.
   ASSERT_EQ(keys.size(), fields.size() + 1) << values;
   for (std::size_t i = 0; i < 2; ++i) {

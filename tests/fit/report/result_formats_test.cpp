@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "support/csv_fields.h"
+
 namespace {
 
 // Four files: a clean interior minimum, a minimum on the lower edge of the
@@ -386,21 +388,13 @@ TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
   const std::vector<FileOutcome> outcomes = poissonOutcomes();
   const FileOutcome& outcome = outcomes[1];
   const std::string csv = formatResultCsv(std::span(&outcome, 1), FitMethod::Poisson, 2);
-  const auto split = [](const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream stream(line);
-    for (std::string field; std::getline(stream, field, ',');) {
-      fields.push_back(field);
-    }
-    return fields;
-  };
   std::istringstream lines(csv);
   std::string header;
   std::string values;
   std::getline(lines, header);
   std::getline(lines, values);
-  const std::vector<std::string> keys = split(header);
-  const std::vector<std::string> fields = split(values);
+  const std::vector<std::string> keys = csvFields(header);
+  const std::vector<std::string> fields = csvFields(values);
   const nlohmann::ordered_json record = resultRecordJson(outcome, FitMethod::Poisson);
   const nlohmann::ordered_json& components = record.at("komponenten");
   ASSERT_EQ(components.size(), 2U);
