@@ -316,7 +316,10 @@ RunProvenance runProvenance(int argc, const char* const* argv) {
     run.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
   }
   for (int i = 0; i < argc; ++i) {
-    run.commandLine += (i > 0 ? " " : "") + shellWord(argv[i]);
+    if (i > 0) {
+      run.commandLine += ' ';
+    }
+    run.commandLine += shellWord(argv[i]);
   }
   return run;
 }
