@@ -196,17 +196,23 @@ void EpithermalTerm::add(std::span<const double> values, std::span<double> count
   for (const std::span<double> output : outputs) {
     needDerivatives = needDerivatives || !output.empty();
   }
+  if (wantsDerivatives(slopes)) {
+    shapeDerivativesWanted_ = needDerivatives;
+  }
   if (shape.alpha != sharesShape_.alpha || shape.cutoff != sharesShape_.cutoff ||
       shape.cutoffWidth != sharesShape_.cutoffWidth || offset != sharesOffset_ ||
       (needDerivatives && !sharesHaveDerivatives_)) {
+    // As for a Maxwellian component: the derivatives a search will ask for
+    // at a point it takes are made with the shares.
+    const bool makeDerivatives = needDerivatives || shapeDerivativesWanted_;
     EpithermalSlopes into{};
-    if (needDerivatives) {
+    if (makeDerivatives) {
       into = {perAlpha_, perCutoff_, perCutoffWidth_, perTimeOffset_};
     }
     channelEpithermalShares(shape, offset, timing_, response_, shares_, into);
     sharesShape_ = shape;
     sharesOffset_ = offset;
-    sharesHaveDerivatives_ = needDerivatives;
+    sharesHaveDerivatives_ = makeDerivatives;
   }
   const double phi = values[indices_.phi];
   const std::size_t n = shares_.size();

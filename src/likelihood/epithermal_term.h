@@ -89,4 +89,5 @@ class EpithermalTerm final : public ModelTerm {
   EpithermalShape sharesShape_{.alpha = 0.0, .cutoff = 0.0, .cutoffWidth = 0.0};
   double sharesOffset_ = 0.0;
   bool sharesHaveDerivatives_ = false;
+  bool shapeDerivativesWanted_ = false;  // by the last call that wanted any derivative
 };

@@ -21,10 +21,16 @@ void MaxwellianTerm::add(std::span<const double> values, std::span<double> count
   const std::span<double> perLogTemperature = slopes[logTemperature_];
   const std::span<double> perTimeOffset = slopes[timeOffset_];
   const bool needShapeDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
+  if (wantsDerivatives(slopes)) {
+    shapeDerivativesWanted_ = needShapeDerivatives;
+  }
   if (temperature != fractionsTemperature_ || offset != fractionsOffset_ ||
       (needShapeDerivatives && !fractionsHaveDerivatives_)) {
-    const std::span<double> perT = needShapeDerivatives ? perLogTemperature_ : std::span<double>();
-    const std::span<double> perOffset = needShapeDerivatives ? perTimeOffset_ : std::span<double>();
+    // A search tries a point without derivatives and asks for them there
+    // once it takes the step: made now, they are not made twice.
+    const bool makeDerivatives = needShapeDerivatives || shapeDerivativesWanted_;
+    const std::span<double> perT = makeDerivatives ? perLogTemperature_ : std::span<double>();
+    const std::span<double> perOffset = makeDerivatives ? perTimeOffset_ : std::span<double>();
     if (response_.ideal()) {
       channelFluxFractions(temperature, offset, timing_, fractions_, perT, perOffset);
     } else {
@@ -33,7 +39,7 @@ void MaxwellianTerm::add(std::span<const double> values, std::span<double> count
     }
     fractionsTemperature_ = temperature;
     fractionsOffset_ = offset;
-    fractionsHaveDerivatives_ = needShapeDerivatives;
+    fractionsHaveDerivatives_ = makeDerivatives;
   }
   const double amplitude = values[amplitude_];
   const std::size_t n = fractions_.size();

@@ -19,3 +19,13 @@ class ModelTerm {
   virtual void add(std::span<const double> values, std::span<double> counts,
                    std::span<const std::span<double>> slopes) = 0;
 };
+
+// Whether a call of add wants any derivative at all.
+inline bool wantsDerivatives(std::span<const std::span<double>> slopes) {
+  for (const std::span<double> slope : slopes) {
+    if (!slope.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
