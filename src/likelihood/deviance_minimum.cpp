@@ -10,6 +10,14 @@ constexpr int kMaxSteps = 200;
 constexpr double kFirstDamping = 1e-4;
 constexpr double kDampingGrowth = 10.0;
 constexpr double kMaxDamping = 1e12;
+// A step that keeps less than this share of what the quadratic model
+// promised leaves the damping where it is.
+constexpr double kTrustedShare = 0.25;
+// A damped search whose model promises less than this (deviance) is settled:
+// it creeps along a flat, curved valley where each step gains a fraction of
+// the last, and what remains lies far below what intervals (a rise of 1)
+// can resolve.
+constexpr double kSettledDecrement = 1e-5;
 
 bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) {
   for (std::size_t p = 0; p < values.size(); ++p) {
@@ -122,6 +130,8 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     if (damping == 0.0 && decrement < tolerance) {
       return finish(true);
     }
+    // What the quadratic model of the deviance promises for this step.
+    const double promise = decrement - 0.5 * change.dot(hessian * change);
     ParameterValues trial = result.values;
     for (Eigen::Index i = 0; i < size; ++i) {
       const std::size_t p = free[static_cast<std::size_t>(i)];
@@ -156,7 +166,17 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
       result.deviance = model.deviance();
       model.evaluate(trial, mask, true, false);
       load();
-      damping = damping * 0.1 < kFirstDamping ? 0.0 : damping * 0.1;
+      // Where the step kept little of its promise the quadratic model does
+      // not hold this far: dropping the damping would send the next step as
+      // far out again to be rejected, step after step.
+      if (gain >= kTrustedShare * promise) {
+        damping = damping * 0.1 < kFirstDamping ? 0.0 : damping * 0.1;
+      } else {
+        damping = std::max(damping, kFirstDamping);
+        if (decrement < kSettledDecrement) {
+          return finish(true);
+        }
+      }
       // A step that gains nothing measurable where little was expected: at
       // the minimum within the rounding of the deviance.
       if (gain <= 1e-13 * (1.0 + result.deviance) && decrement < 1e-6) {

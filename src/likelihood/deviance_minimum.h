@@ -25,8 +25,12 @@ ParameterBounds parameterBounds(const std::vector<ParameterDescription>& paramet
 // deviance) and lie within bounds. Damped Newton steps on the Gauss-Newton
 // Hessian (exact for the linear parameters, where the deviance is convex: one
 // minimum, found in a few steps); a step is taken only if it
-// lowers the deviance, otherwise the damping grows. Converged when the
-// expected further decrease lies below tolerance. At most 200 steps.
+// lowers the deviance, otherwise the damping grows; a step that keeps less
+// than a quarter of the decrease its quadratic model promised keeps the
+// damping. Converged when the expected further decrease lies below
+// tolerance, or, while such poor steps creep along a flat valley, below
+// 1e-5 (restarting there gains less than an interval can resolve). At most
+// 200 steps.
 DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& start,
                                  const ParameterMask& mask, const ParameterBounds& bounds,
                                  double tolerance = 1e-9);
