@@ -220,15 +220,15 @@ void EpithermalTerm::add(std::span<const double> values, std::span<double> count
     counts[k] += phi * shares_[k];
   }
   if (!slopes[indices_.phi].empty()) {
-    for (std::size_t k = 0; k < n; ++k) {
-      slopes[indices_.phi][k] += shares_[k];
-    }
+    std::copy(shares_.begin(), shares_.end(), slopes[indices_.phi].begin());
   }
   for (std::size_t d = 0; d < 4; ++d) {
-    if (!outputs[d].empty()) {
-      for (std::size_t k = 0; k < n; ++k) {
-        outputs[d][k] += phi * (*stores[d])[k];
-      }
+    if (outputs[d].empty()) {
+      continue;
+    }
+    const bool shared = d == 3;  // the offset of time zero
+    for (std::size_t k = 0; k < n; ++k) {
+      outputs[d][k] = (shared ? outputs[d][k] : 0.0) + phi * (*stores[d])[k];
     }
   }
 }

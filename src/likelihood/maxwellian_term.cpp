@@ -1,5 +1,6 @@
 #include "likelihood/maxwellian_term.h"
 
+#include <algorithm>
 #include <cmath>
 
 MaxwellianTerm::MaxwellianTerm(std::size_t channels, ChannelTiming timing,
@@ -47,13 +48,11 @@ void MaxwellianTerm::add(std::span<const double> values, std::span<double> count
     counts[k] += amplitude * fractions_[k];
   }
   if (!slopes[amplitude_].empty()) {
-    for (std::size_t k = 0; k < n; ++k) {
-      slopes[amplitude_][k] += fractions_[k];
-    }
+    std::copy(fractions_.begin(), fractions_.end(), slopes[amplitude_].begin());
   }
   if (!perLogTemperature.empty()) {
     for (std::size_t k = 0; k < n; ++k) {
-      perLogTemperature[k] += amplitude * perLogTemperature_[k];
+      perLogTemperature[k] = amplitude * perLogTemperature_[k];
     }
   }
   if (!perTimeOffset.empty()) {

@@ -12,10 +12,13 @@ class ModelTerm {
 
   // Adds the term's expected counts of every fitted channel at values to
   // counts (both of the model's sizes), and for every parameter p whose
-  // slopes[p] is not empty adds d counts_k / d values[p] to slopes[p][k]
+  // slopes[p] is not empty gives d counts_k / d values[p] in slopes[p][k]
   // (slopes has one entry per parameter of the model; columns of the
-  // channel count). May keep what it computed for the next call with the
-  // same nonlinear parameters.
+  // channel count): written over for the parameters only this term reads,
+  // added to for the offset of time zero, which every flux term reads and
+  // whose column the caller clears. Writing saves clearing a column per
+  // parameter at every step of a search. May keep what it computed for the
+  // next call with the same nonlinear parameters.
   virtual void add(std::span<const double> values, std::span<double> counts,
                    std::span<const std::span<double>> slopes) = 0;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "likelihood/poisson_deviance.h"
 
@@ -15,6 +16,61 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // gradient and Hessian are kept in local arrays of this size.
 constexpr std::size_t kMostParameters =
     kParameterCount + 2 * (kMostComponents - 1) + kEpithermalParts;
+
+// Half the gradient of the deviance and half its Gauss-Newton Hessian
+// (lower triangle, rows of kMostParameters) by freeCount parameters, given
+// by their columns of d mean_k / d parameter.
+// Channel by channel, with the sums in local arrays of the size known at
+// compile time: the compiler keeps them in registers and unrolls the loops
+// over the parameters, and the sums of different entries do not wait for
+// each other.
+template <std::size_t freeCount>
+void channelSums(std::span<const double> counts, std::span<const double> means,
+                 const std::array<const double*, kMostParameters>& columns,
+                 std::array<double, kMostParameters>& gradientOut,
+                 std::array<double, kMostParameters * kMostParameters>& hessianOut) {
+  std::array<double, freeCount> gradient{};
+  std::array<double, freeCount * freeCount> hessian{};
+  std::array<double, freeCount> slopes{};
+  for (std::size_t k = 0; k < means.size(); ++k) {
+    for (std::size_t i = 0; i < freeCount; ++i) {
+      slopes[i] = columns[i][k];
+    }
+    const double count = counts[k];
+    const double mean = means[k];
+    // A channel with mean 0 and count 0 contributes 2 mean: slope 2, curvature 0.
+    const double ratio = mean > 0.0 ? count / mean : 0.0;
+    const double residual = 1.0 - ratio;
+    const double weight = mean > 0.0 ? ratio / mean : 0.0;
+    for (std::size_t i = 0; i < freeCount; ++i) {
+      const double si = slopes[i];
+      gradient[i] += residual * si;
+      const double weighted = weight * si;
+      for (std::size_t j = 0; j <= i; ++j) {
+        hessian[i * freeCount + j] += weighted * slopes[j];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < freeCount; ++i) {
+    gradientOut[i] = gradient[i];
+    for (std::size_t j = 0; j <= i; ++j) {
+      hessianOut[i * kMostParameters + j] = hessian[i * freeCount + j];
+    }
+  }
+}
+
+using ChannelSums = void (*)(std::span<const double>, std::span<const double>,
+                             const std::array<const double*, kMostParameters>&,
+                             std::array<double, kMostParameters>&,
+                             std::array<double, kMostParameters * kMostParameters>&);
+
+template <std::size_t... freeCount>
+constexpr std::array<ChannelSums, sizeof...(freeCount)> channelSumsByCount(std::index_sequence<freeCount...>) {
+  return {&channelSums<freeCount>...};
+}
+
+// By the number of freeCount parameters, 0 .. kMostParameters.
+constexpr auto kChannelSums = channelSumsByCount(std::make_index_sequence<kMostParameters + 1>());
 
 std::string numbered(const char* name, std::size_t component) {
   return component == 0 ? std::string(name) : std::string(name) + " " + std::to_string(component + 1);
@@ -107,7 +163,9 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
     const bool wanted = derivatives && isFree(mask, p);
     slopes_[p] = wanted ? std::span<double>(slopeStore_).subspan(p * n, n) : std::span<double>();
     if (wanted) {
-      std::fill(slopes_[p].begin(), slopes_[p].end(), 0.0);
+      if (p == kTimeOffset) {  // the one column several terms add to
+        std::fill(slopes_[p].begin(), slopes_[p].end(), 0.0);
+      }
       free[freeCount++] = p;
     }
   }
@@ -132,34 +190,13 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
   if (!feasible_) {
     return;
   }
-  // Sums in local arrays, channel by channel: the compiler keeps them in
-  // registers, and the sums of different entries do not wait for each other.
-  std::array<double, kMostParameters> gradient{};
-  std::array<double, kMostParameters * kMostParameters> hessian{};
   std::array<const double*, kMostParameters> columns{};
   for (std::size_t i = 0; i < freeCount; ++i) {
     columns[i] = slopes_[free[i]].data();
   }
-  std::array<double, kMostParameters> slopes{};  // d mean_k / d free parameter
-  for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t i = 0; i < freeCount; ++i) {
-      slopes[i] = columns[i][k];
-    }
-    const double count = data_.counts[k];
-    const double mean = means_[k];
-    // A channel with mean 0 and count 0 contributes 2 mean: slope 2, curvature 0.
-    const double ratio = mean > 0.0 ? count / mean : 0.0;
-    const double residual = 1.0 - ratio;
-    const double weight = mean > 0.0 ? ratio / mean : 0.0;
-    for (std::size_t i = 0; i < freeCount; ++i) {
-      const double si = slopes[i];
-      gradient[i] += residual * si;
-      const double weighted = weight * si;
-      for (std::size_t j = 0; j <= i; ++j) {
-        hessian[i * kMostParameters + j] += weighted * slopes[j];
-      }
-    }
-  }
+  std::array<double, kMostParameters> gradient{};
+  std::array<double, kMostParameters * kMostParameters> hessian{};
+  kChannelSums[freeCount](data_.counts, means_, columns, gradient, hessian);
   for (std::size_t i = 0; i < freeCount; ++i) {
     gradient_[i] = 2.0 * gradient[i];
     for (std::size_t j = 0; j <= i; ++j) {
