@@ -12,23 +12,39 @@
 
 namespace {
 
-// Gauss-Legendre on [-1, 1] with 8 points, ascending. Boost keeps the
-// rule's non-negative half; the other half mirrors it.
-using LegendreRule = boost::math::quadrature::gauss<double, 8>;
-constexpr std::size_t kNodeCount = 8;
+// A Gauss-Legendre rule on [-1, 1], ascending. Boost keeps the rule's
+// non-negative half; the other half mirrors it.
+template <std::size_t points>
+struct LegendreRule {
+  std::array<double, points> nodes, weights;
+};
 
-std::array<double, kNodeCount> mirrored(const auto& half, double sign) {
-  std::array<double, kNodeCount> whole{};
-  constexpr std::size_t kHalf = kNodeCount / 2;
+template <std::size_t points>
+LegendreRule<points> legendreRule() {
+  using Rule = boost::math::quadrature::gauss<double, points>;
+  static_assert(points % 2 == 0);
+  LegendreRule<points> rule{};
+  constexpr std::size_t kHalf = points / 2;
   for (std::size_t i = 0; i < kHalf; ++i) {
-    whole[kHalf - 1 - i] = sign * half[i];
-    whole[kHalf + i] = half[i];
+    rule.nodes[kHalf - 1 - i] = -Rule::abscissa()[i];
+    rule.nodes[kHalf + i] = Rule::abscissa()[i];
+    rule.weights[kHalf - 1 - i] = Rule::weights()[i];
+    rule.weights[kHalf + i] = Rule::weights()[i];
   }
-  return whole;
+  return rule;
 }
 
-const std::array<double, kNodeCount> kNodes = mirrored(LegendreRule::abscissa(), -1.0);
-const std::array<double, kNodeCount> kWeights = mirrored(LegendreRule::weights(), 1.0);
+// Over a channel, for the flux-weighted mean of epsilon: epsilon changes
+// little within a channel, and 4 points hold the table of
+// tests/likelihood/detector_response_test.cpp to 1e-7 (a fit pays one
+// exponential per point and channel at every temperature).
+constexpr std::size_t kNodeCount = 4;
+const LegendreRule<kNodeCount> kChannelRule = legendreRule<kNodeCount>();
+const std::array<double, kNodeCount>& kNodes = kChannelRule.nodes;
+const std::array<double, kNodeCount>& kWeights = kChannelRule.weights;
+// Over either half of the opening's triangle, for the start times.
+constexpr std::size_t kStartCount = 8;
+const LegendreRule<kStartCount> kStartRule = legendreRule<kStartCount>();
 
 // d (lambda / lambda_ref) / d t.
 double referenceRatioRate(double flightPath) {
@@ -76,7 +92,7 @@ double efficiencyRateAt(const EfficiencyLaw& law, double t) {
 
 // The opening's start times each keep a set of nodes; more sets than that
 // mean the offset itself moves, and the old ones are not met again.
-constexpr std::size_t kMostNodeSets = 2 * kNodeCount;
+constexpr std::size_t kMostNodeSets = 2 * kStartCount;
 
 // The ends of channel k's window at lag (channels), seconds: its nodes lie
 // between start and late; none where late is not after time zero.
@@ -114,19 +130,20 @@ EfficiencyNodes::Set makeNodeSet(double timeOffset, ChannelTiming timing,
   return set;
 }
 
-// The flux-weighted mean of epsilon over each channel at the offset of
-// nodes, and its derivatives by ln T and by the offset (with the channel's
-// fraction F: the counted share is F times this mean).
-void meanEfficiencies(double timeScale, ChannelTiming timing, const EfficiencyNodes::Set& nodes,
-                      std::span<double> means, std::span<double> perLogTemperature,
-                      std::span<double> perTimeOffset) {
+// Multiplies each channel's flux fraction F (and its derivatives by ln T
+// and by the offset, where given) by the flux-weighted mean of epsilon over
+// the channel at the offset of nodes: the counted share is F times this
+// mean. Channel by channel, so that nothing is stored between.
+void applyMeanEfficiencies(double timeScale, ChannelTiming timing,
+                           const EfficiencyNodes::Set& nodes, std::span<double> fractions,
+                           std::span<double> perLogTemperature, std::span<double> perTimeOffset) {
   const double dwell = timing.dwellTime;
   const bool withDerivatives = !perLogTemperature.empty();
   const double lag = nodes.timeOffset - timing.channelShift;
-  for (std::size_t k = 0; k < means.size(); ++k) {
+  for (std::size_t k = 0; k < fractions.size(); ++k) {
     const ChannelWindow window = channelWindow(k, lag, dwell);
-    if (!(window.late > 0.0)) {
-      means[k] = 0.0;
+    if (!(window.late > 0.0)) {  // wholly before time zero: nothing arrives
+      fractions[k] = 0.0;
       if (withDerivatives) {
         perLogTemperature[k] = 0.0;
         perTimeOffset[k] = 0.0;
@@ -164,11 +181,14 @@ void meanEfficiencies(double timeScale, ChannelTiming timing, const EfficiencyNo
       }
     }
     const double mean = weightSum > 0.0 ? sum / weightSum : 0.0;
-    means[k] = mean;
     if (withDerivatives) {
-      perLogTemperature[k] = weightSum > 0.0 ? (sumPerT - mean * weightPerT) / weightSum : 0.0;
-      perTimeOffset[k] = weightSum > 0.0 ? (sumPerOffset - mean * weightPerOffset) / weightSum : 0.0;
+      const double meanPerT = weightSum > 0.0 ? (sumPerT - mean * weightPerT) / weightSum : 0.0;
+      const double meanPerOffset =
+          weightSum > 0.0 ? (sumPerOffset - mean * weightPerOffset) / weightSum : 0.0;
+      perLogTemperature[k] = perLogTemperature[k] * mean + fractions[k] * meanPerT;
+      perTimeOffset[k] = perTimeOffset[k] * mean + fractions[k] * meanPerOffset;
     }
+    fractions[k] *= mean;
   }
 }
 
@@ -176,29 +196,15 @@ void meanEfficiencies(double timeScale, ChannelTiming timing, const EfficiencyNo
 void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing,
                      const DetectorResponse& response, EfficiencyNodes& nodes,
                      std::span<double> fractions, std::span<double> perLogTemperature,
-                     std::span<double> perTimeOffset, std::vector<double>& scratch) {
-  const bool withDerivatives = !perLogTemperature.empty();
+                     std::span<double> perTimeOffset) {
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset);
   if (!response.thin && response.referenceEfficiency >= 1.0) {
     return;
   }
-  const std::size_t n = fractions.size();
-  scratch.resize(3 * n);
-  const std::span<double> means(scratch.data(), n);
-  const std::span<double> meansPerT =
-      withDerivatives ? std::span<double>(scratch.data() + n, n) : std::span<double>();
-  const std::span<double> meansPerOffset =
-      withDerivatives ? std::span<double>(scratch.data() + 2 * n, n) : std::span<double>();
-  meanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timing,
-                   nodes.at(timeOffset, timing, response, n), means, meansPerT, meansPerOffset);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (withDerivatives) {
-      perLogTemperature[k] = perLogTemperature[k] * means[k] + fractions[k] * meansPerT[k];
-      perTimeOffset[k] = perTimeOffset[k] * means[k] + fractions[k] * meansPerOffset[k];
-    }
-    fractions[k] *= means[k];
-  }
+  applyMeanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timing,
+                        nodes.at(timeOffset, timing, response, fractions.size()), fractions,
+                        perLogTemperature, perTimeOffset);
 }
 
 }  // namespace
@@ -245,11 +251,14 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
                               std::span<double> perTimeOffset) {
   const bool withDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
   const std::size_t n = fractions.size();
-  std::vector<double> scratch;
   if (!(response.openingTime > 0.0)) {
-    std::vector<double> perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
-    countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions, perT, perOffset,
-                    scratch);
+    if (perLogTemperature.empty() == perTimeOffset.empty()) {  // as a fit asks, into place
+      countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions,
+                      perLogTemperature, perTimeOffset);
+      return;
+    }
+    std::vector<double> perT(n), perOffset(n);
+    countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions, perT, perOffset);
     if (!perLogTemperature.empty()) {
       std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
     }
@@ -272,13 +281,14 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
     std::fill(perTimeOffset.begin(), perTimeOffset.end(), 0.0);
   }
   for (const double side : {-1.0, 1.0}) {
-    for (std::size_t i = 0; i < kNodeCount; ++i) {
-      const double distance = 0.5 * (kNodes[i] + 1.0) * reach;  // 0 .. reach from the centre
+    for (std::size_t i = 0; i < kStartCount; ++i) {
+      // 0 .. reach from the centre
+      const double distance = 0.5 * (kStartRule.nodes[i] + 1.0) * reach;
       // The triangle's density (1 - distance / reach) / reach over this half's length reach.
-      const double weight = 0.5 * kWeights[i] * (1.0 - distance / reach);
+      const double weight = 0.5 * kStartRule.weights[i] * (1.0 - distance / reach);
       const double shift = side * distance / timing.dwellTime;
       countedAtOffset(temperature, timeOffset + shift, timing, response, nodes, at, perT,
-                      perOffset, scratch);
+                      perOffset);
       for (std::size_t k = 0; k < n; ++k) {
         fractions[k] += weight * at[k];
       }
