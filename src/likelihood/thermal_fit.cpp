@@ -556,7 +556,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     }
   }
   judgeDetectability(fit, fit.epithermal.shapeDetermined);
-  const ComponentFit& main = fit.components[largestShare(fit)];
+  fit.mainComponent = largestShare(fit);
+  const ComponentFit& main = fit.components[fit.mainComponent];
   fit.temperature = main.temperature;
   fit.temperatureInterval = main.temperatureInterval;
   if (settings.timeOffsetFree) {
@@ -574,8 +575,7 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
   DevianceProfile profile(data, fit.composition, fit.free,
                           parameterBounds(modelParameters(fit.composition)), fit.values,
                           fit.values[kBackground]);
-  const std::size_t parameter =
-      logTemperatureParameter(fit.components.empty() ? 0 : largestShare(fit));
+  const std::size_t parameter = logTemperatureParameter(fit.mainComponent);
   std::vector<double> curve;
   curve.reserve(temperatures.size());
   for (const double temperature : temperatures) {

@@ -84,6 +84,9 @@ struct LikelihoodFit {
   ParameterValues values = ParameterValues(kParameterCount, 0.0);  // the minimum
   // kelvin, of the component with the largest share (the only one: exp(values[kLogTemperature]))
   double temperature = 0.0;
+  // That component's number (0-based): its amplitude is the fit's amplitude
+  // where one is shown beside the temperature.
+  std::size_t mainComponent = 0;
   double deviance = 0.0;
   std::size_t channels = 0;
   std::int64_t degreesOfFreedom = 0;    // channels less free parameters

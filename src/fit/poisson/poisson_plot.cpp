@@ -277,7 +277,8 @@ std::string resultLine(const LikelihoodFit& fit) {
 }
 
 std::string parameterLine(const LikelihoodFit& fit) {
-  std::string line = "Poisson-Likelihood: Amplitude " + compact(fit.values[kAmplitude], 0) +
+  std::string line = "Poisson-Likelihood: Amplitude " +
+                     compact(fit.values[amplitudeParameter(fit.mainComponent)], 0) +
                      ",  Untergrund " + compact(fit.values[kBackground], 3) + " pro Kanal";
   if (fit.free[kSlope]) {
     line += ",  Steigung " + formatScientific(fit.values[kSlope], 3, false) + " pro Kanal";

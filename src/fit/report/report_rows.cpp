@@ -99,7 +99,11 @@ ReportRow poissonRow(ReportRow row, const LikelihoodFit& fit) {
   row.goodnessOfFit = fit.deviance / static_cast<double>(fit.degreesOfFreedom);
   row.poorFit = fit.probability < kPoorFitProbability;
   row.probability = fit.probability;
-  row.neutrons = fit.values[kAmplitude];
+  double neutrons = 0.0;  // of every component
+  for (std::size_t i = 0; i < fit.composition.components; ++i) {
+    neutrons += fit.values[amplitudeParameter(i)];
+  }
+  row.neutrons = neutrons;
   row.background = fit.values[kBackground];
   row.backgroundSigma = fit.sigma[kBackground];
   if (fit.free[kTimeOffset]) {

@@ -19,7 +19,7 @@ struct ReportRow {
   std::optional<double> goodnessOfFit;        // e.g. chi-square per degree of freedom
   std::string goodnessOfFitLabel;             // its column heading, e.g. "χ²/FG"
   std::optional<double> probability;          // of a deviance as large; none: not computed
-  std::optional<double> neutrons;             // of the whole flux (the amplitude); none: normalised
+  std::optional<double> neutrons;             // of the whole flux (every amplitude); none: normalised
   std::optional<double> background;           // counts per channel
   std::optional<double> backgroundSigma;      // its spread or uncertainty
   std::optional<double> timeZeroOffset;       // channels; none: not fitted

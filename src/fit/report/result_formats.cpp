@@ -389,17 +389,23 @@ std::function<std::optional<Value>(const FileOutcome&)> poissonChannels(
 }
 
 // A fitted parameter or its standard deviation, where it was fitted.
+std::optional<Value> parameterValue(const LikelihoodFit& f, std::size_t parameter, int decimals) {
+  return f.free[parameter] ? fixed(f.values[parameter], decimals) : std::nullopt;
+}
+std::optional<Value> parameterSigma(const LikelihoodFit& f, std::size_t parameter, int decimals) {
+  return f.free[parameter] && f.sigma[parameter] > 0.0 ? fixed(f.sigma[parameter], decimals)
+                                                       : std::nullopt;
+}
 std::function<std::optional<Value>(const FileOutcome&)> parameterValue(Parameter parameter,
                                                                              int decimals) {
-  return ofPoisson([parameter, decimals](const LikelihoodFit& f) -> std::optional<Value> {
-    return f.free[parameter] ? fixed(f.values[parameter], decimals) : std::nullopt;
+  return ofPoisson([parameter, decimals](const LikelihoodFit& f) {
+    return parameterValue(f, parameter, decimals);
   });
 }
 std::function<std::optional<Value>(const FileOutcome&)> parameterSigma(Parameter parameter,
                                                                              int decimals) {
-  return ofPoisson([parameter, decimals](const LikelihoodFit& f) -> std::optional<Value> {
-    return f.free[parameter] && f.sigma[parameter] > 0.0 ? fixed(f.sigma[parameter], decimals)
-                                                         : std::nullopt;
+  return ofPoisson([parameter, decimals](const LikelihoodFit& f) {
+    return parameterSigma(f, parameter, decimals);
   });
 }
 
@@ -418,8 +424,13 @@ const std::vector<Column>& poissonColumns() {
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
          return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
        }), 10},
-      {"amplitude", "Amplitude", Kind::Number, parameterValue(kAmplitude, kAmplitudeDecimals), 11},
-      {"amplitude_sigma", "+-", Kind::Number, parameterSigma(kAmplitude, kAmplitudeDecimals), 9},
+      // Beside the temperature, the amplitude of the same component.
+      {"amplitude", "Amplitude", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return parameterValue(f, amplitudeParameter(f.mainComponent), kAmplitudeDecimals);
+       }), 11},
+      {"amplitude_sigma", "+-", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
+         return parameterSigma(f, amplitudeParameter(f.mainComponent), kAmplitudeDecimals);
+       }), 9},
       {"untergrund", "Untergrund", Kind::Number,
        parameterValue(kBackground, kPoissonBackgroundDecimals), 10},
       {"untergrund_sigma", "+-", Kind::Number,
@@ -828,7 +839,8 @@ std::optional<Value> perMonitor(const FileOutcome& outcome, bool sigma) {
     return std::nullopt;
   }
   const LikelihoodFit& fit = outcome.poisson->result;
-  const double amplitude = sigma ? fit.sigma[kAmplitude] : fit.values[kAmplitude];
+  const std::size_t main = amplitudeParameter(fit.mainComponent);
+  const double amplitude = sigma ? fit.sigma[main] : fit.values[main];
   if (sigma && !(amplitude > 0.0)) {
     return std::nullopt;
   }

@@ -253,6 +253,27 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
       << table.out;
   EXPECT_NE(table.out.find("gewählt: 2 Komponente(n)"), std::string::npos) << table.out;
 
+  // With three, the third takes a few neutrons at a temperature of its own,
+  // here the warmest: the amplitude beside the temperature is still that of
+  // the largest share, 300 K, not the warmest component's.
+  const FitRun three = runTofspekFit({"-F", "json", "--components", "3", file});
+  ASSERT_EQ(three.status, 0) << three.err;
+  const nlohmann::json threeEntry = nlohmann::json::parse(three.out).at(0);
+  const nlohmann::json& threeComponents = threeEntry.at("komponenten");
+  ASSERT_EQ(threeComponents.size(), 3U);
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < 3; ++i) {
+    if (threeComponents.at(i).at("anteil").get<double>() >
+        threeComponents.at(largest).at("anteil").get<double>()) {
+      largest = i;
+    }
+  }
+  EXPECT_NE(largest, 0U) << three.out;  // the case this checks
+  EXPECT_EQ(threeEntry.at("temperatur_k"), threeComponents.at(largest).at("temperatur_k"));
+  EXPECT_NEAR(threeEntry.at("amplitude").get<double>(), 7.5e4,
+              4.0 * threeEntry.at("amplitude_sigma").get<double>())
+      << three.out;
+
   // The CSV numbers the same components in the same order, and the picture
   // draws and names each under the total.
   const std::string pictures = (directory.path() / "bilder").string();
