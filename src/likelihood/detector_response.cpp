@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "likelihood/opening_flux.h"
 #include "thermal/thermal_model.h"
 
 namespace {
@@ -258,9 +259,14 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
     }
     return;
   }
-  // A triangle of full width at half maximum W reaches from -W to W and is
-  // linear on either half, so each half is one Gauss-Legendre rule over a
-  // smooth integrand. A start time s moves a channel's window as an offset of
+  if (!response.thin && response.referenceEfficiency >= 1.0) {
+    channelFluxFractionsThroughOpening(temperature, timeOffset, timing, response.openingTime,
+                                       fractions, perLogTemperature, perTimeOffset);
+    return;
+  }
+  // With an efficiency: a triangle of full width at half maximum W reaches
+  // from -W to W and is linear on either half, so each half is one
+  // Gauss-Legendre rule over a smooth integrand. A start time s moves a channel's window as an offset of
   // s / dwell channels.
   const double reach = response.openingTime;
   std::vector<double> at(n), perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
