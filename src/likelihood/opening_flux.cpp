@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -27,49 +26,36 @@ constexpr double kLargestShareFloor = 1e-3;
 constexpr double kUnderflowExponent = 800.0;
 
 // Derivative n of the flux f(t) = 2 a^2 t^-5 exp(-a/t^2) is
-// 2 a^2 t^-(5+n) Q_n(u) exp(-u) with u = a / t^2 and the polynomial
-//   Q_0 = 1,  Q_(n+1)(u) = (2u - 5 - n) Q_n(u) - 2u Q_n'(u),
-// whose coefficients depend on n alone. Coefficient i of Q_n at [n][i].
-constexpr int kMostDerivative = 2 * kMostOpeningTerms;
-
-using Polynomials = std::array<std::vector<double>, kMostDerivative + 1>;
-
-Polynomials fluxDerivativePolynomials() {
-  Polynomials q;
-  q[0] = {1.0};
-  for (int n = 0; n < kMostDerivative; ++n) {
-    const std::vector<double>& p = q[static_cast<std::size_t>(n)];
-    std::vector<double> next(p.size() + 1, 0.0);
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      const double degree = static_cast<double>(i);
-      next[i] += -(5.0 + n + 2.0 * degree) * p[i];
-      next[i + 1] += 2.0 * p[i];
-    }
-    q[static_cast<std::size_t>(n) + 1] = std::move(next);
+// 2 a^2 t^-(5+n) Q_n(u) exp(-u) with u = a / t^2 and a polynomial Q_n. Since
+// t^3 f' = (2a - 5 t^2) f, differentiating that n times (Leibniz) gives
+//   Q_(n+1) = (2u - 5 - 3n) Q_n - n (3n + 7) Q_(n-1) - n (n-1) (n+3) Q_(n-2),
+// Q_0 = 1: each further derivative costs a few operations, not a polynomial.
+// The same recurrence in magnitudes bounds how far rounding can have grown.
+class FluxDerivatives {
+ public:
+  explicit FluxDerivatives(double u) : u_(u) {}
+  int order() const { return n_; }
+  double value() const { return q_[0]; }
+  double bound() const { return m_[0]; }
+  // From Q_n to Q_(n+1).
+  void next() {
+    const double n = n_;
+    const double a = 2.0 * u_ - 5.0 - 3.0 * n;
+    const double b = n * (3.0 * n + 7.0);
+    const double c = n * (n - 1.0) * (n + 3.0);
+    const double q = a * q_[0] - b * q_[1] - c * q_[2];
+    const double m = std::abs(a) * m_[0] + b * m_[1] + c * m_[2];
+    q_ = {q, q_[0], q_[1]};
+    m_ = {m, m_[0], m_[1]};
+    ++n_;
   }
-  return q;
-}
 
-const Polynomials& polynomials() {
-  static const Polynomials q = fluxDerivativePolynomials();
-  return q;
-}
-
-// A polynomial's value, its derivative, and the sum of its terms' magnitudes
-// (what its rounding scales with) at u >= 0, by Horner's rule.
-struct PolynomialValue {
-  double value, slope, magnitude;
+ private:
+  double u_;
+  int n_ = 0;
+  std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
+  std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
 };
-
-PolynomialValue evaluate(const std::vector<double>& coefficients, double u) {
-  PolynomialValue result{0.0, 0.0, 0.0};
-  for (std::size_t i = coefficients.size(); i-- > 0;) {
-    result.slope = result.slope * u + result.value;
-    result.value = result.value * u + coefficients[i];
-    result.magnitude = result.magnitude * u + std::abs(coefficients[i]);
-  }
-  return result;
-}
 
 // The triangle's moment m_2j / (2j)! per W^2j: m_2j = 2 W^2j / ((2j+1)(2j+2)).
 std::array<double, kMostOpeningTerms + 1> momentFactors() {
@@ -96,7 +82,9 @@ struct EdgeSeries {
 // F^(2j)(x) = f^(2j-1)(x) = 2 u^2 e^-u Q_(2j-1)(u) x^-2j, and since a only
 // enters through u (d u / d ln T = -u) and moving the offset by a channel
 // moves x by -dwell, every term is closed form.
-EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double tolerance) {
+// The terms are measured against the flux density at x times a dwell time,
+// about a channel's share there, plus floor (absolute).
+EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor) {
   EdgeSeries sum;
   if (!(x > 0.0)) {
     sum.converged = false;
@@ -107,24 +95,32 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
     return sum;  // nothing has arrived yet, nor will within the reach
   }
   const double weight = 2.0 * u * u * std::exp(-u);  // 2 u^2 e^-u
+  const double tolerance = kTermTolerance * (weight / x * dwell + floor);
   const double ratio = (reach / x) * (reach / x);
-  const Polynomials& q = polynomials();
+  FluxDerivatives derivatives(u);
   double power = 1.0;
   double rounding = 0.0;
   for (int j = 1; j <= kMostOpeningTerms; ++j) {
     power *= ratio;
     const double factor = kMomentFactors[static_cast<std::size_t>(j)] * power * weight;
-    const PolynomialValue odd = evaluate(q[static_cast<std::size_t>(2 * j - 1)], u);
-    const PolynomialValue even = evaluate(q[static_cast<std::size_t>(2 * j)], u);
-    const double term = factor * odd.value;
-    // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q).
-    const double termPerT = -factor * (2.0 * odd.value + u * (odd.slope - odd.value));
+    while (derivatives.order() < 2 * j - 1) {
+      derivatives.next();
+    }
+    const double odd = derivatives.value();  // Q_(2j-1)
+    const double oddBound = derivatives.bound();
+    derivatives.next();
+    const double even = derivatives.value();  // Q_2j
+    const double term = factor * odd;
+    // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q), and from the
+    // derivative of f^(n) by t, u Q_n' = ((2u - 5 - n) Q_n - Q_(n+1)) / 2.
+    const double slope = 0.5 * ((2.0 * u - 5.0 - (2.0 * j - 1.0)) * odd - even);
+    const double termPerT = -factor * (2.0 * odd + slope - u * odd);
     // d F^(2j)(x) / dx = f^(2j)(x) = 2 u^2 e^-u Q_2j(u) x^-(2j+1).
-    const double termPerOffset = -dwell * factor * even.value / x;
+    const double termPerOffset = -dwell * factor * even / x;
     sum.value += term;
     sum.perLogTemperature += termPerT;
     sum.perTimeOffset += termPerOffset;
-    rounding += factor * (odd.magnitude + u * (odd.magnitude + std::abs(odd.slope)));
+    rounding += factor * (oddBound * (3.0 + 2.0 * u + 2.0 * j) + derivatives.bound());
     if (std::abs(term) + std::abs(termPerT) + std::abs(termPerOffset) <= tolerance) {
       sum.converged = 64.0 * std::numeric_limits<double>::epsilon() * rounding <= tolerance;
       return sum;
@@ -134,42 +130,41 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
   return sum;
 }
 
-// Over either half of the triangle, pieces no longer than this many dwell
-// times, each by one Gauss-Legendre rule: the windows' fractions change on
-// the scale of a channel.
-constexpr double kPieceChannels = 0.5;
-using PieceRule = boost::math::quadrature::gauss<double, 10>;
+// Over either half of the triangle, pieces no longer than a dwell time,
+// each by one Gauss-Legendre rule: near time zero the cumulative flux
+// changes on the scale of a channel or slower.
+constexpr double kPieceChannels = 1.0;
+using PieceRule = boost::math::quadrature::gauss<double, 8>;
 
-// u^2 e^-u at flight time t: d F / d ln T there; 0 before time zero.
-double logTemperatureWeight(double timeScale, double t) {
-  if (!(t > 0.0)) {
-    return 0.0;
-  }
-  const double u = timeScale / (t * t);
-  return u < kUnderflowExponent ? u * u * std::exp(-u) : 0.0;
-}
-
-struct ChannelShare {
+// The cumulative flux seen through the opening at an edge x, H(x), the
+// triangle's average over start times s of F(x - s), with its derivatives by
+// ln T and by the offset. A channel's share is H(late) - H(early); formed so
+// only near time zero, where the shares are not far smaller than H.
+struct OpenedEdge {
   double value = 0.0, perLogTemperature = 0.0, perTimeOffset = 0.0;
 };
 
-// The share of the window [early, late] averaged over the triangle of start
-// times s by quadrature: the fraction between early - s and late - s, and
-// its derivatives from the flux and its ln T weight at the shifted edges.
-ChannelShare integratedShare(double timeScale, double early, double late, double reach,
-                             double dwell) {
-  ChannelShare share;
+OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell) {
+  OpenedEdge edge;
+  // F(t) = (1 + u) e^-u, dF / d ln T = u^2 e^-u, dF / dt = 2 u^2 e^-u / t,
+  // one exponential for the three.
   const auto add = [&](double s, double weight) {
-    const double from = early - s;
-    const double to = late - s;
-    share.value += weight * fluxFractionBetween(timeScale, from, to);
-    const double lateWeight = logTemperatureWeight(timeScale, to);
-    const double earlyWeight = logTemperatureWeight(timeScale, from);
-    share.perLogTemperature += weight * (lateWeight - earlyWeight);
-    const double lateDensity = to > 0.0 ? 2.0 * lateWeight / to : 0.0;
-    const double earlyDensity = from > 0.0 ? 2.0 * earlyWeight / from : 0.0;
-    share.perTimeOffset -= weight * dwell * (lateDensity - earlyDensity);
+    const double t = x - s;
+    if (!(t > 0.0)) {
+      return;
+    }
+    const double u = timeScale / (t * t);
+    if (!(u < kUnderflowExponent)) {
+      return;
+    }
+    const double decay = std::exp(-u);
+    edge.value += weight * (1.0 + u) * decay;
+    edge.perLogTemperature += weight * u * u * decay;
+    edge.perTimeOffset -= weight * dwell * 2.0 * u * u * decay / t;
   };
+  if (!(x + reach > 0.0)) {
+    return edge;
+  }
   // Boost keeps the rule's non-negative nodes; the others mirror them.
   const auto& abscissa = PieceRule::abscissa();
   const auto& weights = PieceRule::weights();
@@ -184,15 +179,23 @@ ChannelShare integratedShare(double timeScale, double early, double late, double
         }
         const double distance = middle + side * 0.5 * length * abscissa[i];
         // The triangle's density (reach - distance) / reach^2 on either side.
-        const double weight =
-            0.5 * length * weights[i] * (reach - distance) / (reach * reach);
+        const double weight = 0.5 * length * weights[i] * (reach - distance) / (reach * reach);
         add(distance, weight);
         add(-distance, weight);
       }
     }
   }
-  return share;
+  return edge;
 }
+
+// One channel edge: its series, and H there by quadrature once a channel
+// beside it needs that.
+struct Edge {
+  double x;
+  EdgeSeries series;
+  bool integrated = false;
+  OpenedEdge opened;
+};
 
 }  // namespace
 
@@ -212,36 +215,38 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
   const double lag = timeOffset - timing.channelShift;  // as channelFluxFractions
   const double largest = *std::max_element(fractions.begin(), fractions.end());
   const double floor = kLargestShareFloor * largest;
-  // The flux density at x times a dwell time: about the share of a channel
-  // there, the scale the series' terms are measured against.
-  const auto tolerance = [&](double x) {
-    const double density = x > 0.0 ? 2.0 * logTemperatureWeight(timeScale, x) / x : 0.0;
-    return kTermTolerance * (density * dwell + floor);
+  const auto edgeAt = [&](double x) {
+    return Edge{x, edgeSeries(timeScale, x, reach, dwell, floor), false, {}};
   };
-  double early = (0.5 - lag) * dwell;
-  EdgeSeries earlySeries = edgeSeries(timeScale, early, reach, dwell, tolerance(early));
+  const auto opened = [&](Edge& edge) -> const OpenedEdge& {
+    if (!edge.integrated) {
+      edge.opened = integratedEdge(timeScale, edge.x, reach, dwell);
+      edge.integrated = true;
+    }
+    return edge.opened;
+  };
+  Edge early = edgeAt((0.5 - lag) * dwell);
   for (std::size_t k = 0; k < fractions.size(); ++k) {
-    const double late = (static_cast<double>(k) + 1.5 - lag) * dwell;
-    const EdgeSeries lateSeries = edgeSeries(timeScale, late, reach, dwell, tolerance(late));
-    if (early >= kSeriesReach * reach && earlySeries.converged && lateSeries.converged) {
-      fractions[k] += lateSeries.value - earlySeries.value;
+    Edge late = edgeAt((static_cast<double>(k) + 1.5 - lag) * dwell);
+    if (early.x >= kSeriesReach * reach && early.series.converged && late.series.converged) {
+      fractions[k] += late.series.value - early.series.value;
       if (!perLogTemperature.empty()) {
-        perLogTemperature[k] += lateSeries.perLogTemperature - earlySeries.perLogTemperature;
+        perLogTemperature[k] += late.series.perLogTemperature - early.series.perLogTemperature;
       }
       if (!perTimeOffset.empty()) {
-        perTimeOffset[k] += lateSeries.perTimeOffset - earlySeries.perTimeOffset;
+        perTimeOffset[k] += late.series.perTimeOffset - early.series.perTimeOffset;
       }
     } else {
-      const ChannelShare share = integratedShare(timeScale, early, late, reach, dwell);
-      fractions[k] = share.value;
+      const OpenedEdge& from = opened(early);
+      const OpenedEdge& to = opened(late);
+      fractions[k] = to.value - from.value;
       if (!perLogTemperature.empty()) {
-        perLogTemperature[k] = share.perLogTemperature;
+        perLogTemperature[k] = to.perLogTemperature - from.perLogTemperature;
       }
       if (!perTimeOffset.empty()) {
-        perTimeOffset[k] = share.perTimeOffset;
+        perTimeOffset[k] = to.perTimeOffset - from.perTimeOffset;
       }
     }
     early = late;
-    earlySeries = lateSeries;
   }
 }
