@@ -41,14 +41,17 @@ double detectionProbabilityAt(const DetectorResponse& response, double wavelengt
 // opening of response, and their exact derivatives by ln T and timeOffset
 // where the spans are not empty.
 //
-// The opening is averaged over start times by Gauss-Legendre nodes on
-// either half of the triangle; at each, a channel's counted share is its
-// closed-form flux fraction times the flux-weighted mean of epsilon over the
-// channel (Gauss-Legendre nodes within it). The closed form keeps the digits
-// of channels far behind the peak; the mean of epsilon varies slowly there.
-// Accurate to 1e-7 of each fraction, or to 1e-7 of the largest fraction
-// where that is more (on the steep rise before a hot peak seen through a
-// wide opening); tests/likelihood/detector_response_test.cpp holds the table.
+// With every neutron counted, the opening is channelFluxFractionsThroughOpening
+// (opening_flux.h): the triangle's moments in closed form behind its reach.
+// With an efficiency, the opening is averaged over start times by
+// Gauss-Legendre nodes on either half of the triangle; at each, a channel's
+// counted share is its closed-form flux fraction times the flux-weighted
+// mean of epsilon over the channel (Gauss-Legendre nodes within it). The
+// closed form keeps the digits of channels far behind the peak; the mean of
+// epsilon varies slowly there. Accurate to 1e-7 of each fraction, or to 1e-7
+// of the largest fraction where that is more (on the steep rise before a hot
+// peak seen through a wide opening); tests/likelihood/detector_response_test.cpp
+// and tests/likelihood/opening_flux_test.cpp hold the tables.
 void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
                               const DetectorResponse& response, std::span<double> fractions,
                               std::span<double> perLogTemperature = {},

@@ -17,8 +17,11 @@ constexpr int kMostOpeningTerms = 20;
 // (the cumulative flux is analytic but for t = 0); from twice the reach its
 // terms fall at least as (W / x)^2 = 1/4.
 constexpr double kSeriesReach = 2.0;
-// A term under this share of the channel's fraction ends the series.
-constexpr double kTermTolerance = 1e-10;
+// A term under this share of the channel's fraction ends the series: from
+// there the terms fall by about (W / x)^2 each behind the peak and as
+// 1 / (2j)! before it, so what is left lies well under the last term, and
+// both edges' remainders under the 1e-7 the fractions promise.
+constexpr double kTermTolerance = 1e-8;
 // On the rise before a peak the shares are tiny; a term under this part of
 // the largest share (times kTermTolerance) ends it there.
 constexpr double kLargestShareFloor = 1e-3;
