@@ -12,7 +12,7 @@ namespace {
 // Terms of the moment series tried at an edge before its channel is
 // integrated instead: beyond them the opening is too wide for the flux's
 // local scale there (the steep rise before a peak, or the reach itself).
-constexpr int kMostOpeningTerms = 20;
+constexpr std::size_t kMostOpeningTerms = 20;
 // The series at flight time x converges only for an opening narrower than x
 // (the cumulative flux is analytic but for t = 0); from twice the reach its
 // terms fall at least as (W / x)^2 = 1/4.
@@ -64,30 +64,54 @@ class FluxDerivatives {
 std::array<double, kMostOpeningTerms + 1> momentFactors() {
   std::array<double, kMostOpeningTerms + 1> factors{};
   double factorial = 1.0;
-  for (int j = 1; j <= kMostOpeningTerms; ++j) {
-    factorial *= (2.0 * j - 1.0) * (2.0 * j);
-    factors[static_cast<std::size_t>(j)] = 2.0 / ((2.0 * j + 1.0) * (2.0 * j + 2.0) * factorial);
+  for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
+    const double order = 2.0 * static_cast<double>(j);
+    factorial *= (order - 1.0) * order;
+    factors[j] = 2.0 / ((order + 1.0) * (order + 2.0) * factorial);
   }
   return factors;
 }
 
 const std::array<double, kMostOpeningTerms + 1> kMomentFactors = momentFactors();
 
-// What the opening adds at one channel edge x to the cumulative flux F:
-// the sum over j >= 1 of m_2j / (2j)! F^(2j)(x), and its derivatives by ln T
-// and by the offset; not converged where the series would need more terms
-// or lose its digits to rounding.
+// What the opening adds at one channel edge x to the counted cumulative flux
+// C (C' = g = epsilon f): the sum over j >= 1 of m_2j / (2j)! C^(2j)(x), and
+// its derivatives by ln T and by the offset; not converged where the series
+// would need more terms or lose its digits to rounding.
 struct EdgeSeries {
   double value = 0.0, perLogTemperature = 0.0, perTimeOffset = 0.0;
   bool converged = true;
 };
 
-// F^(2j)(x) = f^(2j-1)(x) = 2 u^2 e^-u Q_(2j-1)(u) x^-2j, and since a only
-// enters through u (d u / d ln T = -u) and moving the offset by a channel
-// moves x by -dwell, every term is closed form.
-// The terms are measured against the flux density at x times a dwell time,
-// about a channel's share there, plus floor (absolute).
-EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor) {
+// x^i epsilon^(i)(x), the efficiency's derivatives in the units the flux's
+// carry: 1 alone for every neutron counted; lambda is linear in t, so the
+// thin detector has two, and 1 - exp(missRate t) has all, each past the
+// first the one before times missRate x.
+struct ScaledEfficiency {
+  double value, slope, step;
+  std::size_t count;
+};
+
+ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
+  if (law.linearRate > 0.0) {
+    return {law.linearRate * x, law.linearRate * x, 0.0, 2};
+  }
+  if (law.missRate < 0.0) {
+    const double exponent = law.missRate * x;
+    return {-std::expm1(exponent), -exponent * std::exp(exponent), exponent,
+            2 * kMostOpeningTerms + 1};
+  }
+  return {1.0, 0.0, 0.0, 1};
+}
+
+// C^(2j)(x) = g^(2j-1)(x) = sum over i of binomial(2j-1, i) epsilon^(i)
+// f^(2j-1-i) (Leibniz) with f^(m)(x) = 2 u^2 e^-u Q_m(u) x^-(m+1); epsilon
+// does not depend on T, a only enters through u (d u / d ln T = -u), and
+// moving the offset by a channel moves x by -dwell, so every term is closed
+// form. The terms are measured against the counted flux density at x times a
+// dwell time, about a channel's share there, plus floor (absolute).
+EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor,
+                      const CountingLaw& law) {
   EdgeSeries sum;
   if (!(x > 0.0)) {
     sum.converged = false;
@@ -95,35 +119,61 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
   }
   const double u = timeScale / (x * x);
   if (!(u < kUnderflowExponent)) {
-    return sum;  // nothing has arrived yet, nor will within the reach
+    return sum;  // nothing has arrived yet, nor anything that shows within the reach
   }
   const double weight = 2.0 * u * u * std::exp(-u);  // 2 u^2 e^-u
-  const double tolerance = kTermTolerance * (weight / x * dwell + floor);
+  const ScaledEfficiency e = scaledEfficiency(law, x);
+  const double tolerance = kTermTolerance * (weight * e.value / x * dwell + floor);
   const double ratio = (reach / x) * (reach / x);
+  // Q_m, its magnitude bound, and -u d(u^2 e^-u Q_m)/du / (u^2 e^-u), for
+  // m = 0 .. 2j + 1 as the series goes on.
+  constexpr std::size_t kOrders = 2 * kMostOpeningTerms + 2;
+  std::array<double, kOrders> q, bound, perT;
   FluxDerivatives derivatives(u);
+  q[0] = derivatives.value();
+  bound[0] = derivatives.bound();
+  std::size_t known = 1;
   double power = 1.0;
   double rounding = 0.0;
-  for (int j = 1; j <= kMostOpeningTerms; ++j) {
-    power *= ratio;
-    const double factor = kMomentFactors[static_cast<std::size_t>(j)] * power * weight;
-    while (derivatives.order() < 2 * j - 1) {
+  for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
+    for (; known <= 2 * j + 1; ++known) {
       derivatives.next();
+      q[known] = derivatives.value();
+      bound[known] = derivatives.bound();
+      // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q), and from the
+      // derivative of f^(m) by t, u Q_m' = ((2u - 5 - m) Q_m - Q_(m+1)) / 2.
+      const std::size_t m = known - 1;
+      const double slope = 0.5 * ((2.0 * u - 5.0 - static_cast<double>(m)) * q[m] - q[known]);
+      perT[m] = -(2.0 * q[m] + slope - u * q[m]);
     }
-    const double odd = derivatives.value();  // Q_(2j-1)
-    const double oddBound = derivatives.bound();
-    derivatives.next();
-    const double even = derivatives.value();  // Q_2j
-    const double term = factor * odd;
-    // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q), and from the
-    // derivative of f^(n) by t, u Q_n' = ((2u - 5 - n) Q_n - Q_(n+1)) / 2.
-    const double slope = 0.5 * ((2.0 * u - 5.0 - (2.0 * j - 1.0)) * odd - even);
-    const double termPerT = -factor * (2.0 * odd + slope - u * odd);
-    // d F^(2j)(x) / dx = f^(2j)(x) = 2 u^2 e^-u Q_2j(u) x^-(2j+1).
-    const double termPerOffset = -dwell * factor * even / x;
+    // Leibniz over the efficiency's derivatives for C^(2j) (order 2j - 1)
+    // and C^(2j+1) (order 2j), with the rounding's magnitudes.
+    const std::size_t odd = 2 * j - 1;
+    double valueSum = 0.0, perTSum = 0.0, slopeSum = 0.0, magnitude = 0.0;
+    double oddBinomial = 1.0, evenBinomial = 1.0, scaled = e.value;
+    for (std::size_t i = 0; i < std::min(odd + 2, e.count); ++i) {
+      if (i <= odd) {
+        valueSum += oddBinomial * scaled * q[odd - i];
+        perTSum += oddBinomial * scaled * perT[odd - i];
+        magnitude += (3.0 + 2.0 * u + 2.0 * static_cast<double>(j)) *
+                     std::abs(oddBinomial * scaled) * bound[odd - i];
+        oddBinomial *= static_cast<double>(odd - i) / static_cast<double>(i + 1);
+      }
+      slopeSum += evenBinomial * scaled * q[odd + 1 - i];
+      magnitude += std::abs(evenBinomial * scaled) * bound[odd + 1 - i];
+      evenBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i + 1);
+      scaled = i == 0 ? e.slope : scaled * e.step;
+    }
+    power *= ratio;
+    const double factor = kMomentFactors[j] * power * weight;
+    const double term = factor * valueSum;
+    const double termPerT = factor * perTSum;
+    // d C^(2j)(x) / dx = g^(2j)(x).
+    const double termPerOffset = -dwell * factor * slopeSum / x;
     sum.value += term;
     sum.perLogTemperature += termPerT;
     sum.perTimeOffset += termPerOffset;
-    rounding += factor * (oddBound * (3.0 + 2.0 * u + 2.0 * j) + derivatives.bound());
+    rounding += factor * magnitude;
     if (std::abs(term) + std::abs(termPerT) + std::abs(termPerOffset) <= tolerance) {
       sum.converged = 64.0 * std::numeric_limits<double>::epsilon() * rounding <= tolerance;
       return sum;
@@ -191,16 +241,49 @@ OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell
   return edge;
 }
 
-// One channel edge: its series, and H there by quadrature once a channel
-// beside it needs that.
-struct Edge {
-  double x;
-  EdgeSeries series;
-  bool integrated = false;
-  OpenedEdge opened;
-};
-
 }  // namespace
+
+std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTiming timing,
+                              double openingTime, const CountingLaw& law,
+                              std::span<double> fractions, std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset) {
+  const std::size_t n = fractions.size();
+  if (!(openingTime > 0.0) || n == 0) {
+    return 0;
+  }
+  const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
+  const double dwell = timing.dwellTime;
+  const double reach = openingTime;
+  const double lag = timeOffset - timing.channelShift;  // as channelFluxFractions
+  const double floor = kLargestShareFloor * *std::max_element(fractions.begin(), fractions.end());
+  const auto edgeAt = [&](std::size_t edge) {
+    const double x = (static_cast<double>(edge) + 0.5 - lag) * dwell;
+    EdgeSeries series = edgeSeries(timeScale, x, reach, dwell, floor, law);
+    series.converged = series.converged && x >= kSeriesReach * reach;
+    return series;
+  };
+  // From the last channel back to the first whose series does not serve:
+  // the edges nearer time zero are the dear ones.
+  EdgeSeries late = edgeAt(n);
+  std::size_t first = n;
+  while (first > 0 && late.converged) {
+    const EdgeSeries early = edgeAt(first - 1);
+    if (!early.converged) {
+      break;
+    }
+    const std::size_t k = first - 1;
+    fractions[k] += late.value - early.value;
+    if (!perLogTemperature.empty()) {
+      perLogTemperature[k] += late.perLogTemperature - early.perLogTemperature;
+    }
+    if (!perTimeOffset.empty()) {
+      perTimeOffset[k] += late.perTimeOffset - early.perTimeOffset;
+    }
+    late = early;
+    first = k;
+  }
+  return first;
+}
 
 void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                                         ChannelTiming timing, double openingTime,
@@ -209,46 +292,25 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                                         std::span<double> perTimeOffset) {
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset);
-  if (!(openingTime > 0.0) || fractions.empty()) {
+  const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,
+                                                   {}, fractions, perLogTemperature,
+                                                   perTimeOffset);
+  if (integrated == 0) {
     return;
   }
   const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
   const double dwell = timing.dwellTime;
-  const double reach = openingTime;
-  const double lag = timeOffset - timing.channelShift;  // as channelFluxFractions
-  const double largest = *std::max_element(fractions.begin(), fractions.end());
-  const double floor = kLargestShareFloor * largest;
-  const auto edgeAt = [&](double x) {
-    return Edge{x, edgeSeries(timeScale, x, reach, dwell, floor), false, {}};
-  };
-  const auto opened = [&](Edge& edge) -> const OpenedEdge& {
-    if (!edge.integrated) {
-      edge.opened = integratedEdge(timeScale, edge.x, reach, dwell);
-      edge.integrated = true;
+  const double lag = timeOffset - timing.channelShift;
+  OpenedEdge early = integratedEdge(timeScale, (0.5 - lag) * dwell, openingTime, dwell);
+  for (std::size_t k = 0; k < integrated; ++k) {
+    const OpenedEdge late = integratedEdge(
+        timeScale, (static_cast<double>(k) + 1.5 - lag) * dwell, openingTime, dwell);
+    fractions[k] = late.value - early.value;
+    if (!perLogTemperature.empty()) {
+      perLogTemperature[k] = late.perLogTemperature - early.perLogTemperature;
     }
-    return edge.opened;
-  };
-  Edge early = edgeAt((0.5 - lag) * dwell);
-  for (std::size_t k = 0; k < fractions.size(); ++k) {
-    Edge late = edgeAt((static_cast<double>(k) + 1.5 - lag) * dwell);
-    if (early.x >= kSeriesReach * reach && early.series.converged && late.series.converged) {
-      fractions[k] += late.series.value - early.series.value;
-      if (!perLogTemperature.empty()) {
-        perLogTemperature[k] += late.series.perLogTemperature - early.series.perLogTemperature;
-      }
-      if (!perTimeOffset.empty()) {
-        perTimeOffset[k] += late.series.perTimeOffset - early.series.perTimeOffset;
-      }
-    } else {
-      const OpenedEdge& from = opened(early);
-      const OpenedEdge& to = opened(late);
-      fractions[k] = to.value - from.value;
-      if (!perLogTemperature.empty()) {
-        perLogTemperature[k] = to.perLogTemperature - from.perLogTemperature;
-      }
-      if (!perTimeOffset.empty()) {
-        perTimeOffset[k] = to.perTimeOffset - from.perTimeOffset;
-      }
+    if (!perTimeOffset.empty()) {
+      perTimeOffset[k] = late.perTimeOffset - early.perTimeOffset;
     }
     early = late;
   }

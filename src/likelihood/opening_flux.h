@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "likelihood/maxwellian_flux.h"
@@ -28,3 +29,21 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                                         std::span<double> fractions,
                                         std::span<double> perLogTemperature = {},
                                         std::span<double> perTimeOffset = {});
+
+// The detection probability epsilon(t) as the opening's series takes it.
+struct CountingLaw {
+  double missRate = 0.0;    // 1/s; < 0: epsilon = 1 - exp(missRate t)
+  double linearRate = 0.0;  // 1/s; > 0: epsilon = linearRate t (thin)
+                            // both 0: every neutron counted
+};
+
+// Given the counted shares of channels 1 .. n without the opening in
+// fractions (and their derivatives by ln T and timeOffset where the spans
+// are not empty), adds what the opening does to them by the moment series,
+// from the last channel back as far as the series serves, and returns how
+// many leading channels it left unchanged: those the caller integrates over
+// the start times. openingTime 0: none, returns 0.
+std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTiming timing,
+                              double openingTime, const CountingLaw& law,
+                              std::span<double> fractions, std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset);
