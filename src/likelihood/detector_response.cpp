@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "likelihood/opening_flux.h"
 #include "thermal/thermal_model.h"
 
 namespace {
@@ -90,9 +91,19 @@ double efficiencyRateAt(const EfficiencyLaw& law, double t) {
   return -law.logMiss * law.ratioRate * std::exp(law.ratioRate * t * law.logMiss);
 }
 
-// The opening's start times each keep a set of nodes; more sets than that
-// mean the offset itself moves, and the old ones are not met again.
-constexpr std::size_t kMostNodeSets = 2 * kStartCount;
+// epsilon as the opening's moment series takes it.
+CountingLaw countingLaw(const DetectorResponse& response, double flightPath) {
+  const EfficiencyLaw law = efficiencyLaw(response, referenceRatioRate(flightPath));
+  if (law.thin) {
+    return {.linearRate = law.ratioRate};
+  }
+  return {.missRate = law.complete ? 0.0 : law.ratioRate * law.logMiss};
+}
+
+// The offset and the opening's start times each keep a set of nodes; more
+// sets than that mean the offset itself moves, and the old ones are not met
+// again.
+constexpr std::size_t kMostNodeSets = 2 * kStartCount + 1;
 
 // The ends of channel k's window at lag (channels), seconds: its nodes lie
 // between start and late; none where late is not after time zero.
@@ -192,18 +203,19 @@ void applyMeanEfficiencies(double timeScale, ChannelTiming timing,
   }
 }
 
-// The counted fractions at one offset, without the opening.
+// The counted fractions at one offset, without the opening, of the leading
+// channels of a spectrum of spectrumChannels: its node set serves them all.
 void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing,
                      const DetectorResponse& response, EfficiencyNodes& nodes,
-                     std::span<double> fractions, std::span<double> perLogTemperature,
-                     std::span<double> perTimeOffset) {
+                     std::size_t spectrumChannels, std::span<double> fractions,
+                     std::span<double> perLogTemperature, std::span<double> perTimeOffset) {
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset);
   if (!response.thin && response.referenceEfficiency >= 1.0) {
     return;
   }
   applyMeanEfficiencies(maxwellianTimeScale(temperature, timing.flightPath), timing,
-                        nodes.at(timeOffset, timing, response, fractions.size()), fractions,
+                        nodes.at(timeOffset, timing, response, spectrumChannels), fractions,
                         perLogTemperature, perTimeOffset);
 }
 
@@ -225,7 +237,7 @@ const EfficiencyNodes::Set& EfficiencyNodes::at(double timeOffset, ChannelTiming
                                                  const DetectorResponse& response,
                                                  std::size_t channels) {
   for (const Set& set : sets_) {
-    if (set.timeOffset == timeOffset && set.times.size() == channels * kNodeCount) {
+    if (set.timeOffset == timeOffset && set.times.size() >= channels * kNodeCount) {
       return set;
     }
   }
@@ -253,12 +265,12 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
   const std::size_t n = fractions.size();
   if (!(response.openingTime > 0.0)) {
     if (perLogTemperature.empty() == perTimeOffset.empty()) {  // as a fit asks, into place
-      countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions,
+      countedAtOffset(temperature, timeOffset, timing, response, nodes, n, fractions,
                       perLogTemperature, perTimeOffset);
       return;
     }
     std::vector<double> perT(n), perOffset(n);
-    countedAtOffset(temperature, timeOffset, timing, response, nodes, fractions, perT, perOffset);
+    countedAtOffset(temperature, timeOffset, timing, response, nodes, n, fractions, perT, perOffset);
     if (!perLogTemperature.empty()) {
       std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
     }
@@ -267,41 +279,58 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
     }
     return;
   }
-  // A triangle of full width at half maximum W reaches from -W to W and is
-  // linear on either half, so each half is one Gauss-Legendre rule over a
-  // smooth integrand. A start time s moves a channel's window as an offset of
-  // s / dwell channels.
-  const double reach = response.openingTime;
-  std::vector<double> at(n), perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
-  std::fill(fractions.begin(), fractions.end(), 0.0);
-  if (!perLogTemperature.empty()) {
-    std::fill(perLogTemperature.begin(), perLogTemperature.end(), 0.0);
+  if (!response.thin && response.referenceEfficiency >= 1.0) {
+    channelFluxFractionsThroughOpening(temperature, timeOffset, timing, response.openingTime,
+                                       fractions, perLogTemperature, perTimeOffset);
+    return;
   }
-  if (!perTimeOffset.empty()) {
-    std::fill(perTimeOffset.begin(), perTimeOffset.end(), 0.0);
-  }
-  for (const double side : {-1.0, 1.0}) {
-    for (std::size_t i = 0; i < kStartCount; ++i) {
-      // 0 .. reach from the centre
-      const double distance = 0.5 * (kStartRule.nodes[i] + 1.0) * reach;
-      // The triangle's density (1 - distance / reach) / reach over this half's length reach.
-      const double weight = 0.5 * kStartRule.weights[i] * (1.0 - distance / reach);
-      const double shift = side * distance / timing.dwellTime;
-      countedAtOffset(temperature, timeOffset + shift, timing, response, nodes, at, perT,
-                      perOffset);
-      for (std::size_t k = 0; k < n; ++k) {
-        fractions[k] += weight * at[k];
-      }
-      if (!perLogTemperature.empty()) {
-        for (std::size_t k = 0; k < n; ++k) {
-          perLogTemperature[k] += weight * perT[k];
+  // With an efficiency: the counted shares at the offset, and the opening's
+  // moment series over them from the last channel back as far as it serves.
+  std::vector<double> perT(withDerivatives ? n : 0), perOffset(withDerivatives ? n : 0);
+  countedAtOffset(temperature, timeOffset, timing, response, nodes, n, fractions, perT, perOffset);
+  const std::size_t leading =
+      addOpeningMoments(temperature, timeOffset, timing, response.openingTime,
+                        countingLaw(response, timing.flightPath), fractions, perT, perOffset);
+  // The leading channels, near time zero or on a rise too steep for the
+  // series: a triangle of full width at half maximum W reaches from -W to W
+  // and is linear on either half, so each half is one Gauss-Legendre rule
+  // over a smooth integrand. A start time s moves a channel's window as an
+  // offset of s / dwell channels.
+  if (leading > 0) {
+    const std::span<double> opened = fractions.first(leading);
+    const std::span<double> openedPerT =
+        withDerivatives ? std::span<double>(perT).first(leading) : std::span<double>();
+    const std::span<double> openedPerOffset =
+        withDerivatives ? std::span<double>(perOffset).first(leading) : std::span<double>();
+    std::fill(opened.begin(), opened.end(), 0.0);
+    std::fill(openedPerT.begin(), openedPerT.end(), 0.0);
+    std::fill(openedPerOffset.begin(), openedPerOffset.end(), 0.0);
+    const double reach = response.openingTime;
+    std::vector<double> at(leading), atPerT(withDerivatives ? leading : 0),
+        atPerOffset(withDerivatives ? leading : 0);
+    for (const double side : {-1.0, 1.0}) {
+      for (std::size_t i = 0; i < kStartCount; ++i) {
+        // 0 .. reach from the centre
+        const double distance = 0.5 * (kStartRule.nodes[i] + 1.0) * reach;
+        // The triangle's density (1 - distance / reach) / reach over this half's length reach.
+        const double weight = 0.5 * kStartRule.weights[i] * (1.0 - distance / reach);
+        const double shift = side * distance / timing.dwellTime;
+        countedAtOffset(temperature, timeOffset + shift, timing, response, nodes, n, at, atPerT,
+                        atPerOffset);
+        for (std::size_t k = 0; k < leading; ++k) {
+          opened[k] += weight * at[k];
         }
-      }
-      if (!perTimeOffset.empty()) {
-        for (std::size_t k = 0; k < n; ++k) {
-          perTimeOffset[k] += weight * perOffset[k];
+        for (std::size_t k = 0; k < atPerT.size(); ++k) {
+          openedPerT[k] += weight * atPerT[k];
+          openedPerOffset[k] += weight * atPerOffset[k];
         }
       }
     }
+  }
+  if (!perLogTemperature.empty()) {
+    std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
+  }
+  if (!perTimeOffset.empty()) {
+    std::copy(perOffset.begin(), perOffset.end(), perTimeOffset.begin());
   }
 }

@@ -41,14 +41,21 @@ double detectionProbabilityAt(const DetectorResponse& response, double wavelengt
 // opening of response, and their exact derivatives by ln T and timeOffset
 // where the spans are not empty.
 //
-// The opening is averaged over start times by Gauss-Legendre nodes on
-// either half of the triangle; at each, a channel's counted share is its
-// closed-form flux fraction times the flux-weighted mean of epsilon over the
-// channel (Gauss-Legendre nodes within it). The closed form keeps the digits
-// of channels far behind the peak; the mean of epsilon varies slowly there.
-// Accurate to 1e-7 of each fraction, or to 1e-7 of the largest fraction
-// where that is more (on the steep rise before a hot peak seen through a
-// wide opening); tests/likelihood/detector_response_test.cpp holds the table.
+// Without the opening, a channel's counted share is its closed-form flux
+// fraction times the flux-weighted mean of epsilon over the channel
+// (Gauss-Legendre nodes within it): the closed form keeps the digits of
+// channels far behind the peak, and the mean of epsilon varies slowly there.
+// With every neutron counted, the opening is channelFluxFractionsThroughOpening
+// (opening_flux.h). With an efficiency, channels behind the opening's reach
+// take the moment series over epsilon f (addOpeningMoments), the leading ones
+// the average of the counted shares over start times by Gauss-Legendre nodes
+// on either half of the triangle. Accurate to 1e-7 of each fraction, or to
+// 1e-7 of the largest fraction where that is more (on the steep rise before
+// a hot peak); not yet within twice the reach of a hot peak seen through an
+// opening wider than the peak with an efficiency, where the start times' rule
+// is off by up to 2.4e-5 of the largest (2000 K, 12 channels).
+// tests/likelihood/detector_response_test.cpp and
+// tests/likelihood/opening_flux_test.cpp hold the tables.
 void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,
                               const DetectorResponse& response, std::span<double> fractions,
                               std::span<double> perLogTemperature = {},

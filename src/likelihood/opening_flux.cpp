@@ -1,0 +1,317 @@
+#include "likelihood/opening_flux.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/math/quadrature/gauss.hpp>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+// Terms of the moment series tried at an edge before its channel is
+// integrated instead: beyond them the opening is too wide for the flux's
+// local scale there (the steep rise before a peak, or the reach itself).
+constexpr std::size_t kMostOpeningTerms = 20;
+// The series at flight time x converges only for an opening narrower than x
+// (the cumulative flux is analytic but for t = 0); from twice the reach its
+// terms fall at least as (W / x)^2 = 1/4.
+constexpr double kSeriesReach = 2.0;
+// A term under this share of the channel's fraction ends the series: from
+// there the terms fall by about (W / x)^2 each behind the peak and as
+// 1 / (2j)! before it, so what is left lies well under the last term, and
+// both edges' remainders under the 1e-7 the fractions promise.
+constexpr double kTermTolerance = 1e-8;
+// On the rise before a peak the shares are tiny; a term under this part of
+// the largest share (times kTermTolerance) ends it there.
+constexpr double kLargestShareFloor = 1e-3;
+// Where exp(-u) underflows in double.
+constexpr double kUnderflowExponent = 800.0;
+
+// Derivative n of the flux f(t) = 2 a^2 t^-5 exp(-a/t^2) is
+// 2 a^2 t^-(5+n) Q_n(u) exp(-u) with u = a / t^2 and a polynomial Q_n. Since
+// t^3 f' = (2a - 5 t^2) f, differentiating that n times (Leibniz) gives
+//   Q_(n+1) = (2u - 5 - 3n) Q_n - n (3n + 7) Q_(n-1) - n (n-1) (n+3) Q_(n-2),
+// Q_0 = 1: each further derivative costs a few operations, not a polynomial.
+// The same recurrence in magnitudes bounds how far rounding can have grown.
+class FluxDerivatives {
+ public:
+  explicit FluxDerivatives(double u) : u_(u) {}
+  int order() const { return n_; }
+  double value() const { return q_[0]; }
+  double bound() const { return m_[0]; }
+  // From Q_n to Q_(n+1).
+  void next() {
+    const double n = n_;
+    const double a = 2.0 * u_ - 5.0 - 3.0 * n;
+    const double b = n * (3.0 * n + 7.0);
+    const double c = n * (n - 1.0) * (n + 3.0);
+    const double q = a * q_[0] - b * q_[1] - c * q_[2];
+    const double m = std::abs(a) * m_[0] + b * m_[1] + c * m_[2];
+    q_ = {q, q_[0], q_[1]};
+    m_ = {m, m_[0], m_[1]};
+    ++n_;
+  }
+
+ private:
+  double u_;
+  int n_ = 0;
+  std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
+  std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
+};
+
+// The triangle's moment m_2j / (2j)! per W^2j: m_2j = 2 W^2j / ((2j+1)(2j+2)).
+std::array<double, kMostOpeningTerms + 1> momentFactors() {
+  std::array<double, kMostOpeningTerms + 1> factors{};
+  double factorial = 1.0;
+  for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
+    const double order = 2.0 * static_cast<double>(j);
+    factorial *= (order - 1.0) * order;
+    factors[j] = 2.0 / ((order + 1.0) * (order + 2.0) * factorial);
+  }
+  return factors;
+}
+
+const std::array<double, kMostOpeningTerms + 1> kMomentFactors = momentFactors();
+
+// What the opening adds at one channel edge x to the counted cumulative flux
+// C (C' = g = epsilon f): the sum over j >= 1 of m_2j / (2j)! C^(2j)(x), and
+// its derivatives by ln T and by the offset; not converged where the series
+// would need more terms or lose its digits to rounding.
+struct EdgeSeries {
+  double value = 0.0, perLogTemperature = 0.0, perTimeOffset = 0.0;
+  bool converged = true;
+};
+
+// x^i epsilon^(i)(x), the efficiency's derivatives in the units the flux's
+// carry: 1 alone for every neutron counted; lambda is linear in t, so the
+// thin detector has two, and 1 - exp(missRate t) has all, each past the
+// first the one before times missRate x.
+struct ScaledEfficiency {
+  double value, slope, step;
+  std::size_t count;
+};
+
+ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
+  if (law.linearRate > 0.0) {
+    return {law.linearRate * x, law.linearRate * x, 0.0, 2};
+  }
+  if (law.missRate < 0.0) {
+    const double exponent = law.missRate * x;
+    return {-std::expm1(exponent), -exponent * std::exp(exponent), exponent,
+            2 * kMostOpeningTerms + 1};
+  }
+  return {1.0, 0.0, 0.0, 1};
+}
+
+// C^(2j)(x) = g^(2j-1)(x) = sum over i of binomial(2j-1, i) epsilon^(i)
+// f^(2j-1-i) (Leibniz) with f^(m)(x) = 2 u^2 e^-u Q_m(u) x^-(m+1); epsilon
+// does not depend on T, a only enters through u (d u / d ln T = -u), and
+// moving the offset by a channel moves x by -dwell, so every term is closed
+// form. The terms are measured against the counted flux density at x times a
+// dwell time, about a channel's share there, plus floor (absolute).
+EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor,
+                      const CountingLaw& law) {
+  EdgeSeries sum;
+  if (!(x > 0.0)) {
+    sum.converged = false;
+    return sum;
+  }
+  const double u = timeScale / (x * x);
+  if (!(u < kUnderflowExponent)) {
+    return sum;  // nothing has arrived yet, nor anything that shows within the reach
+  }
+  const double weight = 2.0 * u * u * std::exp(-u);  // 2 u^2 e^-u
+  const ScaledEfficiency e = scaledEfficiency(law, x);
+  const double tolerance = kTermTolerance * (weight * e.value / x * dwell + floor);
+  const double ratio = (reach / x) * (reach / x);
+  // Q_m, its magnitude bound, and -u d(u^2 e^-u Q_m)/du / (u^2 e^-u), for
+  // m = 0 .. 2j + 1 as the series goes on.
+  constexpr std::size_t kOrders = 2 * kMostOpeningTerms + 2;
+  std::array<double, kOrders> q, bound, perT;
+  FluxDerivatives derivatives(u);
+  q[0] = derivatives.value();
+  bound[0] = derivatives.bound();
+  std::size_t known = 1;
+  double power = 1.0;
+  double rounding = 0.0;
+  for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
+    for (; known <= 2 * j + 1; ++known) {
+      derivatives.next();
+      q[known] = derivatives.value();
+      bound[known] = derivatives.bound();
+      // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q), and from the
+      // derivative of f^(m) by t, u Q_m' = ((2u - 5 - m) Q_m - Q_(m+1)) / 2.
+      const std::size_t m = known - 1;
+      const double slope = 0.5 * ((2.0 * u - 5.0 - static_cast<double>(m)) * q[m] - q[known]);
+      perT[m] = -(2.0 * q[m] + slope - u * q[m]);
+    }
+    // Leibniz over the efficiency's derivatives for C^(2j) (order 2j - 1)
+    // and C^(2j+1) (order 2j), with the rounding's magnitudes.
+    const std::size_t odd = 2 * j - 1;
+    double valueSum = 0.0, perTSum = 0.0, slopeSum = 0.0, magnitude = 0.0;
+    double oddBinomial = 1.0, evenBinomial = 1.0, scaled = e.value;
+    for (std::size_t i = 0; i < std::min(odd + 2, e.count); ++i) {
+      if (i <= odd) {
+        valueSum += oddBinomial * scaled * q[odd - i];
+        perTSum += oddBinomial * scaled * perT[odd - i];
+        magnitude += (3.0 + 2.0 * u + 2.0 * static_cast<double>(j)) *
+                     std::abs(oddBinomial * scaled) * bound[odd - i];
+        oddBinomial *= static_cast<double>(odd - i) / static_cast<double>(i + 1);
+      }
+      slopeSum += evenBinomial * scaled * q[odd + 1 - i];
+      magnitude += std::abs(evenBinomial * scaled) * bound[odd + 1 - i];
+      evenBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i + 1);
+      scaled = i == 0 ? e.slope : scaled * e.step;
+    }
+    power *= ratio;
+    const double factor = kMomentFactors[j] * power * weight;
+    const double term = factor * valueSum;
+    const double termPerT = factor * perTSum;
+    // d C^(2j)(x) / dx = g^(2j)(x).
+    const double termPerOffset = -dwell * factor * slopeSum / x;
+    sum.value += term;
+    sum.perLogTemperature += termPerT;
+    sum.perTimeOffset += termPerOffset;
+    rounding += factor * magnitude;
+    if (std::abs(term) + std::abs(termPerT) + std::abs(termPerOffset) <= tolerance) {
+      sum.converged = 64.0 * std::numeric_limits<double>::epsilon() * rounding <= tolerance;
+      return sum;
+    }
+  }
+  sum.converged = false;
+  return sum;
+}
+
+// Over either half of the triangle, pieces no longer than a dwell time,
+// each by one Gauss-Legendre rule: near time zero the cumulative flux
+// changes on the scale of a channel or slower.
+constexpr double kPieceChannels = 1.0;
+using PieceRule = boost::math::quadrature::gauss<double, 8>;
+
+// The cumulative flux seen through the opening at an edge x, H(x), the
+// triangle's average over start times s of F(x - s), with its derivatives by
+// ln T and by the offset. A channel's share is H(late) - H(early); formed so
+// only near time zero, where the shares are not far smaller than H.
+struct OpenedEdge {
+  double value = 0.0, perLogTemperature = 0.0, perTimeOffset = 0.0;
+};
+
+OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell) {
+  OpenedEdge edge;
+  // F(t) = (1 + u) e^-u, dF / d ln T = u^2 e^-u, dF / dt = 2 u^2 e^-u / t,
+  // one exponential for the three.
+  const auto add = [&](double s, double weight) {
+    const double t = x - s;
+    if (!(t > 0.0)) {
+      return;
+    }
+    const double u = timeScale / (t * t);
+    if (!(u < kUnderflowExponent)) {
+      return;
+    }
+    const double decay = std::exp(-u);
+    edge.value += weight * (1.0 + u) * decay;
+    edge.perLogTemperature += weight * u * u * decay;
+    edge.perTimeOffset -= weight * dwell * 2.0 * u * u * decay / t;
+  };
+  if (!(x + reach > 0.0)) {
+    return edge;
+  }
+  // Boost keeps the rule's non-negative nodes; the others mirror them.
+  const auto& abscissa = PieceRule::abscissa();
+  const auto& weights = PieceRule::weights();
+  const int pieces = std::max(1, static_cast<int>(std::ceil(reach / (kPieceChannels * dwell))));
+  const double length = reach / pieces;
+  for (int piece = 0; piece < pieces; ++piece) {
+    const double middle = (piece + 0.5) * length;  // distance from the centre
+    for (std::size_t i = 0; i < abscissa.size(); ++i) {
+      for (const double side : {-1.0, 1.0}) {
+        if (side < 0.0 && abscissa[i] == 0.0) {
+          continue;
+        }
+        const double distance = middle + side * 0.5 * length * abscissa[i];
+        // The triangle's density (reach - distance) / reach^2 on either side.
+        const double weight = 0.5 * length * weights[i] * (reach - distance) / (reach * reach);
+        add(distance, weight);
+        add(-distance, weight);
+      }
+    }
+  }
+  return edge;
+}
+
+}  // namespace
+
+std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTiming timing,
+                              double openingTime, const CountingLaw& law,
+                              std::span<double> fractions, std::span<double> perLogTemperature,
+                              std::span<double> perTimeOffset) {
+  const std::size_t n = fractions.size();
+  if (!(openingTime > 0.0) || n == 0) {
+    return 0;
+  }
+  const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
+  const double dwell = timing.dwellTime;
+  const double reach = openingTime;
+  const double lag = timeOffset - timing.channelShift;  // as channelFluxFractions
+  const double floor = kLargestShareFloor * *std::max_element(fractions.begin(), fractions.end());
+  const auto edgeAt = [&](std::size_t edge) {
+    const double x = (static_cast<double>(edge) + 0.5 - lag) * dwell;
+    EdgeSeries series = edgeSeries(timeScale, x, reach, dwell, floor, law);
+    series.converged = series.converged && x >= kSeriesReach * reach;
+    return series;
+  };
+  // From the last channel back to the first whose series does not serve:
+  // the edges nearer time zero are the dear ones.
+  EdgeSeries late = edgeAt(n);
+  std::size_t first = n;
+  while (first > 0 && late.converged) {
+    const EdgeSeries early = edgeAt(first - 1);
+    if (!early.converged) {
+      break;
+    }
+    const std::size_t k = first - 1;
+    fractions[k] += late.value - early.value;
+    if (!perLogTemperature.empty()) {
+      perLogTemperature[k] += late.perLogTemperature - early.perLogTemperature;
+    }
+    if (!perTimeOffset.empty()) {
+      perTimeOffset[k] += late.perTimeOffset - early.perTimeOffset;
+    }
+    late = early;
+    first = k;
+  }
+  return first;
+}
+
+void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
+                                        ChannelTiming timing, double openingTime,
+                                        std::span<double> fractions,
+                                        std::span<double> perLogTemperature,
+                                        std::span<double> perTimeOffset) {
+  channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
+                       perTimeOffset);
+  const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,
+                                                   {}, fractions, perLogTemperature,
+                                                   perTimeOffset);
+  if (integrated == 0) {
+    return;
+  }
+  const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
+  const double dwell = timing.dwellTime;
+  const double lag = timeOffset - timing.channelShift;
+  OpenedEdge early = integratedEdge(timeScale, (0.5 - lag) * dwell, openingTime, dwell);
+  for (std::size_t k = 0; k < integrated; ++k) {
+    const OpenedEdge late = integratedEdge(
+        timeScale, (static_cast<double>(k) + 1.5 - lag) * dwell, openingTime, dwell);
+    fractions[k] = late.value - early.value;
+    if (!perLogTemperature.empty()) {
+      perLogTemperature[k] = late.perLogTemperature - early.perLogTemperature;
+    }
+    if (!perTimeOffset.empty()) {
+      perTimeOffset[k] = late.perTimeOffset - early.perTimeOffset;
+    }
+    early = late;
+  }
+}
