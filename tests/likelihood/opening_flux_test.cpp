@@ -13,6 +13,7 @@
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ double integratedShare(const Spectrum& spectrum, std::size_t k) {
   double share = 0.0;
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     share += boost::math::quadrature::gauss_kronrod<double, 61>::integrate(spread, cuts[i],
-                                                                           cuts[i + 1], 8, 1e-12);
+                                                                           cuts[i + 1], 4, 1e-12);
   }
   return share;
 }
@@ -99,27 +100,39 @@ TEST(OpeningFlux, FractionsAgreeWithIntegrationOverStartTimes) {
   }
 }
 
+// The derivatives by ln T and by the offset that fractionsAt(T, offset,
+// fractions, perLogTemperature, perTimeOffset) gives, against central
+// differences of its values (empty spans: values only).
+template <typename Fractions>
+void expectDifferenceQuotients(const Fractions& fractionsAt, double t, double offset,
+                               std::size_t n) {
+  std::vector<double> fractions(n), perLogT(n), perOffset(n);
+  fractionsAt(t, offset, fractions, perLogT, perOffset);
+  constexpr double kStep = 1e-5;
+  std::vector<double> hotter(n), colder(n), later(n), earlier(n);
+  fractionsAt(t * std::exp(kStep), offset, hotter, {}, {});
+  fractionsAt(t * std::exp(-kStep), offset, colder, {}, {});
+  fractionsAt(t, offset + kStep, later, {}, {});
+  fractionsAt(t, offset - kStep, earlier, {}, {});
+  const double largest = *std::max_element(fractions.begin(), fractions.end());
+  for (std::size_t k = 0; k < n; ++k) {
+    EXPECT_NEAR(perLogT[k], (hotter[k] - colder[k]) / (2 * kStep), 1e-6 * largest) << k;
+    EXPECT_NEAR(perOffset[k], (later[k] - earlier[k]) / (2 * kStep), 1e-6 * largest) << k;
+  }
+}
+
 TEST(OpeningFlux, DerivativesMatchDifferenceQuotients) {
   for (const Spectrum& spectrum : kSpectra) {
     SCOPED_TRACE(spectrum.label);
-    const std::size_t n = spectrum.channels;
     const ChannelTiming timing = timingOf(spectrum);
     const double reach = spectrum.openingChannels * kDwell;
-    const double t = spectrum.temperature;
-    const double offset = spectrum.timeOffset;
-    std::vector<double> fractions(n), perLogT(n), perOffset(n);
-    channelFluxFractionsThroughOpening(t, offset, timing, reach, fractions, perLogT, perOffset);
-    constexpr double kStep = 1e-5;
-    std::vector<double> hotter(n), colder(n), later(n), earlier(n);
-    channelFluxFractionsThroughOpening(t * std::exp(kStep), offset, timing, reach, hotter);
-    channelFluxFractionsThroughOpening(t * std::exp(-kStep), offset, timing, reach, colder);
-    channelFluxFractionsThroughOpening(t, offset + kStep, timing, reach, later);
-    channelFluxFractionsThroughOpening(t, offset - kStep, timing, reach, earlier);
-    const double largest = *std::max_element(fractions.begin(), fractions.end());
-    for (std::size_t k = 0; k < n; ++k) {
-      EXPECT_NEAR(perLogT[k], (hotter[k] - colder[k]) / (2 * kStep), 1e-6 * largest) << k;
-      EXPECT_NEAR(perOffset[k], (later[k] - earlier[k]) / (2 * kStep), 1e-6 * largest) << k;
-    }
+    expectDifferenceQuotients(
+        [&](double t, double offset, std::span<double> fractions, std::span<double> perLogT,
+            std::span<double> perOffset) {
+          channelFluxFractionsThroughOpening(t, offset, timing, reach, fractions, perLogT,
+                                             perOffset);
+        },
+        spectrum.temperature, spectrum.timeOffset, spectrum.channels);
   }
 }
 
@@ -204,23 +217,13 @@ TEST(OpeningFlux, CountedDerivativesMatchDifferenceQuotients) {
       const DetectorResponse response{.referenceEfficiency = detector.referenceEfficiency,
                                       .thin = detector.thin,
                                       .openingTime = spectrum.openingChannels * kDwell};
-      const std::size_t n = spectrum.channels;
       const ChannelTiming timing = timingOf(spectrum);
-      const double t = spectrum.temperature;
-      const double offset = spectrum.timeOffset;
-      std::vector<double> fractions(n), perLogT(n), perOffset(n);
-      channelDetectedFractions(t, offset, timing, response, fractions, perLogT, perOffset);
-      constexpr double kStep = 1e-5;
-      std::vector<double> hotter(n), colder(n), later(n), earlier(n);
-      channelDetectedFractions(t * std::exp(kStep), offset, timing, response, hotter);
-      channelDetectedFractions(t * std::exp(-kStep), offset, timing, response, colder);
-      channelDetectedFractions(t, offset + kStep, timing, response, later);
-      channelDetectedFractions(t, offset - kStep, timing, response, earlier);
-      const double largest = *std::max_element(fractions.begin(), fractions.end());
-      for (std::size_t k = 0; k < n; ++k) {
-        EXPECT_NEAR(perLogT[k], (hotter[k] - colder[k]) / (2 * kStep), 1e-6 * largest) << k;
-        EXPECT_NEAR(perOffset[k], (later[k] - earlier[k]) / (2 * kStep), 1e-6 * largest) << k;
-      }
+      expectDifferenceQuotients(
+          [&](double t, double offset, std::span<double> fractions, std::span<double> perLogT,
+              std::span<double> perOffset) {
+            channelDetectedFractions(t, offset, timing, response, fractions, perLogT, perOffset);
+          },
+          spectrum.temperature, spectrum.timeOffset, spectrum.channels);
     }
   }
 }
