@@ -10,6 +10,7 @@
 
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/deviance_calibration.h"
+#include "likelihood/detector_response.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -49,12 +50,15 @@ constexpr double kDetectableShareSigmas = 2.0;
 constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
 constexpr double kEpithermalStartPerNeutron = 0.01;
 constexpr std::size_t kRefinedCutoffStarts = 2;
-// The shape is not determined where the profile deviance at a start of
-// lambda1 outside its interval has risen by less than this, the interval's
-// own level (a second valley: the points within one standard deviation are
-// not one interval), or where a shape parameter is this correlated with
-// another.
+// The shape is not determined where the profile deviance anywhere on a grid
+// of lambda1 over the starts' range, outside lambda1's interval, has risen
+// by less than this, the interval's own level (a second valley: the points
+// within one standard deviation are not one interval), or where a shape
+// parameter is this correlated with another. The grid is fine enough that a
+// valley as narrow as lambda1's usual interval (a few tenths of an Angstrom)
+// cannot hide between two of its points.
 constexpr double kShapeValleyDepth = 1.0;
+constexpr double kCutoffGridStep = 0.1;
 constexpr double kLargestShapeCorrelation = 0.99;
 // First step of lambda1's interval search where no standard deviation is known, Angstrom.
 constexpr double kFallbackCutoffStep = 0.05;
@@ -304,11 +308,20 @@ double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
 
 // Do the counts fix the epithermal term's shape? See EpithermalFit.
 bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
-                               const ParameterBounds& bounds) {
+                               const ParameterBounds& bounds, const ChannelTiming& timing) {
   if (fit.covariance.empty()) {
     return false;
   }
   const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
+  // Outside the starts' range a second valley would not be looked for; a
+  // cut-off narrower than a channel lies between channel centres, and the
+  // counts cannot tell its width, so lambda1 trades with lambda2 freely.
+  const double cutoffValue = fit.values[at(EpithermalPart::Cutoff)];
+  const double channelWavelengths = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;
+  if (cutoffValue < kCutoffStarts.front() || cutoffValue > kCutoffStarts.back() ||
+      fit.values[at(EpithermalPart::CutoffWidth)] < channelWavelengths) {
+    return false;
+  }
   const std::size_t size = fit.freeParameters.size();
   const auto position = [&](std::size_t parameter) {
     return static_cast<std::size_t>(
@@ -330,11 +343,14 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
   if (!interval.lower || !interval.upper) {
     return false;
   }
-  for (const double start : kCutoffStarts) {
-    if (start >= *interval.lower && start <= *interval.upper) {
+  const auto gridPoints = static_cast<int>(
+      std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
+  for (int index = 0; index <= gridPoints; ++index) {
+    const double value = kCutoffStarts.front() + kCutoffGridStep * index;
+    if (value >= *interval.lower && value <= *interval.upper) {
       continue;
     }
-    const std::optional<double> deviance = profile.at(cutoff, start);
+    const std::optional<double> deviance = profile.at(cutoff, value);
     if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
       return false;
     }
@@ -529,7 +545,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     fit.epithermal.share = epithermalShare(model, fit);
     fit.epithermal.shapeDetermined =
         settings.epithermalShape ||
-        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds));
+        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds, data.timing));
   }
   for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
