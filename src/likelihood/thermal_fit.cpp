@@ -306,6 +306,18 @@ double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
   return beam > 0.0 ? epithermal / beam : 0.0;
 }
 
+// The profile along the shape's valley has several minima in lambda1, and
+// a probe walking from the last one stays in its own: every probe of a
+// free shape also starts from the fit with lambda1 at each start.
+std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
+  std::vector<ParameterValues> restarts{fit.values};
+  for (const double cutoff : kCutoffStarts) {
+    restarts.push_back(fit.values);
+    restarts.back()[epithermalParameter(fit.composition, EpithermalPart::Cutoff)] = cutoff;
+  }
+  return restarts;
+}
+
 // Do the counts fix the epithermal term's shape? See EpithermalFit.
 bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
                                const ParameterBounds& bounds, const ChannelTiming& timing) {
@@ -536,6 +548,9 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   estimateCovariance(model, fit);
 
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
+  if (fit.composition.epithermal && !settings.epithermalShape) {
+    profile.setRestarts(cutoffRestarts(fit));
+  }
   fit.components.resize(fit.composition.components);
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
