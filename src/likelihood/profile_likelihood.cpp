@@ -47,9 +47,15 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
       lowest = std::move(minimum);
     }
   }
+  // Restarts that differ only in the held parameter are one start here.
+  ParameterValues previous;
   for (const ParameterValues& restart : restarts_) {
     ParameterValues start = restart;
     start[held] = value;
+    if (start == previous) {
+      continue;
+    }
+    previous = start;
     DevianceMinimum minimum = minimiseDeviance(
         model_, linearStart(model_, data_.counts, start, backgroundStart_), mask, bounds_);
     if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {

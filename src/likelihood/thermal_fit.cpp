@@ -318,6 +318,26 @@ std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
   return restarts;
 }
 
+// The factor by which a temperature's profile interval is widened where
+// the shape is free: 1 / sqrt(1 - r^2), r the correlation of the temperature
+// with lambda1. The profile along lambda1 is nearly flat over the starts'
+// range with several shallow minima, so a rise of 1 does not mark one
+// standard deviation along that valley; measured on replicas (README,
+// "Recovery and coverage"), the intervals with lambda1 free are too narrow
+// by about this factor, and it leaves temperatures that do not move with
+// lambda1 alone.
+double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
+  const auto position = [&](std::size_t parameter) {
+    return static_cast<std::size_t>(
+        std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
+        fit.freeParameters.begin());
+  };
+  const double r = parameterCorrelation(
+      fit, position(logTemperature),
+      position(epithermalParameter(fit.composition, EpithermalPart::Cutoff)));
+  return 1.0 / std::sqrt(1.0 - r * r);
+}
+
 // Do the counts fix the epithermal term's shape? See EpithermalFit.
 bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
                                const ParameterBounds& bounds, const ChannelTiming& timing) {
@@ -579,11 +599,17 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     const ProfileInterval logInterval =
         profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
                          bounds.upper[parameter]);
+    const double widening = fit.composition.epithermal && !settings.epithermalShape
+                                ? cutoffValleyWidening(fit, parameter)
+                                : 1.0;
+    const double logTemperature = fit.values[parameter];
     if (logInterval.lower) {
-      component.temperatureInterval.lower = std::exp(*logInterval.lower);
+      component.temperatureInterval.lower =
+          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
     }
     if (logInterval.upper) {
-      component.temperatureInterval.upper = std::exp(*logInterval.upper);
+      component.temperatureInterval.upper =
+          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
     }
   }
   judgeDetectability(fit, fit.epithermal.shapeDetermined);
