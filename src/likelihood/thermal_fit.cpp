@@ -322,10 +322,10 @@ std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
 // the shape is free: 1 / sqrt(1 - r^2), r the correlation of the temperature
 // with lambda1. The profile along lambda1 is nearly flat over the starts'
 // range with several shallow minima, so a rise of 1 does not mark one
-// standard deviation along that valley; measured on replicas (README,
-// "Recovery and coverage"), the intervals with lambda1 free are too narrow
-// by about this factor, and it leaves temperatures that do not move with
-// lambda1 alone.
+// standard deviation along that valley, and only temperatures that move
+// with lambda1 inherit that. A rule chosen by measurement on replicas, not
+// derived (README, "Recovery and coverage"): at 1e6 neutrons it brings the
+// pull width near 1 and errs on the wide side at fewer counts.
 double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
   const auto position = [&](std::size_t parameter) {
     return static_cast<std::size_t>(
@@ -580,7 +580,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     fit.epithermal.share = epithermalShare(model, fit);
     fit.epithermal.shapeDetermined =
         settings.epithermalShape ||
-        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds, data.timing));
+        (fit.epithermal.shapeDetermined &&
+         epithermalShapeDetermined(fit, profile, bounds, data.timing));
   }
   for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
