@@ -4,6 +4,7 @@
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -35,18 +36,41 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   ParameterValues best = best_;
   warm[held] = value;
   best[held] = value;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  std::optional<DevianceMinimum> lowest;
+  for (int attempt = 0; attempt < 3 && !lowest; ++attempt) {
     const ParameterValues start = attempt == 0 ? warm
                                   : attempt == 1
                                       ? best
                                       : linearStart(model_, data_.counts, best, backgroundStart_);
-    const DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_);
+    DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_);
     if (minimum.converged) {
-      warm_ = minimum.values;
-      return minimum.deviance;
+      lowest = std::move(minimum);
     }
   }
-  return std::nullopt;
+  // Restarts that differ only in the held parameter are one start here.
+  ParameterValues previous;
+  for (const ParameterValues& restart : restarts_) {
+    ParameterValues start = restart;
+    start[held] = value;
+    if (start == previous) {
+      continue;
+    }
+    previous = start;
+    DevianceMinimum minimum = minimiseDeviance(
+        model_, linearStart(model_, data_.counts, start, backgroundStart_), mask, bounds_);
+    if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {
+      lowest = std::move(minimum);
+    }
+  }
+  if (!lowest) {
+    return std::nullopt;
+  }
+  warm_ = lowest->values;
+  return lowest->deviance;
+}
+
+void DevianceProfile::setRestarts(std::vector<ParameterValues> restarts) {
+  restarts_ = std::move(restarts);
 }
 
 ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, double step,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/thermal_fit.h"
@@ -17,8 +18,16 @@ class DevianceProfile {
 
   // The smallest deviance with held fixed at value; none when the
   // minimisation fails. Starts from the previous call's minimum when that
-  // works, else afresh, so that calls in order along the axis are cheap.
+  // works, else afresh, so that calls in order along the axis are cheap;
+  // then from each restart too (held set to value, the linear parameters
+  // started afresh), keeping the lowest.
   std::optional<double> at(std::size_t held, double value);
+
+  // Starts (values of every parameter within bounds) that each later call
+  // of at also minimises from. Where the deviance has more than one valley
+  // in the parameters not held, a walk from the previous minimum stays in
+  // its valley and puts the profile too high.
+  void setRestarts(std::vector<ParameterValues> restarts);
 
   // The values on either side of best[held] where the profile has risen by 1
   // above minimum, searched no further than lowest and highest; step is a
@@ -33,5 +42,6 @@ class DevianceProfile {
   ParameterBounds bounds_;
   ParameterValues best_;
   ParameterValues warm_;
+  std::vector<ParameterValues> restarts_;
   double backgroundStart_;
 };

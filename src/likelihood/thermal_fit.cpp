@@ -10,6 +10,7 @@
 
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/deviance_calibration.h"
+#include "likelihood/detector_response.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -49,12 +50,15 @@ constexpr double kDetectableShareSigmas = 2.0;
 constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
 constexpr double kEpithermalStartPerNeutron = 0.01;
 constexpr std::size_t kRefinedCutoffStarts = 2;
-// The shape is not determined where the profile deviance at a start of
-// lambda1 outside its interval has risen by less than this, the interval's
-// own level (a second valley: the points within one standard deviation are
-// not one interval), or where a shape parameter is this correlated with
-// another.
+// The shape is not determined where the profile deviance anywhere on a grid
+// of lambda1 over the starts' range, outside lambda1's interval, has risen
+// by less than this, the interval's own level (a second valley: the points
+// within one standard deviation are not one interval), or where a shape
+// parameter is this correlated with another. The grid is fine enough that a
+// valley as narrow as lambda1's usual interval (a few tenths of an Angstrom)
+// cannot hide between two of its points.
 constexpr double kShapeValleyDepth = 1.0;
+constexpr double kCutoffGridStep = 0.1;
 constexpr double kLargestShapeCorrelation = 0.99;
 // First step of lambda1's interval search where no standard deviation is known, Angstrom.
 constexpr double kFallbackCutoffStep = 0.05;
@@ -302,13 +306,54 @@ double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
   return beam > 0.0 ? epithermal / beam : 0.0;
 }
 
+// The profile along the shape's valley has several minima in lambda1, and
+// a probe walking from the last one stays in its own: every probe of a
+// free shape also starts from the fit with lambda1 at each start.
+std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
+  std::vector<ParameterValues> restarts{fit.values};
+  for (const double cutoff : kCutoffStarts) {
+    restarts.push_back(fit.values);
+    restarts.back()[epithermalParameter(fit.composition, EpithermalPart::Cutoff)] = cutoff;
+  }
+  return restarts;
+}
+
+// The factor by which a temperature's profile interval is widened where
+// the shape is free: 1 / sqrt(1 - r^2), r the correlation of the temperature
+// with lambda1. The profile along lambda1 is nearly flat over the starts'
+// range with several shallow minima, so a rise of 1 does not mark one
+// standard deviation along that valley, and only temperatures that move
+// with lambda1 inherit that. A rule chosen by measurement on replicas, not
+// derived (README, "Recovery and coverage"): at 1e6 neutrons it brings the
+// pull width near 1 and errs on the wide side at fewer counts.
+double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
+  const auto position = [&](std::size_t parameter) {
+    return static_cast<std::size_t>(
+        std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
+        fit.freeParameters.begin());
+  };
+  const double r = parameterCorrelation(
+      fit, position(logTemperature),
+      position(epithermalParameter(fit.composition, EpithermalPart::Cutoff)));
+  return 1.0 / std::sqrt(1.0 - r * r);
+}
+
 // Do the counts fix the epithermal term's shape? See EpithermalFit.
 bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
-                               const ParameterBounds& bounds) {
+                               const ParameterBounds& bounds, const ChannelTiming& timing) {
   if (fit.covariance.empty()) {
     return false;
   }
   const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
+  // Outside the starts' range a second valley would not be looked for; a
+  // cut-off narrower than a channel lies between channel centres, and the
+  // counts cannot tell its width, so lambda1 trades with lambda2 freely.
+  const double cutoffValue = fit.values[at(EpithermalPart::Cutoff)];
+  const double channelWavelengths = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;
+  if (cutoffValue < kCutoffStarts.front() || cutoffValue > kCutoffStarts.back() ||
+      fit.values[at(EpithermalPart::CutoffWidth)] < channelWavelengths) {
+    return false;
+  }
   const std::size_t size = fit.freeParameters.size();
   const auto position = [&](std::size_t parameter) {
     return static_cast<std::size_t>(
@@ -330,11 +375,14 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
   if (!interval.lower || !interval.upper) {
     return false;
   }
-  for (const double start : kCutoffStarts) {
-    if (start >= *interval.lower && start <= *interval.upper) {
+  const auto gridPoints = static_cast<int>(
+      std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
+  for (int index = 0; index <= gridPoints; ++index) {
+    const double value = kCutoffStarts.front() + kCutoffGridStep * index;
+    if (value >= *interval.lower && value <= *interval.upper) {
       continue;
     }
-    const std::optional<double> deviance = profile.at(cutoff, start);
+    const std::optional<double> deviance = profile.at(cutoff, value);
     if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
       return false;
     }
@@ -520,6 +568,9 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   estimateCovariance(model, fit);
 
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
+  if (fit.composition.epithermal && !settings.epithermalShape) {
+    profile.setRestarts(cutoffRestarts(fit));
+  }
   fit.components.resize(fit.composition.components);
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
@@ -529,7 +580,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     fit.epithermal.share = epithermalShare(model, fit);
     fit.epithermal.shapeDetermined =
         settings.epithermalShape ||
-        (fit.epithermal.shapeDetermined && epithermalShapeDetermined(fit, profile, bounds));
+        (fit.epithermal.shapeDetermined &&
+         epithermalShapeDetermined(fit, profile, bounds, data.timing));
   }
   for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
@@ -548,11 +600,17 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     const ProfileInterval logInterval =
         profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
                          bounds.upper[parameter]);
+    const double widening = fit.composition.epithermal && !settings.epithermalShape
+                                ? cutoffValleyWidening(fit, parameter)
+                                : 1.0;
+    const double logTemperature = fit.values[parameter];
     if (logInterval.lower) {
-      component.temperatureInterval.lower = std::exp(*logInterval.lower);
+      component.temperatureInterval.lower =
+          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
     }
     if (logInterval.upper) {
-      component.temperatureInterval.upper = std::exp(*logInterval.upper);
+      component.temperatureInterval.upper =
+          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
     }
   }
   judgeDetectability(fit, fit.epithermal.shapeDetermined);

@@ -69,9 +69,11 @@ struct EpithermalFit {
   // Of the beam's expected counts in the fitted channels (every flux term,
   // the background left out).
   double share = 0.0;
-  // The counts fix alpha, lambda1 and lambda2: the profile deviance along
-  // lambda1 is not flat, lambda1's interval closes within its range, the
-  // covariance exists and no shape parameter is all but a function of
+  // The counts fix alpha, lambda1 and lambda2: lambda1 lies within the
+  // range its starts cover, lambda2 is at least a channel wide in
+  // wavelength, the profile deviance along lambda1 has no second valley
+  // within 1 of the minimum, lambda1's interval closes within its range,
+  // the covariance exists and no shape parameter is all but a function of
   // another free parameter. Held shapes are determined by definition.
   bool shapeDetermined = true;
 };
@@ -122,7 +124,8 @@ struct LikelihoodFit {
 // the fit never ends above the one without the term, nor above its best
 // start. Where the shape is not determined (EpithermalFit), the
 // temperatures get no interval: they move along the shape's valley, which
-// a local profile does not follow. Every status other than Ok leaves the
+// a local profile does not follow; where it is, their profile intervals
+// are widened by 1 / sqrt(1 - r^2), r their correlation with lambda1. Every status other than Ok leaves the
 // numbers of the fit meaningless except deviance and channels.
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings);
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "likelihood/detector_response.h"
 #include "support/beam_replicas.h"
 
 namespace {
@@ -82,6 +83,56 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
     EXPECT_TRUE(fit.free[cutoff]);
     EXPECT_GT(fit.sigma[cutoff], 0.0);
   }
+}
+
+// Spectra of 1e6 neutrons, 5 % of them epithermal, whose fits with the
+// shape free each used to call it determined and give an interval of T that
+// missed 300 K: the width of the cut-off below one channel, the cut-off
+// beyond the range its starts cover, and a second valley along lambda1
+// that the four starts alone did not see.
+TEST(EpithermalFit, AShapeTheCountsDoNotFixGivesNoTemperatureInterval) {
+  const BeamTruth truth = epithermalBeam(1e6, 0.05, 10.0);
+  const std::vector<double> expected = expectedBeamCounts(truth);
+  const double channelWavelengths =
+      wavelengthPerSecond(truth.timing.flightPath) * truth.timing.dwellTime;
+  const struct {
+    const char* label;
+    std::uint64_t seed;
+    bool shapeWithinChecks;  // lambda1 within the starts, lambda2 at least a channel
+  } cases[] = {
+      {"lambda2 below a channel", 2, false},
+      {"lambda1 beyond the starts", 24, false},
+      {"a second valley of lambda1", 15, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<double> counts = poissonCounts(expected, c.seed);
+    const LikelihoodFit fit =
+        fitThermalSpectrum({counts, truth.timing}, {.composition = truth.composition});
+    ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+    const double cutoff = fit.values[epithermalParameter(fit.composition, EpithermalPart::Cutoff)];
+    const double width =
+        fit.values[epithermalParameter(fit.composition, EpithermalPart::CutoffWidth)];
+    EXPECT_EQ(cutoff >= 0.6 && cutoff <= 2.0 && width >= channelWavelengths, c.shapeWithinChecks);
+    EXPECT_FALSE(fit.epithermal.shapeDetermined);
+    EXPECT_FALSE(fit.temperatureInterval.lower || fit.temperatureInterval.upper);
+  }
+}
+
+// A spectrum like those above whose shape the counts do fix, but whose
+// profile of T stayed in the valley of the cut-off it walked from: the upper
+// end was not found at all. Probes restarted from each starting cut-off find
+// the lower valley, and the interval closes about the truth.
+TEST(EpithermalFit, TheProfileOfTFollowsTheShapeIntoItsLowerValley) {
+  const BeamTruth truth = epithermalBeam(1e6, 0.05, 10.0);
+  const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 78);
+  const LikelihoodFit fit =
+      fitThermalSpectrum({counts, truth.timing}, {.composition = truth.composition});
+  ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+  EXPECT_TRUE(fit.epithermal.shapeDetermined);
+  ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
+  EXPECT_LT(*fit.temperatureInterval.lower, kTemperature);
+  EXPECT_GT(*fit.temperatureInterval.upper, kTemperature);
 }
 
 // Counts of 1e5 neutrons, 5 % of them epithermal: too few on 0.3 m for the

@@ -39,6 +39,10 @@ ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& set
       study.chiSquareProbabilities.push_back(
           devianceProbability(fit.deviance, fit.degreesOfFreedom));
     }
+    if (fit.status == LikelihoodStatus::Ok && !fit.epithermal.shapeDetermined) {
+      ++study.shapeUndetermined;
+      continue;
+    }
     std::vector<ComponentFit> fitted = fit.components;
     std::sort(fitted.begin(), fitted.end(), [](const ComponentFit& a, const ComponentFit& b) {
       return a.temperature > b.temperature;

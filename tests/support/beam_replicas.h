@@ -27,11 +27,14 @@ struct ReplicaStudy {
   // One per component of the truth, warmest first, matched to the fitted
   // components in the order of their temperatures (empty where the fit has
   // another number of components).
+  // Fits whose epithermal shape was not determined give no interval and are
+  // left out of these; they are counted in shapeUndetermined.
   std::vector<PullSummary> temperatures;
   std::vector<double> probabilities;  // of the fits that ended Ok
   // The same fits' p-values from the chi-square with n - p degrees of freedom.
   std::vector<double> chiSquareProbabilities;
   std::size_t failures = 0;           // fits that did not end Ok
+  std::size_t shapeUndetermined = 0;  // fits that ended Ok with the shape not determined
 };
 
 // Draws replicas spectra of truth (generator seeded with seed) and fits each
