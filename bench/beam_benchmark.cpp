@@ -3,7 +3,8 @@
 // counts per channel), per model as a ratio against the one-component fit of
 // the same spectrum, which must not have slowed down; the epithermal term on
 // a spectrum of 300 K with 5 % of its counts epithermal (1e5 neutrons, a
-// moderator's shape). Fastest of many runs:
+// moderator's shape), and on one with ten times the neutrons whose shape the
+// counts determine. Fastest of many runs:
 // the machine is shared. Fails only if a fit fails.
 #include <cstdint>
 #include <random>
@@ -106,6 +107,37 @@ int main() {
     report("  one component, " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
            formatFixed(seconds / plain, 1) + " x one component (target 50 ms)");
   }
+  // With ten times the neutrons the counts can fix the shape: then every
+  // interval's probes restart from each starting cut-off. The first spectrum
+  // drawn whose shape is determined.
+  const BeamTruth brighter =
+      withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0), 0.05, kModeratorShape);
+  const LikelihoodSettings freeShape{.composition = brighter.composition};
+  std::vector<double> brighterCounts;
+  for (int draw = 0; draw < 20; ++draw) {
+    brighterCounts.clear();
+    for (const double mean : expectedBeamCounts(brighter)) {
+      brighterCounts.push_back(
+          static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+    }
+    if (fitThermalSpectrum({brighterCounts, brighter.timing}, freeShape).epithermal.shapeDetermined) {
+      break;
+    }
+  }
+  const SpectrumData brighterData{brighterCounts, brighter.timing};
+  bool determined = false;
+  const double brighterPlain = fastestRun(kRuns, [&] {
+    allFitted = fitThermalSpectrum(brighterData, {}).status == LikelihoodStatus::Ok && allFitted;
+  });
+  const double brighterFree = fastestRun(kRuns, [&] {
+    const LikelihoodFit fit = fitThermalSpectrum(brighterData, freeShape);
+    allFitted = fit.status == LikelihoodStatus::Ok && allFitted;
+    determined = fit.epithermal.shapeDetermined;
+  });
+  report("  1e6 neutrons, epithermal term free, shape " +
+         std::string(determined ? "determined" : "not determined") + ": " +
+         formatFixed(brighterFree * 1e3, 2) + " ms, " + formatFixed(brighterFree / brighterPlain, 1) +
+         " x one component (" + formatFixed(brighterPlain * 1e3, 2) + " ms; target 50 ms)");
   const double choice = fastestRun(5, [&] {
     allFitted = chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;
   });
