@@ -47,30 +47,45 @@ ChannelTiming timingOf(const Spectrum& spectrum) {
   return {.flightPath = kFlightPath, .dwellTime = kDwell, .channelShift = spectrum.channelShift};
 }
 
-// Channel k's share (0-based): the triangle's average over start times s of
-// the fraction between the window's edges moved by -s, integrated apart on
-// the pieces between the triangle's corner and the start times that bring an
-// edge to time zero.
-double integratedShare(const Spectrum& spectrum, std::size_t k) {
-  const double a = maxwellianTimeScale(spectrum.temperature, kFlightPath);
+// Channel k (0-based) of a spectrum: its flight-time window [early, late],
+// the opening's reach and the flux's time scale, and the pieces of start
+// times over which its share is smooth: between the triangle's corner and
+// the start times that bring an edge of the window to time zero.
+struct ChannelCase {
+  double timeScale, early, late, reach;
+  std::vector<double> cuts;
+};
+
+ChannelCase channelCase(const Spectrum& spectrum, std::size_t k) {
   const double lag = spectrum.timeOffset - spectrum.channelShift;
-  const double early = (static_cast<double>(k) + 0.5 - lag) * kDwell;
-  const double late = early + kDwell;
-  const double reach = spectrum.openingChannels * kDwell;
-  const auto spread = [&](double s) {
-    return (reach - std::abs(s)) / (reach * reach) * fluxFractionBetween(a, early - s, late - s);
-  };
-  std::vector<double> cuts{-reach, 0.0, reach};
-  for (const double edge : {early, late}) {
-    if (std::abs(edge) < reach) {
-      cuts.push_back(edge);
+  ChannelCase c{.timeScale = maxwellianTimeScale(spectrum.temperature, kFlightPath),
+                .early = (static_cast<double>(k) + 0.5 - lag) * kDwell,
+                .late = (static_cast<double>(k) + 1.5 - lag) * kDwell,
+                .reach = spectrum.openingChannels * kDwell,
+                .cuts = {}};
+  c.cuts = {-c.reach, 0.0, c.reach};
+  for (const double edge : {c.early, c.late}) {
+    if (std::abs(edge) < c.reach) {
+      c.cuts.push_back(edge);
     }
   }
-  std::sort(cuts.begin(), cuts.end());
+  std::sort(c.cuts.begin(), c.cuts.end());
+  return c;
+}
+
+// Channel k's share: the triangle's average over start times s of the
+// fraction between the window's edges moved by -s, integrated apart on each
+// piece.
+double integratedShare(const Spectrum& spectrum, std::size_t k) {
+  const ChannelCase c = channelCase(spectrum, k);
+  const auto spread = [&](double s) {
+    return (c.reach - std::abs(s)) / (c.reach * c.reach) *
+           fluxFractionBetween(c.timeScale, c.early - s, c.late - s);
+  };
   double share = 0.0;
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    share += boost::math::quadrature::gauss_kronrod<double, 61>::integrate(spread, cuts[i],
-                                                                           cuts[i + 1], 4, 1e-12);
+  for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
+    share += boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
+        spread, c.cuts[i], c.cuts[i + 1], 4, 1e-12);
   }
   return share;
 }
@@ -140,33 +155,23 @@ TEST(OpeningFlux, DerivativesMatchDifferenceQuotients) {
 // window inside the integral over start times, both by rules of many more
 // points than the program's on each piece.
 double countedShare(const Spectrum& spectrum, const DetectorResponse& response, std::size_t k) {
-  const double a = maxwellianTimeScale(spectrum.temperature, kFlightPath);
-  const double lag = spectrum.timeOffset - spectrum.channelShift;
-  const double early = (static_cast<double>(k) + 0.5 - lag) * kDwell;
-  const double late = early + kDwell;
-  const double reach = spectrum.openingChannels * kDwell;
+  const ChannelCase c = channelCase(spectrum, k);
   using Rule = boost::math::quadrature::gauss<double, 30>;
+  const double a = c.timeScale;
   const auto counted = [&](double t) {
     return t <= 0.0 ? 0.0
                     : 2.0 * a * a * std::pow(t, -5.0) * std::exp(-a / (t * t)) *
                           detectionProbability(response, kFlightPath, t);
   };
   const auto spread = [&](double s) {
-    const double from = std::max(early - s, 0.0);
-    const double to = late - s;
+    const double from = std::max(c.early - s, 0.0);
+    const double to = c.late - s;
     const double window = to <= 0.0 ? 0.0 : Rule::integrate(counted, from, to);
-    return (reach - std::abs(s)) / (reach * reach) * window;
+    return (c.reach - std::abs(s)) / (c.reach * c.reach) * window;
   };
-  std::vector<double> cuts{-reach, 0.0, reach};
-  for (const double edge : {early, late}) {
-    if (std::abs(edge) < reach) {
-      cuts.push_back(edge);
-    }
-  }
-  std::sort(cuts.begin(), cuts.end());
   double share = 0.0;
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    share += Rule::integrate(spread, cuts[i], cuts[i + 1]);
+  for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
+    share += Rule::integrate(spread, c.cuts[i], c.cuts[i + 1]);
   }
   return share;
 }
