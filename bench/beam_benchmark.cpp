@@ -24,10 +24,16 @@ constexpr int kRuns = 31;
 int main() {
   const BeamTruth truth = maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0);
   std::mt19937_64 generator(2026);
-  std::vector<double> counts;
-  for (const double mean : expectedBeamCounts(truth)) {
-    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-  }
+  // Poisson counts of a truth's expected counts, the next from the generator.
+  const auto drawn = [&generator](const BeamTruth& beam) {
+    std::vector<double> drawnCounts;
+    for (const double mean : expectedBeamCounts(beam)) {
+      drawnCounts.push_back(
+          static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+    }
+    return drawnCounts;
+  };
+  const std::vector<double> counts = drawn(truth);
   const SpectrumData data{counts, truth.timing};
   bool allFitted = true;
   const auto timed = [&](const LikelihoodSettings& settings) {
@@ -78,13 +84,10 @@ int main() {
   }
   // The epithermal term, against the one-component fit of its own spectrum.
   constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
-  const BeamTruth moderator =
-      withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kModeratorShape);
-  std::vector<double> epithermalCounts;
-  for (const double mean : expectedBeamCounts(moderator)) {
-    epithermalCounts.push_back(
-        static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-  }
+  constexpr double kEpithermalShare = 0.05;
+  const BeamTruth moderator = withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0),
+                                                 kEpithermalShare, kModeratorShape);
+  const std::vector<double> epithermalCounts = drawn(moderator);
   const SpectrumData epithermalData{epithermalCounts, moderator.timing};
   const auto timedEpithermal = [&](const LikelihoodSettings& settings) {
     return fastestRun(kRuns, [&] {
@@ -110,16 +113,12 @@ int main() {
   // With ten times the neutrons the counts can fix the shape: then every
   // interval's probes restart from each starting cut-off. The first spectrum
   // drawn whose shape is determined.
-  const BeamTruth brighter =
-      withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0), 0.05, kModeratorShape);
+  const BeamTruth brighter = withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0),
+                                                kEpithermalShare, kModeratorShape);
   const LikelihoodSettings freeShape{.composition = brighter.composition};
   std::vector<double> brighterCounts;
   for (int draw = 0; draw < 20; ++draw) {
-    brighterCounts.clear();
-    for (const double mean : expectedBeamCounts(brighter)) {
-      brighterCounts.push_back(
-          static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-    }
+    brighterCounts = drawn(brighter);
     if (fitThermalSpectrum({brighterCounts, brighter.timing}, freeShape).epithermal.shapeDetermined) {
       break;
     }

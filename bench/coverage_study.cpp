@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kDefaultReplicas = 400;
 constexpr std::uint64_t kSeed = 2026;
-constexpr double kDwellTime = 2.5000000000000001e-6;
 constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
 constexpr double kEpithermalShare = 0.05;
 
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   BeamTruth slowOpening = maxwellianBeam({{300.0, 1e5}}, 10.0);
-  slowOpening.response.openingTime = 5.0 * kDwellTime;
+  slowOpening.response.openingTime = 5.0 * slowOpening.timing.dwellTime;
   const Condition conditions[] = {
       freeEpithermalShape(1e6),
       freeEpithermalShape(1e5),

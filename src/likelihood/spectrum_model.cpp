@@ -65,11 +65,12 @@ using ChannelSums = void (*)(std::span<const double>, std::span<const double>,
                              std::array<double, kMostParameters * kMostParameters>&);
 
 template <std::size_t... freeCount>
-constexpr std::array<ChannelSums, sizeof...(freeCount)> channelSumsByCount(std::index_sequence<freeCount...>) {
+constexpr std::array<ChannelSums, sizeof...(freeCount)> channelSumsByCount(
+    std::index_sequence<freeCount...>) {
   return {&channelSums<freeCount>...};
 }
 
-// By the number of freeCount parameters, 0 .. kMostParameters.
+// By the number of free parameters, 0 .. kMostParameters.
 constexpr auto kChannelSums = channelSumsByCount(std::make_index_sequence<kMostParameters + 1>());
 
 std::string numbered(const char* name, std::size_t component) {

@@ -306,6 +306,13 @@ double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
   return beam > 0.0 ? epithermal / beam : 0.0;
 }
 
+// Where parameter stands in fit.freeParameters (their count where it is not free).
+std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {
+  return static_cast<std::size_t>(
+      std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
+      fit.freeParameters.begin());
+}
+
 // The profile along the shape's valley has several minima in lambda1, and
 // a probe walking from the last one stays in its own: every probe of a
 // free shape also starts from the fit with lambda1 at each start.
@@ -327,14 +334,9 @@ std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
 // derived (README, "Recovery and coverage"): at 1e6 neutrons it brings the
 // pull width near 1 and errs on the wide side at fewer counts.
 double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
-  const auto position = [&](std::size_t parameter) {
-    return static_cast<std::size_t>(
-        std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
-        fit.freeParameters.begin());
-  };
   const double r = parameterCorrelation(
-      fit, position(logTemperature),
-      position(epithermalParameter(fit.composition, EpithermalPart::Cutoff)));
+      fit, freePosition(fit, logTemperature),
+      freePosition(fit, epithermalParameter(fit.composition, EpithermalPart::Cutoff)));
   return 1.0 / std::sqrt(1.0 - r * r);
 }
 
@@ -355,13 +357,8 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
     return false;
   }
   const std::size_t size = fit.freeParameters.size();
-  const auto position = [&](std::size_t parameter) {
-    return static_cast<std::size_t>(
-        std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
-        fit.freeParameters.begin());
-  };
   for (const EpithermalPart part : kShapeParts) {
-    const std::size_t own = position(at(part));
+    const std::size_t own = freePosition(fit, at(part));
     for (std::size_t other = 0; other < size; ++other) {
       if (other != own && std::abs(parameterCorrelation(fit, own, other)) > kLargestShapeCorrelation) {
         return false;
@@ -398,11 +395,9 @@ void fillShares(LikelihoodFit& fit) {
   for (std::size_t i = 0; i < components; ++i) {
     neutrons += fit.values[amplitudeParameter(i)];
   }
-  std::vector<std::size_t> position(components, fit.freeParameters.size());
+  std::vector<std::size_t> amplitudePosition(components);
   for (std::size_t i = 0; i < components; ++i) {
-    const auto found = std::find(fit.freeParameters.begin(), fit.freeParameters.end(),
-                                 static_cast<Parameter>(amplitudeParameter(i)));
-    position[i] = static_cast<std::size_t>(found - fit.freeParameters.begin());
+    amplitudePosition[i] = freePosition(fit, amplitudeParameter(i));
   }
   const std::size_t size = fit.freeParameters.size();
   for (std::size_t i = 0; i < components; ++i) {
@@ -416,7 +411,7 @@ void fillShares(LikelihoodFit& fit) {
       const double da = ((a == i ? 1.0 : 0.0) - component.share) / neutrons;
       for (std::size_t b = 0; b < components; ++b) {
         const double db = ((b == i ? 1.0 : 0.0) - component.share) / neutrons;
-        variance += da * db * fit.covariance[position[a] * size + position[b]];
+        variance += da * db * fit.covariance[amplitudePosition[a] * size + amplitudePosition[b]];
       }
     }
     component.shareSigma = std::sqrt(std::max(variance, 0.0));
@@ -568,7 +563,8 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   estimateCovariance(model, fit);
 
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
-  if (fit.composition.epithermal && !settings.epithermalShape) {
+  const bool freeShape = fit.composition.epithermal && !settings.epithermalShape;
+  if (freeShape) {
     profile.setRestarts(cutoffRestarts(fit));
   }
   fit.components.resize(fit.composition.components);
@@ -600,9 +596,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     const ProfileInterval logInterval =
         profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
                          bounds.upper[parameter]);
-    const double widening = fit.composition.epithermal && !settings.epithermalShape
-                                ? cutoffValleyWidening(fit, parameter)
-                                : 1.0;
+    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
     const double logTemperature = fit.values[parameter];
     if (logInterval.lower) {
       component.temperatureInterval.lower =
