@@ -23,13 +23,21 @@ bool anyOnBound(const LikelihoodFit& fit) {
   return false;
 }
 
+// How far larger lowers the deviance of simpler. The larger model holds the
+// simpler one, so its minimum lies no higher: where it comes out a hair above
+// (a term that adds nothing, its amplitude on the bound 0, each fit settled
+// within its tolerance), the drop is 0, not a negative one.
+double devianceDrop(const ModelChoiceRow& simpler, const ModelChoiceRow& larger) {
+  return std::max(simpler.deviance - larger.deviance, 0.0);
+}
+
 // The likelihood-ratio p of larger against simpler, where both are fitted.
 std::optional<double> dropProbability(const ModelChoiceRow& simpler, const ModelChoiceRow& larger) {
   if (simpler.status != LikelihoodStatus::Ok || larger.status != LikelihoodStatus::Ok) {
     return std::nullopt;
   }
   return devianceProbability(
-      simpler.deviance - larger.deviance,
+      devianceDrop(simpler, larger),
       static_cast<std::int64_t>(larger.freeParameters - simpler.freeParameters));
 }
 
@@ -74,7 +82,7 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
         const ModelChoiceRow& simpler = choice.rows[choice.rows.size() - back];
         row.dropProbability = dropProbability(simpler, row);
         if (row.dropProbability) {
-          row.drop = simpler.deviance - row.deviance;
+          row.drop = devianceDrop(simpler, row);
         }
       }
       choice.rows.push_back(row);

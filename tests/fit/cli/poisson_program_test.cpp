@@ -253,6 +253,19 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
       << table.out;
   EXPECT_NE(table.out.find("gewählt: 2 Komponente(n)"), std::string::npos) << table.out;
 
+  // The epithermal term adds nothing to these counts: its drop is 0, never a
+  // negative one (the larger model holds the smaller), in JSON and table.
+  const FitRun epithermal =
+      runTofspekFit({"-F", "json", "--components", "2", "--epithermal", "--model-choice", file});
+  ASSERT_EQ(epithermal.status, 0) << epithermal.err;
+  const nlohmann::json withTerm = nlohmann::json::parse(epithermal.out);
+  for (const nlohmann::json& model : withTerm.at(0).at("modellwahl").at("modelle")) {
+    if (!model.at("abfall").is_null()) {
+      const double drop = model.at("abfall").get<double>();
+      EXPECT_TRUE(drop >= 0.0 && !std::signbit(drop)) << model.dump();
+    }
+  }
+
   // With three, the third takes a few neutrons at a temperature of its own,
   // here the warmest: the amplitude beside the temperature is still that of
   // the largest share, 300 K, not the warmest component's.
