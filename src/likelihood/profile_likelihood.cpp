@@ -66,6 +66,9 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
     return std::nullopt;
   }
   warm_ = lowest->values;
+  if (!deepest_ || lowest->deviance < deepest_->deviance) {
+    deepest_ = lowest;
+  }
   return lowest->deviance;
 }
 

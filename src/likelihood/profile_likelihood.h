@@ -29,6 +29,11 @@ class DevianceProfile {
   // its valley and puts the profile too high.
   void setRestarts(std::vector<ParameterValues> restarts);
 
+  // The lowest minimum any call of at has found (every parameter's value,
+  // the held one at its probe). Lower than the fit's own minimum, it shows
+  // that the fit settled in a valley that is not the deepest.
+  const std::optional<DevianceMinimum>& deepestProbe() const { return deepest_; }
+
   // The values on either side of best[held] where the profile has risen by 1
   // above minimum, searched no further than lowest and highest; step is a
   // guess of the distance (one standard deviation).
@@ -43,5 +48,6 @@ class DevianceProfile {
   ParameterValues best_;
   ParameterValues warm_;
   std::vector<ParameterValues> restarts_;
+  std::optional<DevianceMinimum> deepest_;
   double backgroundStart_;
 };

@@ -65,6 +65,12 @@ constexpr double kFallbackCutoffStep = 0.05;
 constexpr std::array<EpithermalPart, 3> kShapeParts{EpithermalPart::Alpha, EpithermalPart::Cutoff,
                                                     EpithermalPart::CutoffWidth};
 
+// A profile probe this far below the fit's minimum shows a deeper valley
+// (a probe's own convergence leaves it far less in error): the fit moves
+// there, and no more often than this, each move at least that much deeper.
+constexpr double kRelocationDrop = 0.01;
+constexpr int kMostRelocations = 3;
+
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double tailMean(std::span<const double> counts) {
@@ -466,6 +472,89 @@ void judgeDetectability(LikelihoodFit& fit, bool withIntervals) {
   }
 }
 
+// Everything the fit reports beside its minimum (fit.values, fit.deviance):
+// the p-value, the covariance, the shares, the epithermal shape's verdict
+// and the profile intervals. Returns the deepest probe of the profiles where
+// it lies clearly below fit.deviance: the minimum is then not the deepest,
+// and its description means nothing.
+std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluation& model,
+                                               const SpectrumData& data,
+                                               const LikelihoodSettings& settings,
+                                               const ParameterBounds& bounds,
+                                               double backgroundStart) {
+  model.evaluate(fit.values, fit.free, true);
+  std::vector<std::span<const double>> slopes;
+  for (std::size_t p = 0; p < fit.free.size(); ++p) {
+    if (fit.free[p]) {
+      slopes.push_back(model.slopes(p));
+    }
+  }
+  fit.probability = calibratedDevianceProbability(fit.deviance, model.means(), slopes);
+  estimateCovariance(model, fit);
+
+  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
+  const bool freeShape = fit.composition.epithermal && !settings.epithermalShape;
+  if (freeShape) {
+    profile.setRestarts(cutoffRestarts(fit));
+  }
+  fit.components.assign(fit.composition.components, ComponentFit{});
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
+  }
+  fillShares(fit);
+  if (fit.composition.epithermal) {
+    fit.epithermal.share = epithermalShare(model, fit);
+    fit.epithermal.shapeDetermined =
+        settings.epithermalShape ||
+        (fit.epithermal.shapeDetermined &&
+         epithermalShapeDetermined(fit, profile, bounds, data.timing));
+  }
+  for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
+    ComponentFit& component = fit.components[i];
+    // A share that does not stand out of 0 leaves the temperature free over
+    // the whole search range: its interval would mean nothing and cost the
+    // most of all (the component is not detectable either way).
+    if (fit.components.size() > 1 &&
+        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
+          component.shareSigma > 0.0)) {
+      continue;
+    }
+    const std::size_t parameter = logTemperatureParameter(i);
+    const double temperatureStep = fit.sigma[parameter] > 0.0
+                                       ? fit.sigma[parameter] / component.temperature
+                                       : kFallbackLogTemperatureStep;
+    const ProfileInterval logInterval =
+        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
+                         bounds.upper[parameter]);
+    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
+    const double logTemperature = fit.values[parameter];
+    if (logInterval.lower) {
+      component.temperatureInterval.lower =
+          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
+    }
+    if (logInterval.upper) {
+      component.temperatureInterval.upper =
+          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
+    }
+  }
+  judgeDetectability(fit, fit.epithermal.shapeDetermined);
+  fit.mainComponent = largestShare(fit);
+  const ComponentFit& main = fit.components[fit.mainComponent];
+  fit.temperature = main.temperature;
+  fit.temperatureInterval = main.temperatureInterval;
+  if (settings.timeOffsetFree) {
+    const double offsetStep =
+        fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
+    fit.timeOffsetInterval = profile.interval(kTimeOffset, fit.deviance, offsetStep,
+                                              bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
+  }
+  const std::optional<DevianceMinimum>& deepest = profile.deepestProbe();
+  if (deepest && deepest->deviance < fit.deviance - kRelocationDrop) {
+    return deepest;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings) {
@@ -552,74 +641,23 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     return fit;
   }
 
-  model.evaluate(fit.values, fit.free, true);
-  std::vector<std::span<const double>> slopes;
-  for (std::size_t p = 0; p < fit.free.size(); ++p) {
-    if (fit.free[p]) {
-      slopes.push_back(model.slopes(p));
-    }
-  }
-  fit.probability = calibratedDevianceProbability(fit.deviance, model.means(), slopes);
-  estimateCovariance(model, fit);
-
-  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
-  const bool freeShape = fit.composition.epithermal && !settings.epithermalShape;
-  if (freeShape) {
-    profile.setRestarts(cutoffRestarts(fit));
-  }
-  fit.components.resize(fit.composition.components);
-  for (std::size_t i = 0; i < fit.components.size(); ++i) {
-    fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
-  }
-  fillShares(fit);
-  if (fit.composition.epithermal) {
-    fit.epithermal.share = epithermalShare(model, fit);
-    fit.epithermal.shapeDetermined =
-        settings.epithermalShape ||
-        (fit.epithermal.shapeDetermined &&
-         epithermalShapeDetermined(fit, profile, bounds, data.timing));
-  }
-  for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
-    ComponentFit& component = fit.components[i];
-    // A share that does not stand out of 0 leaves the temperature free over
-    // the whole search range: its interval would mean nothing and cost the
-    // most of all (the component is not detectable either way).
-    if (fit.components.size() > 1 &&
-        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
-          component.shareSigma > 0.0)) {
-      continue;
-    }
-    const std::size_t parameter = logTemperatureParameter(i);
-    const double temperatureStep = fit.sigma[parameter] > 0.0
-                                       ? fit.sigma[parameter] / component.temperature
-                                       : kFallbackLogTemperatureStep;
-    const ProfileInterval logInterval =
-        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
-                         bounds.upper[parameter]);
-    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
-    const double logTemperature = fit.values[parameter];
-    if (logInterval.lower) {
-      component.temperatureInterval.lower =
-          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
-    }
-    if (logInterval.upper) {
-      component.temperatureInterval.upper =
-          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
-    }
-  }
-  judgeDetectability(fit, fit.epithermal.shapeDetermined);
-  fit.mainComponent = largestShare(fit);
-  const ComponentFit& main = fit.components[fit.mainComponent];
-  fit.temperature = main.temperature;
-  fit.temperatureInterval = main.temperatureInterval;
-  if (settings.timeOffsetFree) {
-    const double offsetStep =
-        fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
-    fit.timeOffsetInterval = profile.interval(kTimeOffset, fit.deviance, offsetStep,
-                                              bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
-  }
+  const bool shapeHeld = !fit.epithermal.shapeDetermined;
   fit.status = LikelihoodStatus::Ok;
-  return fit;
+  for (int relocation = 0;; ++relocation) {
+    fit.epithermal.shapeDetermined = !shapeHeld;
+    const std::optional<DevianceMinimum> deeper =
+        describeMinimum(fit, model, data, settings, bounds, backgroundStart);
+    if (!deeper || relocation == kMostRelocations) {
+      return fit;
+    }
+    const DevianceMinimum relocated = minimiseDeviance(model, deeper->values, fit.free, bounds);
+    if (!relocated.converged || !(relocated.deviance < fit.deviance)) {
+      return fit;
+    }
+    fit.values = relocated.values;
+    orderWarmestFirst(fit.values, fit.composition.components);
+    fit.deviance = relocated.deviance;
+  }
 }
 
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,

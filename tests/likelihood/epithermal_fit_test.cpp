@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "likelihood/detector_response.h"
+#include "likelihood/deviance_minimum.h"
 #include "support/beam_replicas.h"
 
 namespace {
@@ -189,3 +192,31 @@ TEST_F(WeakEpithermalPart, AHeldShapeFitsOnlyPhi) {
 }
 
 }  // namespace
+// Spectra whose fits settled in a valley of the shape a few units of
+// deviance above the deepest one; profile probes saw the deeper valley. The
+// fit must end no higher than the lowest of plain minimisations from every
+// cut-off on a fine grid with all else started at the fit.
+TEST(EpithermalFit, EndsInTheDeepestValleyOfTheShape) {
+  const BeamTruth truth = epithermalBeam(1e6, 0.05, 10.0);
+  const std::vector<double> expected = expectedBeamCounts(truth);
+  for (const std::uint64_t seed : {14, 44}) {
+    SCOPED_TRACE(seed);
+    const std::vector<double> counts = poissonCounts(expected, seed);
+    const SpectrumData data{counts, truth.timing};
+    const LikelihoodFit fit = fitThermalSpectrum(data, {.composition = truth.composition});
+    ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+    ModelEvaluation model(data, fit.composition);
+    const ParameterBounds bounds = parameterBounds(model.parameters());
+    const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int step = 0; step <= 17; ++step) {
+      ParameterValues start = fit.values;
+      start[cutoff] = 0.5 + 0.1 * step;
+      const DevianceMinimum minimum = minimiseDeviance(model, start, fit.free, bounds);
+      if (minimum.converged) {
+        lowest = std::min(lowest, minimum.deviance);
+      }
+    }
+    EXPECT_LE(fit.deviance, lowest + 1e-3);
+  }
+}
