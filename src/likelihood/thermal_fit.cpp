@@ -346,11 +346,20 @@ double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature
   return 1.0 / std::sqrt(1.0 - r * r);
 }
 
-// Do the counts fix the epithermal term's shape? See EpithermalFit.
-bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
-                               const ParameterBounds& bounds, const ChannelTiming& timing) {
+// The counts fix the epithermal term's shape where determined (see
+// EpithermalFit). The bottoms of the other valleys of the profile along
+// lambda1 (on its grid) are where a temperature's probe must also look: held
+// off its best value, it may find its minimum in one of them.
+struct ShapeVerdict {
+  bool determined = false;
+  std::vector<ParameterValues> otherValleys;
+};
+
+ShapeVerdict judgeEpithermalShape(const LikelihoodFit& fit, DevianceProfile& profile,
+                                  const ParameterBounds& bounds, const ChannelTiming& timing) {
+  ShapeVerdict verdict;
   if (fit.covariance.empty()) {
-    return false;
+    return verdict;
   }
   const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
   // Outside the starts' range a second valley would not be looked for; a
@@ -360,14 +369,14 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
   const double channelWavelengths = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;
   if (cutoffValue < kCutoffStarts.front() || cutoffValue > kCutoffStarts.back() ||
       fit.values[at(EpithermalPart::CutoffWidth)] < channelWavelengths) {
-    return false;
+    return verdict;
   }
   const std::size_t size = fit.freeParameters.size();
   for (const EpithermalPart part : kShapeParts) {
     const std::size_t own = freePosition(fit, at(part));
     for (std::size_t other = 0; other < size; ++other) {
       if (other != own && std::abs(parameterCorrelation(fit, own, other)) > kLargestShapeCorrelation) {
-        return false;
+        return verdict;
       }
     }
   }
@@ -376,21 +385,40 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
   const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
                                                     bounds.lower[cutoff], bounds.upper[cutoff]);
   if (!interval.lower || !interval.upper) {
-    return false;
+    return verdict;
   }
+  // Grid points within the interval belong to the fit's own valley: they
+  // stand at its minimum.
+  struct GridPoint {
+    double deviance;
+    ParameterValues values;  // empty within the interval
+  };
+  std::vector<GridPoint> grid;
   const auto gridPoints = static_cast<int>(
       std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
   for (int index = 0; index <= gridPoints; ++index) {
     const double value = kCutoffStarts.front() + kCutoffGridStep * index;
     if (value >= *interval.lower && value <= *interval.upper) {
+      grid.push_back({fit.deviance, {}});
       continue;
     }
     const std::optional<double> deviance = profile.at(cutoff, value);
     if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
-      return false;
+      return verdict;
+    }
+    grid.push_back(
+        {deviance.value_or(kInfinity), deviance ? profile.lastMinimum() : ParameterValues{}});
+  }
+  for (std::size_t index = 0; index < grid.size(); ++index) {
+    const bool belowLeft = index == 0 || grid[index].deviance <= grid[index - 1].deviance;
+    const bool belowRight =
+        index + 1 == grid.size() || grid[index].deviance <= grid[index + 1].deviance;
+    if (!grid[index].values.empty() && belowLeft && belowRight) {
+      verdict.otherValleys.push_back(std::move(grid[index].values));
     }
   }
-  return true;
+  verdict.determined = true;
+  return verdict;
 }
 
 // The shares of the components and their standard deviations from the
@@ -504,10 +532,12 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
   fillShares(fit);
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
-    fit.epithermal.shapeDetermined =
-        settings.epithermalShape ||
-        (fit.epithermal.shapeDetermined &&
-         epithermalShapeDetermined(fit, profile, bounds, data.timing));
+    if (freeShape && fit.epithermal.shapeDetermined) {
+      ShapeVerdict verdict = judgeEpithermalShape(fit, profile, bounds, data.timing);
+      fit.epithermal.shapeDetermined = verdict.determined;
+      verdict.otherValleys.push_back(fit.values);
+      profile.setRestarts(std::move(verdict.otherValleys));
+    }
   }
   for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
     ComponentFit& component = fit.components[i];
