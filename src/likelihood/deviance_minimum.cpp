@@ -13,6 +13,9 @@ constexpr double kMaxDamping = 1e12;
 // A step that keeps less than this share of what the quadratic model
 // promised leaves the damping where it is.
 constexpr double kTrustedShare = 0.25;
+// Such a step is tried shortened to the minimum of its parabola only where
+// that lies clearly short of the full step.
+constexpr double kLongestShortenedStep = 0.9;
 // A damped search whose model promises less than this (deviance) is settled:
 // it creeps along a flat, curved valley where each step gains a fraction of
 // the last, and what remains lies far below what intervals (a rise of 1)
@@ -161,15 +164,43 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
     }
     model.evaluate(trial, mask, false);
     if (model.deviance() <= result.deviance) {
-      const double gain = result.deviance - model.deviance();
+      double gain = result.deviance - model.deviance();
+      const bool trusted = gain >= kTrustedShare * promise;
+      if (!trusted) {
+        // The step overshot along its direction, where the deviance curves
+        // more than the Gauss-Newton Hessian says (a curved valley, or
+        // systematic residuals where a parameter is held off its best
+        // value): the parabola through the deviance here, its slope along
+        // the step and the trial's value has its minimum at this share of
+        // the step. Without it such searches zig-zag, gaining a few percent
+        // a step.
+        const double shareOfStep = decrement / (2.0 * (decrement - gain));
+        if (shareOfStep > 0.0 && shareOfStep < kLongestShortenedStep) {
+          ParameterValues shorter = result.values;
+          for (Eigen::Index i = 0; i < size; ++i) {
+            const std::size_t p = free[static_cast<std::size_t>(i)];
+            shorter[p] = std::clamp(shorter[p] + shareOfStep * change(i), bounds.lower[p],
+                                    bounds.upper[p]);
+          }
+          const double trialDeviance = model.deviance();
+          model.evaluate(shorter, mask, false);
+          if (model.feasible() && model.deviance() < trialDeviance) {
+            trial = shorter;
+            gain = result.deviance - model.deviance();
+          } else {
+            model.evaluate(trial, mask, false);
+          }
+        }
+      }
       result.values = trial;
       result.deviance = model.deviance();
       model.evaluate(trial, mask, true, false);
       load();
       // Where the step kept little of its promise the quadratic model does
       // not hold this far: dropping the damping would send the next step as
-      // far out again to be rejected, step after step.
-      if (gain >= kTrustedShare * promise) {
+      // far out again to be rejected, step after step (however much the
+      // shortened step gained).
+      if (trusted) {
         damping = damping * 0.1 < kFirstDamping ? 0.0 : damping * 0.1;
       } else {
         damping = std::max(damping, kFirstDamping);

@@ -27,7 +27,8 @@ ParameterBounds parameterBounds(const std::vector<ParameterDescription>& paramet
 // minimum, found in a few steps); a step is taken only if it
 // lowers the deviance, otherwise the damping grows; a step that keeps less
 // than a quarter of the decrease its quadratic model promised keeps the
-// damping. Converged when the expected further decrease lies below
+// damping and is shortened to the minimum of the parabola along it where
+// that lies lower. Converged when the expected further decrease lies below
 // tolerance, or, while such poor steps creep along a flat valley, below
 // 1e-5 (restarting there gains less than an interval can resolve). At most
 // 200 steps.

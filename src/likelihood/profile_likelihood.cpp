@@ -26,13 +26,29 @@ DevianceProfile::DevianceProfile(const SpectrumData& data, const ModelCompositio
       free_(free),
       bounds_(bounds),
       best_(best),
-      warm_(best),
+      ridge_{best},
       backgroundStart_(backgroundStart) {}
 
 std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   ParameterMask mask = free_;
   mask[held] = false;
-  ParameterValues warm = warm_;
+  if (held != ridgeHeld_) {
+    ridge_.assign(1, best_);
+    ridgeHeld_ = held;
+  }
+  // Along the profile the other parameters move with the held one: the
+  // line through the last two minima predicts where they stand at value,
+  // which saves the minimiser most of its steps.
+  ParameterValues warm = ridge_.back();
+  if (ridge_.size() == 2 && ridge_[1][held] != ridge_[0][held]) {
+    const double scale = (value - ridge_[1][held]) / (ridge_[1][held] - ridge_[0][held]);
+    for (std::size_t p = 0; p < warm.size(); ++p) {
+      if (mask[p]) {
+        warm[p] = std::clamp(ridge_[1][p] + scale * (ridge_[1][p] - ridge_[0][p]), bounds_.lower[p],
+                             bounds_.upper[p]);
+      }
+    }
+  }
   ParameterValues best = best_;
   warm[held] = value;
   best[held] = value;
@@ -65,7 +81,10 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   if (!lowest) {
     return std::nullopt;
   }
-  warm_ = lowest->values;
+  if (ridge_.size() == 2) {
+    ridge_.erase(ridge_.begin());
+  }
+  ridge_.push_back(lowest->values);
   if (!deepest_ || lowest->deviance < deepest_->deviance) {
     deepest_ = lowest;
   }
@@ -87,7 +106,7 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
     return distance / std::sqrt(std::max(rise + 1.0, 0.25));
   };
   for (const int side : {-1, 1}) {
-    warm_ = best_;
+    ridge_.assign(1, best_);
     double inside = centre;
     double insideRise = -1.0;
     double distance = step;
@@ -148,6 +167,6 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
     }
     (side < 0 ? result.lower : result.upper) = crossing;
   }
-  warm_ = best_;
+  ridge_.assign(1, best_);
   return result;
 }

@@ -17,7 +17,8 @@ class DevianceProfile {
                   const ParameterValues& best, double backgroundStart);
 
   // The smallest deviance with held fixed at value; none when the
-  // minimisation fails. Starts from the previous call's minimum when that
+  // minimisation fails. Starts from the previous call's minimum (moved along
+  // the line through the last two of the same held parameter) when that
   // works, else afresh, so that calls in order along the axis are cheap;
   // then from each restart too (held set to value, the linear parameters
   // started afresh), keeping the lowest.
@@ -25,7 +26,7 @@ class DevianceProfile {
 
   // Every parameter's value at the minimum the last successful call of at
   // found.
-  const ParameterValues& lastMinimum() const { return warm_; }
+  const ParameterValues& lastMinimum() const { return ridge_.back(); }
 
   // Starts (values of every parameter within bounds) that each later call
   // of at also minimises from. Where the deviance has more than one valley
@@ -50,7 +51,10 @@ class DevianceProfile {
   ParameterMask free_;
   ParameterBounds bounds_;
   ParameterValues best_;
-  ParameterValues warm_;
+  // The last (at most two) minima along held ridgeHeld_'s profile, oldest
+  // first; the minimum best lies on every parameter's profile.
+  std::vector<ParameterValues> ridge_;
+  std::size_t ridgeHeld_ = 0;
   std::vector<ParameterValues> restarts_;
   std::optional<DevianceMinimum> deepest_;
   double backgroundStart_;
