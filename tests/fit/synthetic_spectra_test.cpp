@@ -76,7 +76,11 @@ std::vector<Recovery> recoverTemperature(float temperature, std::uint32_t firstS
   options.background = BackgroundRange{1, 50};
   std::vector<Recovery> recoveries;
   for (int n = 0; n < kSpectraPerTemperature; ++n) {
-    const std::string name = "s" + formatInteger(n) + ".asc";
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap in
+    // "s" + std::string (-Wrestrict).
+    std::string name = "s";
+    name += formatInteger(n);
+    name += ".asc";
     directory.write(name,
                     syntheticSpectrum(temperature, firstSeed + static_cast<std::uint32_t>(n)));
     const FileOutcome outcome = fitSpectrumFile((directory.path() / name).string(), options);

@@ -133,7 +133,10 @@ class SessionWriter {
           answers += " 6 nirgends/";
           break;
         default:
-          answers += " " + oneOf(std::array{"7", "-2", "x"});
+          // Appended apart: GCC 12 at -O3 reports a false overlap for
+          // " " + std::string here (-Wrestrict).
+          answers += ' ';
+          answers += oneOf(std::array{"7", "-2", "x"});
           break;
       }
     }

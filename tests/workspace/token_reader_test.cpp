@@ -306,9 +306,12 @@ TEST(ReadReal, InPlaceConversionEqualsTheExactOne) {
   for (int i = 0; i < 100000; ++i) {
     std::string number = std::to_string(random() % 10000000000ULL);
     const std::size_t point = std::uniform_int_distribution<std::size_t>(0, number.size())(random);
-    number.insert(point, ".");
+    // A character, not a string, inserted and appended: GCC 12 at -O3
+    // reports a false overlap for string pieces here (-Wrestrict).
+    number.insert(number.begin() + static_cast<std::ptrdiff_t>(point), '.');
     if (random() % 2 == 0) {
-      number += "E" + std::to_string(std::uniform_int_distribution<int>(-40, 40)(random));
+      number += 'E';
+      number += std::to_string(std::uniform_int_distribution<int>(-40, 40)(random));
     }
     numbers.push_back(number);
   }

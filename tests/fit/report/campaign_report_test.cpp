@@ -165,11 +165,20 @@ TEST(CampaignPage, SaysSoWhenNothingCouldBeFittedOrAveraged) {
             std::string::npos);
 }
 
+// "f<number><extension>", appended piece by piece: GCC 12 at -O3 reports a
+// false overlap in "f" + std::string (-Wrestrict).
+std::string numberedName(int number, const char* extension) {
+  std::string name = "f";
+  name += std::to_string(number);
+  name += extension;
+  return name;
+}
+
 TEST(CampaignPage, PicturesOnThePageUpToAHundredFilesBeyondOnlyLinked) {
   std::vector<ReportRow> rows;
   for (int i = 1; i <= 101; ++i) {
-    rows.push_back(fittedRow("f" + std::to_string(i) + ".asc", 300.0, 1.0));
-    rows.back().picture = "f" + std::to_string(i) + ".svg";
+    rows.push_back(fittedRow(numberedName(i, ".asc"), 300.0, 1.0));
+    rows.back().picture = numberedName(i, ".svg");
   }
   const std::string many = page(rows);
   EXPECT_EQ(occurrences(many, "<img "), 1U);  // the overview alone
