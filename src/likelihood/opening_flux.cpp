@@ -36,26 +36,25 @@ constexpr double kUnderflowExponent = 800.0;
 // The same recurrence in magnitudes bounds how far rounding can have grown.
 class FluxDerivatives {
  public:
-  explicit FluxDerivatives(double u) : u_(u) {}
-  int order() const { return n_; }
+  explicit FluxDerivatives(double u) : a_(2.0 * u - 5.0) {}
   double value() const { return q_[0]; }
   double bound() const { return m_[0]; }
-  // From Q_n to Q_(n+1).
+  // From Q_n to Q_(n+1); the order is kept as a double, as the recurrence
+  // takes it, and 2u - 5 - 3n falls by 3 with each order.
   void next() {
-    const double n = n_;
-    const double a = 2.0 * u_ - 5.0 - 3.0 * n;
-    const double b = n * (3.0 * n + 7.0);
-    const double c = n * (n - 1.0) * (n + 3.0);
-    const double q = a * q_[0] - b * q_[1] - c * q_[2];
-    const double m = std::abs(a) * m_[0] + b * m_[1] + c * m_[2];
+    const double b = n_ * (3.0 * n_ + 7.0);
+    const double c = n_ * (n_ - 1.0) * (n_ + 3.0);
+    const double q = a_ * q_[0] - b * q_[1] - c * q_[2];
+    const double m = std::abs(a_) * m_[0] + b * m_[1] + c * m_[2];
     q_ = {q, q_[0], q_[1]};
     m_ = {m, m_[0], m_[1]};
-    ++n_;
+    n_ += 1.0;
+    a_ -= 3.0;
   }
 
  private:
-  double u_;
-  int n_ = 0;
+  double a_;  // 2u - 5 - 3n
+  double n_ = 0.0;
   std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
   std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
 };
@@ -125,51 +124,57 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
   const ScaledEfficiency e = scaledEfficiency(law, x);
   const double tolerance = kTermTolerance * (weight * e.value / x * dwell + floor);
   const double ratio = (reach / x) * (reach / x);
-  // Q_m, its magnitude bound, and -u d(u^2 e^-u Q_m)/du / (u^2 e^-u), for
-  // m = 0 .. 2j + 1 as the series goes on.
-  constexpr std::size_t kOrders = 2 * kMostOpeningTerms + 2;
-  std::array<double, kOrders> q, bound, perT;
+  const double offsetScale = -dwell / x;
+  const double perTRounding = 3.0 + 2.0 * u;
+  // Q_m and its magnitude bound for m = 0 .. 2j as the series goes on.
+  constexpr std::size_t kOrders = 2 * kMostOpeningTerms + 1;
+  std::array<double, kOrders> q, bound;
   FluxDerivatives derivatives(u);
   q[0] = derivatives.value();
   bound[0] = derivatives.bound();
-  std::size_t known = 1;
   double power = 1.0;
   double rounding = 0.0;
   for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
-    for (; known <= 2 * j + 1; ++known) {
+    const std::size_t odd = 2 * j - 1;
+    for (const std::size_t order : {odd, odd + 1}) {
       derivatives.next();
-      q[known] = derivatives.value();
-      bound[known] = derivatives.bound();
-      // d(u^2 e^-u Q)/d ln T = -u^2 e^-u (2Q + u Q' - u Q), and from the
-      // derivative of f^(m) by t, u Q_m' = ((2u - 5 - m) Q_m - Q_(m+1)) / 2.
-      const std::size_t m = known - 1;
-      const double slope = 0.5 * ((2.0 * u - 5.0 - static_cast<double>(m)) * q[m] - q[known]);
-      perT[m] = -(2.0 * q[m] + slope - u * q[m]);
+      q[order] = derivatives.value();
+      bound[order] = derivatives.bound();
     }
     // Leibniz over the efficiency's derivatives for C^(2j) (order 2j - 1)
-    // and C^(2j+1) (order 2j), with the rounding's magnitudes.
-    const std::size_t odd = 2 * j - 1;
-    double valueSum = 0.0, perTSum = 0.0, slopeSum = 0.0, magnitude = 0.0;
+    // and C^(2j+1) (order 2j), with the rounding's magnitudes. By ln T,
+    // d(u^2 e^-u Q_m)/d ln T = u^2 e^-u ((m + 1) Q_m + Q_(m+1)) / 2: the
+    // derivative of f^(m) by t, u Q_m' = ((2u - 5 - m) Q_m - Q_(m+1)) / 2,
+    // takes the polynomial's own derivative out. The efficiency's own
+    // derivative (i = 0) alone where every neutron counts.
+    const double oddOrder = static_cast<double>(odd);
+    double valueSum = e.value * q[odd];
+    double perTSum = e.value * 0.5 * ((oddOrder + 1.0) * q[odd] + q[odd + 1]);
+    double slopeSum = e.value * q[odd + 1];
+    double magnitude = std::abs(e.value) * ((perTRounding + 2.0 * static_cast<double>(j)) *
+                                                bound[odd] +
+                                            bound[odd + 1]);
     double oddBinomial = 1.0, evenBinomial = 1.0, scaled = e.value;
-    for (std::size_t i = 0; i < std::min(odd + 2, e.count); ++i) {
+    for (std::size_t i = 1; i < std::min(odd + 2, e.count); ++i) {
+      evenBinomial *= static_cast<double>(odd + 2 - i) / static_cast<double>(i);
+      scaled = i == 1 ? e.slope : scaled * e.step;
       if (i <= odd) {
-        valueSum += oddBinomial * scaled * q[odd - i];
-        perTSum += oddBinomial * scaled * perT[odd - i];
-        magnitude += (3.0 + 2.0 * u + 2.0 * static_cast<double>(j)) *
-                     std::abs(oddBinomial * scaled) * bound[odd - i];
-        oddBinomial *= static_cast<double>(odd - i) / static_cast<double>(i + 1);
+        oddBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i);
+        const std::size_t m = odd - i;
+        const double times = oddBinomial * scaled;
+        valueSum += times * q[m];
+        perTSum += times * 0.5 * ((static_cast<double>(m) + 1.0) * q[m] + q[m + 1]);
+        magnitude += (perTRounding + 2.0 * static_cast<double>(j)) * std::abs(times) * bound[m];
       }
       slopeSum += evenBinomial * scaled * q[odd + 1 - i];
       magnitude += std::abs(evenBinomial * scaled) * bound[odd + 1 - i];
-      evenBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i + 1);
-      scaled = i == 0 ? e.slope : scaled * e.step;
     }
     power *= ratio;
     const double factor = kMomentFactors[j] * power * weight;
     const double term = factor * valueSum;
     const double termPerT = factor * perTSum;
     // d C^(2j)(x) / dx = g^(2j)(x).
-    const double termPerOffset = -dwell * factor * slopeSum / x;
+    const double termPerOffset = offsetScale * factor * slopeSum;
     sum.value += term;
     sum.perLogTemperature += termPerT;
     sum.perTimeOffset += termPerOffset;
