@@ -39,22 +39,25 @@ class FluxDerivatives {
   explicit FluxDerivatives(double u) : a_(2.0 * u - 5.0) {}
   double value() const { return q_[0]; }
   double bound() const { return m_[0]; }
-  // From Q_n to Q_(n+1); the order is kept as a double, as the recurrence
-  // takes it, and 2u - 5 - 3n falls by 3 with each order.
+  // From Q_n to Q_(n+1). The coefficients step by differences, all whole
+  // numbers and so exact: 2u - 5 - 3n falls by 3, n (3n + 7) rises by
+  // 6n + 10, and n (n-1) (n+3) by n (3n + 7).
   void next() {
-    const double b = n_ * (3.0 * n_ + 7.0);
-    const double c = n_ * (n_ - 1.0) * (n_ + 3.0);
-    const double q = a_ * q_[0] - b * q_[1] - c * q_[2];
-    const double m = std::abs(a_) * m_[0] + b * m_[1] + c * m_[2];
+    const double q = a_ * q_[0] - b_ * q_[1] - c_ * q_[2];
+    const double m = std::abs(a_) * m_[0] + b_ * m_[1] + c_ * m_[2];
     q_ = {q, q_[0], q_[1]};
     m_ = {m, m_[0], m_[1]};
-    n_ += 1.0;
     a_ -= 3.0;
+    c_ += b_;
+    b_ += step_;
+    step_ += 6.0;
   }
 
  private:
-  double a_;  // 2u - 5 - 3n
-  double n_ = 0.0;
+  double a_;           // 2u - 5 - 3n
+  double b_ = 0.0;     // n (3n + 7)
+  double c_ = 0.0;     // n (n-1) (n+3)
+  double step_ = 10.0;  // 6n + 10
   std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
   std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
 };
@@ -91,16 +94,20 @@ struct ScaledEfficiency {
   std::size_t count;
 };
 
+constexpr ScaledEfficiency kEveryNeutronCounted{1.0, 0.0, 0.0, 1};
+
+bool countsEveryNeutron(const CountingLaw& law) {
+  return !(law.linearRate > 0.0) && !(law.missRate < 0.0);
+}
+
+// For a law that does not count every neutron.
 ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
   if (law.linearRate > 0.0) {
     return {law.linearRate * x, law.linearRate * x, 0.0, 2};
   }
-  if (law.missRate < 0.0) {
-    const double exponent = law.missRate * x;
-    return {-std::expm1(exponent), -exponent * std::exp(exponent), exponent,
-            2 * kMostOpeningTerms + 1};
-  }
-  return {1.0, 0.0, 0.0, 1};
+  const double exponent = law.missRate * x;
+  return {-std::expm1(exponent), -exponent * std::exp(exponent), exponent,
+          2 * kMostOpeningTerms + 1};
 }
 
 // C^(2j)(x) = g^(2j-1)(x) = sum over i of binomial(2j-1, i) epsilon^(i)
@@ -108,7 +115,10 @@ ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
 // does not depend on T, a only enters through u (d u / d ln T = -u), and
 // moving the offset by a channel moves x by -dwell, so every term is closed
 // form. The terms are measured against the counted flux density at x times a
-// dwell time, about a channel's share there, plus floor (absolute).
+// dwell time, about a channel's share there, plus floor (absolute). Where
+// every neutron counts, epsilon has no derivatives and the Leibniz sums
+// their first term only, which the compiler then keeps apart.
+template <bool kEfficiencyVaries>
 EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor,
                       const CountingLaw& law) {
   EdgeSeries sum;
@@ -116,24 +126,26 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
     sum.converged = false;
     return sum;
   }
-  const double u = timeScale / (x * x);
+  const double inverse = 1.0 / x;
+  const double u = timeScale * inverse * inverse;
   if (!(u < kUnderflowExponent)) {
     return sum;  // nothing has arrived yet, nor anything that shows within the reach
   }
   const double weight = 2.0 * u * u * std::exp(-u);  // 2 u^2 e^-u
-  const ScaledEfficiency e = scaledEfficiency(law, x);
-  const double tolerance = kTermTolerance * (weight * e.value / x * dwell + floor);
-  const double ratio = (reach / x) * (reach / x);
-  const double offsetScale = -dwell / x;
-  const double perTRounding = 3.0 + 2.0 * u;
+  const ScaledEfficiency e = kEfficiencyVaries ? scaledEfficiency(law, x) : kEveryNeutronCounted;
+  const double offsetScale = -dwell * inverse;
+  const double tolerance = kTermTolerance * (-offsetScale * weight * e.value + floor);
+  const double ratio = (reach * inverse) * (reach * inverse);
   // Q_m and its magnitude bound for m = 0 .. 2j as the series goes on.
   constexpr std::size_t kOrders = 2 * kMostOpeningTerms + 1;
   std::array<double, kOrders> q, bound;
   FluxDerivatives derivatives(u);
   q[0] = derivatives.value();
   bound[0] = derivatives.bound();
-  double power = 1.0;
+  double scale = weight;  // 2 u^2 e^-u (W / x)^2j
   double rounding = 0.0;
+  // The rounding of the derivative by ln T grows with its factors 2u + 3 + 2j.
+  double perTRounding = 3.0 + 2.0 * u;
   for (std::size_t j = 1; j <= kMostOpeningTerms; ++j) {
     const std::size_t odd = 2 * j - 1;
     for (const std::size_t order : {odd, odd + 1}) {
@@ -141,45 +153,44 @@ EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, do
       q[order] = derivatives.value();
       bound[order] = derivatives.bound();
     }
+    perTRounding += 2.0;
     // Leibniz over the efficiency's derivatives for C^(2j) (order 2j - 1)
     // and C^(2j+1) (order 2j), with the rounding's magnitudes. By ln T,
     // d(u^2 e^-u Q_m)/d ln T = u^2 e^-u ((m + 1) Q_m + Q_(m+1)) / 2: the
     // derivative of f^(m) by t, u Q_m' = ((2u - 5 - m) Q_m - Q_(m+1)) / 2,
     // takes the polynomial's own derivative out. The efficiency's own
     // derivative (i = 0) alone where every neutron counts.
-    const double oddOrder = static_cast<double>(odd);
+    const double twoJ = 2.0 * static_cast<double>(j);
     double valueSum = e.value * q[odd];
-    double perTSum = e.value * 0.5 * ((oddOrder + 1.0) * q[odd] + q[odd + 1]);
+    double perTSum = e.value * 0.5 * (twoJ * q[odd] + q[odd + 1]);
     double slopeSum = e.value * q[odd + 1];
-    double magnitude = std::abs(e.value) * ((perTRounding + 2.0 * static_cast<double>(j)) *
-                                                bound[odd] +
-                                            bound[odd + 1]);
-    double oddBinomial = 1.0, evenBinomial = 1.0, scaled = e.value;
-    for (std::size_t i = 1; i < std::min(odd + 2, e.count); ++i) {
-      evenBinomial *= static_cast<double>(odd + 2 - i) / static_cast<double>(i);
-      scaled = i == 1 ? e.slope : scaled * e.step;
-      if (i <= odd) {
-        oddBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i);
-        const std::size_t m = odd - i;
-        const double times = oddBinomial * scaled;
-        valueSum += times * q[m];
-        perTSum += times * 0.5 * ((static_cast<double>(m) + 1.0) * q[m] + q[m + 1]);
-        magnitude += (perTRounding + 2.0 * static_cast<double>(j)) * std::abs(times) * bound[m];
+    double magnitude = std::abs(e.value) * (perTRounding * bound[odd] + bound[odd + 1]);
+    if constexpr (kEfficiencyVaries) {
+      double oddBinomial = 1.0, evenBinomial = 1.0, scaled = e.value;
+      for (std::size_t i = 1; i < std::min(odd + 2, e.count); ++i) {
+        evenBinomial *= static_cast<double>(odd + 2 - i) / static_cast<double>(i);
+        scaled = i == 1 ? e.slope : scaled * e.step;
+        if (i <= odd) {
+          oddBinomial *= static_cast<double>(odd + 1 - i) / static_cast<double>(i);
+          const std::size_t m = odd - i;
+          const double times = oddBinomial * scaled;
+          valueSum += times * q[m];
+          perTSum += times * 0.5 * ((static_cast<double>(m) + 1.0) * q[m] + q[m + 1]);
+          magnitude += perTRounding * std::abs(times) * bound[m];
+        }
+        slopeSum += evenBinomial * scaled * q[odd + 1 - i];
+        magnitude += std::abs(evenBinomial * scaled) * bound[odd + 1 - i];
       }
-      slopeSum += evenBinomial * scaled * q[odd + 1 - i];
-      magnitude += std::abs(evenBinomial * scaled) * bound[odd + 1 - i];
     }
-    power *= ratio;
-    const double factor = kMomentFactors[j] * power * weight;
-    const double term = factor * valueSum;
-    const double termPerT = factor * perTSum;
+    scale *= ratio;
+    const double factor = kMomentFactors[j] * scale;
     // d C^(2j)(x) / dx = g^(2j)(x).
-    const double termPerOffset = offsetScale * factor * slopeSum;
-    sum.value += term;
-    sum.perLogTemperature += termPerT;
-    sum.perTimeOffset += termPerOffset;
+    slopeSum *= offsetScale;
+    sum.value += factor * valueSum;
+    sum.perLogTemperature += factor * perTSum;
+    sum.perTimeOffset += factor * slopeSum;
     rounding += factor * magnitude;
-    if (std::abs(term) + std::abs(termPerT) + std::abs(termPerOffset) <= tolerance) {
+    if (factor * (std::abs(valueSum) + std::abs(perTSum) + std::abs(slopeSum)) <= tolerance) {
       sum.converged = 64.0 * std::numeric_limits<double>::epsilon() * rounding <= tolerance;
       return sum;
     }
@@ -261,9 +272,11 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
   const double reach = openingTime;
   const double lag = timeOffset - timing.channelShift;  // as channelFluxFractions
   const double floor = kLargestShareFloor * *std::max_element(fractions.begin(), fractions.end());
+  const bool everyNeutron = countsEveryNeutron(law);
   const auto edgeAt = [&](std::size_t edge) {
     const double x = (static_cast<double>(edge) + 0.5 - lag) * dwell;
-    EdgeSeries series = edgeSeries(timeScale, x, reach, dwell, floor, law);
+    EdgeSeries series = everyNeutron ? edgeSeries<false>(timeScale, x, reach, dwell, floor, law)
+                                     : edgeSeries<true>(timeScale, x, reach, dwell, floor, law);
     series.converged = series.converged && x >= kSeriesReach * reach;
     return series;
   };
