@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -117,21 +118,14 @@ ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
 // form. The terms are measured against the counted flux density at x times a
 // dwell time, about a channel's share there, plus floor (absolute). Where
 // every neutron counts, epsilon has no derivatives and the Leibniz sums
-// their first term only, which the compiler then keeps apart.
+// their first term only, which the compiler then keeps apart. x > 0, u =
+// a / x^2 and decay = e^-u.
 template <bool kEfficiencyVaries>
-EdgeSeries edgeSeries(double timeScale, double x, double reach, double dwell, double floor,
+EdgeSeries edgeSeries(double x, double u, double decay, double reach, double dwell, double floor,
                       const CountingLaw& law) {
   EdgeSeries sum;
-  if (!(x > 0.0)) {
-    sum.converged = false;
-    return sum;
-  }
   const double inverse = 1.0 / x;
-  const double u = timeScale * inverse * inverse;
-  if (!(u < kUnderflowExponent)) {
-    return sum;  // nothing has arrived yet, nor anything that shows within the reach
-  }
-  const double weight = 2.0 * u * u * std::exp(-u);  // 2 u^2 e^-u
+  const double weight = 2.0 * u * u * decay;  // 2 u^2 e^-u
   const ScaledEfficiency e = kEfficiencyVaries ? scaledEfficiency(law, x) : kEveryNeutronCounted;
   const double offsetScale = -dwell * inverse;
   const double tolerance = kTermTolerance * (-offsetScale * weight * e.value + floor);
@@ -222,14 +216,15 @@ OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell
     if (!(t > 0.0)) {
       return;
     }
-    const double u = timeScale / (t * t);
+    const double inverse = 1.0 / t;
+    const double u = timeScale * inverse * inverse;
     if (!(u < kUnderflowExponent)) {
       return;
     }
     const double decay = std::exp(-u);
     edge.value += weight * (1.0 + u) * decay;
     edge.perLogTemperature += weight * u * u * decay;
-    edge.perTimeOffset -= weight * dwell * 2.0 * u * u * decay / t;
+    edge.perTimeOffset -= weight * dwell * 2.0 * u * u * decay * inverse;
   };
   if (!(x + reach > 0.0)) {
     return edge;
@@ -262,7 +257,7 @@ OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell
 std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTiming timing,
                               double openingTime, const CountingLaw& law,
                               std::span<double> fractions, std::span<double> perLogTemperature,
-                              std::span<double> perTimeOffset) {
+                              std::span<double> perTimeOffset, std::span<const double> lateDecay) {
   const std::size_t n = fractions.size();
   if (!(openingTime > 0.0) || n == 0) {
     return 0;
@@ -275,10 +270,17 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
   const bool everyNeutron = countsEveryNeutron(law);
   const auto edgeAt = [&](std::size_t edge) {
     const double x = (static_cast<double>(edge) + 0.5 - lag) * dwell;
-    EdgeSeries series = everyNeutron ? edgeSeries<false>(timeScale, x, reach, dwell, floor, law)
-                                     : edgeSeries<true>(timeScale, x, reach, dwell, floor, law);
-    series.converged = series.converged && x >= kSeriesReach * reach;
-    return series;
+    if (!(x >= kSeriesReach * reach)) {
+      return EdgeSeries{.converged = false};
+    }
+    const double u = timeScale / (x * x);
+    if (!(u < kUnderflowExponent)) {
+      return EdgeSeries{};  // nothing has arrived yet, nor anything that shows within the reach
+    }
+    // Edge k > 0 is the late edge of channel k - 1.
+    const double decay = edge > 0 && !lateDecay.empty() ? lateDecay[edge - 1] : std::exp(-u);
+    return everyNeutron ? edgeSeries<false>(x, u, decay, reach, dwell, floor, law)
+                        : edgeSeries<true>(x, u, decay, reach, dwell, floor, law);
   };
   // From the last channel back to the first whose series does not serve:
   // the edges nearer time zero are the dear ones.
@@ -308,11 +310,12 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                                         std::span<double> fractions,
                                         std::span<double> perLogTemperature,
                                         std::span<double> perTimeOffset) {
+  std::vector<double> lateDecay(openingTime > 0.0 ? fractions.size() : 0);
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
-                       perTimeOffset);
+                       perTimeOffset, lateDecay);
   const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,
                                                    {}, fractions, perLogTemperature,
-                                                   perTimeOffset);
+                                                   perTimeOffset, lateDecay);
   if (integrated == 0) {
     return;
   }
