@@ -118,13 +118,12 @@ ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
 // form. The terms are measured against the counted flux density at x times a
 // dwell time, about a channel's share there, plus floor (absolute). Where
 // every neutron counts, epsilon has no derivatives and the Leibniz sums
-// their first term only, which the compiler then keeps apart. x > 0, u =
-// a / x^2 and decay = e^-u.
+// their first term only, which the compiler then keeps apart. x > 0,
+// inverse = 1 / x, u = a / x^2 and decay = e^-u.
 template <bool kEfficiencyVaries>
-EdgeSeries edgeSeries(double x, double u, double decay, double reach, double dwell, double floor,
-                      const CountingLaw& law) {
+EdgeSeries edgeSeries(double x, double inverse, double u, double decay, double reach,
+                      double dwell, double floor, const CountingLaw& law) {
   EdgeSeries sum;
-  const double inverse = 1.0 / x;
   const double weight = 2.0 * u * u * decay;  // 2 u^2 e^-u
   const ScaledEfficiency e = kEfficiencyVaries ? scaledEfficiency(law, x) : kEveryNeutronCounted;
   const double offsetScale = -dwell * inverse;
@@ -273,14 +272,15 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
     if (!(x >= kSeriesReach * reach)) {
       return EdgeSeries{.converged = false};
     }
-    const double u = timeScale / (x * x);
+    const double inverse = 1.0 / x;
+    const double u = timeScale * inverse * inverse;
     if (!(u < kUnderflowExponent)) {
       return EdgeSeries{};  // nothing has arrived yet, nor anything that shows within the reach
     }
     // Edge k > 0 is the late edge of channel k - 1.
     const double decay = edge > 0 && !lateDecay.empty() ? lateDecay[edge - 1] : std::exp(-u);
-    return everyNeutron ? edgeSeries<false>(x, u, decay, reach, dwell, floor, law)
-                        : edgeSeries<true>(x, u, decay, reach, dwell, floor, law);
+    return everyNeutron ? edgeSeries<false>(x, inverse, u, decay, reach, dwell, floor, law)
+                        : edgeSeries<true>(x, inverse, u, decay, reach, dwell, floor, law);
   };
   // From the last channel back to the first whose series does not serve:
   // the edges nearer time zero are the dear ones.
