@@ -192,63 +192,138 @@ EdgeSeries edgeSeries(double x, double inverse, double u, double decay, double r
   return sum;
 }
 
-// Over either half of the triangle, pieces no longer than a dwell time,
-// each by one Gauss-Legendre rule: near time zero the cumulative flux
-// changes on the scale of a channel or slower.
-constexpr double kPieceChannels = 1.0;
+// Over either half of the triangle, pieces of one dwell time from its
+// centre and the rest of the half, each by one Gauss-Legendre rule: near
+// time zero the cumulative flux changes on the scale of a channel or slower.
+// A start time of whole dwell times moves one edge onto another, so the
+// whole pieces' nodes fall on the same flight times for every edge: the
+// nodes of the rule on each dwell time between edges, from the reach before
+// the first edge to the reach behind the last. Only the rest, shorter than
+// a dwell time, is evaluated at each edge's own start times.
 using PieceRule = boost::math::quadrature::gauss<double, 8>;
+constexpr std::size_t kPieceNodes = 8;
+// A reach within this part of a dwell time of a whole number of them has
+// no rest: the rest's piece would weigh nothing.
+constexpr double kWholePieceSlack = 1e-9;
 
-// The cumulative flux seen through the opening at an edge x, H(x), the
-// triangle's average over start times s of F(x - s), with its derivatives by
-// ln T and by the offset. A channel's share is H(late) - H(early); formed so
-// only near time zero, where the shares are not far smaller than H.
-struct OpenedEdge {
+// The cumulative flux F(t) = (1 + u) e^-u, its derivative by ln T, u^2 e^-u,
+// and by the offset, -dwell dF/dt = -dwell 2 u^2 e^-u / t, all from one
+// exponential; 0 before time zero and where e^-u underflows.
+struct CumulativeFlux {
   double value = 0.0, perLogTemperature = 0.0, perTimeOffset = 0.0;
+
+  void add(double weight, const CumulativeFlux& flux) {
+    value += weight * flux.value;
+    perLogTemperature += weight * flux.perLogTemperature;
+    perTimeOffset += weight * flux.perTimeOffset;
+  }
 };
 
-OpenedEdge integratedEdge(double timeScale, double x, double reach, double dwell) {
-  OpenedEdge edge;
-  // F(t) = (1 + u) e^-u, dF / d ln T = u^2 e^-u, dF / dt = 2 u^2 e^-u / t,
-  // one exponential for the three.
-  const auto add = [&](double s, double weight) {
-    const double t = x - s;
-    if (!(t > 0.0)) {
-      return;
-    }
-    const double inverse = 1.0 / t;
-    const double u = timeScale * inverse * inverse;
-    if (!(u < kUnderflowExponent)) {
-      return;
-    }
-    const double decay = std::exp(-u);
-    edge.value += weight * (1.0 + u) * decay;
-    edge.perLogTemperature += weight * u * u * decay;
-    edge.perTimeOffset -= weight * dwell * 2.0 * u * u * decay * inverse;
-  };
-  if (!(x + reach > 0.0)) {
-    return edge;
+CumulativeFlux cumulativeFlux(double timeScale, double t, double dwell) {
+  if (!(t > 0.0)) {
+    return {};
   }
-  // Boost keeps the rule's non-negative nodes; the others mirror them.
-  const auto& abscissa = PieceRule::abscissa();
-  const auto& weights = PieceRule::weights();
-  const int pieces = std::max(1, static_cast<int>(std::ceil(reach / (kPieceChannels * dwell))));
-  const double length = reach / pieces;
-  for (int piece = 0; piece < pieces; ++piece) {
-    const double middle = (piece + 0.5) * length;  // distance from the centre
-    for (std::size_t i = 0; i < abscissa.size(); ++i) {
-      for (const double side : {-1.0, 1.0}) {
-        if (side < 0.0 && abscissa[i] == 0.0) {
-          continue;
-        }
-        const double distance = middle + side * 0.5 * length * abscissa[i];
-        // The triangle's density (reach - distance) / reach^2 on either side.
-        const double weight = 0.5 * length * weights[i] * (reach - distance) / (reach * reach);
-        add(distance, weight);
-        add(-distance, weight);
+  const double inverse = 1.0 / t;
+  const double u = timeScale * inverse * inverse;
+  if (!(u < kUnderflowExponent)) {
+    return {};
+  }
+  const double decay = std::exp(-u);
+  const double squared = u * u * decay;
+  return {(1.0 + u) * decay, squared, -dwell * 2.0 * squared * inverse};
+}
+
+// The rule's nodes on [-1, 1], ascending, and their weights: Boost keeps the
+// non-negative half.
+struct FullRule {
+  std::array<double, kPieceNodes> nodes, weights;
+};
+
+FullRule fullPieceRule() {
+  FullRule rule{};
+  constexpr std::size_t kHalf = kPieceNodes / 2;
+  for (std::size_t i = 0; i < kHalf; ++i) {
+    rule.nodes[kHalf - 1 - i] = -PieceRule::abscissa()[i];
+    rule.nodes[kHalf + i] = PieceRule::abscissa()[i];
+    rule.weights[kHalf - 1 - i] = PieceRule::weights()[i];
+    rule.weights[kHalf + i] = PieceRule::weights()[i];
+  }
+  return rule;
+}
+
+const FullRule kPieceRule = fullPieceRule();
+
+// The shares of the channels in fractions, the first of a spectrum whose
+// first edge lies at firstEdge (seconds), through the opening: each the
+// difference H(late) - H(early) of the cumulative flux's average over the
+// triangle's start times, with its derivatives (where the spans are not
+// empty); formed so only near time zero, where the shares are not far
+// smaller than H.
+void integrateOverStartTimes(double timeScale, double firstEdge, double reach, double dwell,
+                             std::span<double> fractions, std::span<double> perLogTemperature,
+                             std::span<double> perTimeOffset) {
+  const std::size_t channels = fractions.size();
+  const auto whole = static_cast<std::size_t>(std::floor(reach / dwell + kWholePieceSlack));
+  const double rest = reach - static_cast<double>(whole) * dwell;
+  const double density = 1.0 / (reach * reach);  // the triangle's, times reach - |s|
+  // F at node i of the dwell time that starts at firstEdge + m dwell, for
+  // m = -whole .. channels + whole - 1, at [(m + whole) kPieceNodes + i].
+  std::vector<CumulativeFlux> onGrid((channels + 2 * whole) * kPieceNodes);
+  for (std::size_t cell = 0; cell < channels + 2 * whole; ++cell) {
+    const double start = firstEdge + (static_cast<double>(cell) - static_cast<double>(whole)) * dwell;
+    for (std::size_t i = 0; i < kPieceNodes; ++i) {
+      onGrid[cell * kPieceNodes + i] =
+          cumulativeFlux(timeScale, start + 0.5 * (kPieceRule.nodes[i] + 1.0) * dwell, dwell);
+    }
+  }
+  // Node i of whole piece p on the later side of the centre lies
+  // (p + (1 + xi_i) / 2) dwell from it; on the earlier side node i mirrors
+  // node kPieceNodes - 1 - i, with the same weight.
+  std::vector<double> pieceWeights(whole * kPieceNodes);
+  for (std::size_t p = 0; p < whole; ++p) {
+    for (std::size_t i = 0; i < kPieceNodes; ++i) {
+      const double distance = (static_cast<double>(p) + 0.5 * (kPieceRule.nodes[i] + 1.0)) * dwell;
+      pieceWeights[p * kPieceNodes + i] =
+          0.5 * dwell * kPieceRule.weights[i] * (reach - distance) * density;
+    }
+  }
+  const auto openedAt = [&](std::size_t edge) {
+    CumulativeFlux opened;
+    for (std::size_t p = 0; p < whole; ++p) {
+      // Start time s > 0 moves the edge earlier: into the p + 1-th dwell time
+      // before it; s < 0 into the p-th behind it (cells counted from -whole).
+      const std::size_t before = (edge + whole - p - 1) * kPieceNodes;
+      const std::size_t behind = (edge + whole + p) * kPieceNodes;
+      for (std::size_t i = 0; i < kPieceNodes; ++i) {
+        const double weight = pieceWeights[p * kPieceNodes + i];
+        opened.add(weight, onGrid[before + kPieceNodes - 1 - i]);
+        opened.add(weight, onGrid[behind + i]);
       }
     }
+    if (rest > kWholePieceSlack * dwell) {
+      const double x = firstEdge + static_cast<double>(edge) * dwell;
+      for (std::size_t i = 0; i < kPieceNodes; ++i) {
+        const double distance =
+            static_cast<double>(whole) * dwell + 0.5 * (kPieceRule.nodes[i] + 1.0) * rest;
+        const double weight = 0.5 * rest * kPieceRule.weights[i] * (reach - distance) * density;
+        opened.add(weight, cumulativeFlux(timeScale, x - distance, dwell));
+        opened.add(weight, cumulativeFlux(timeScale, x + distance, dwell));
+      }
+    }
+    return opened;
+  };
+  CumulativeFlux early = openedAt(0);
+  for (std::size_t k = 0; k < channels; ++k) {
+    const CumulativeFlux late = openedAt(k + 1);
+    fractions[k] = late.value - early.value;
+    if (!perLogTemperature.empty()) {
+      perLogTemperature[k] = late.perLogTemperature - early.perLogTemperature;
+    }
+    if (!perTimeOffset.empty()) {
+      perTimeOffset[k] = late.perTimeOffset - early.perTimeOffset;
+    }
+    early = late;
   }
-  return edge;
 }
 
 }  // namespace
@@ -310,7 +385,12 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                                         std::span<double> fractions,
                                         std::span<double> perLogTemperature,
                                         std::span<double> perTimeOffset) {
-  std::vector<double> lateDecay(openingTime > 0.0 ? fractions.size() : 0);
+  if (!(openingTime > 0.0)) {
+    channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
+                         perTimeOffset);
+    return;
+  }
+  std::vector<double> lateDecay(fractions.size());
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset, lateDecay);
   const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,
@@ -319,20 +399,11 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
   if (integrated == 0) {
     return;
   }
-  const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
-  const double dwell = timing.dwellTime;
-  const double lag = timeOffset - timing.channelShift;
-  OpenedEdge early = integratedEdge(timeScale, (0.5 - lag) * dwell, openingTime, dwell);
-  for (std::size_t k = 0; k < integrated; ++k) {
-    const OpenedEdge late = integratedEdge(
-        timeScale, (static_cast<double>(k) + 1.5 - lag) * dwell, openingTime, dwell);
-    fractions[k] = late.value - early.value;
-    if (!perLogTemperature.empty()) {
-      perLogTemperature[k] = late.perLogTemperature - early.perLogTemperature;
-    }
-    if (!perTimeOffset.empty()) {
-      perTimeOffset[k] = late.perTimeOffset - early.perTimeOffset;
-    }
-    early = late;
-  }
+  const auto leading = [&](std::span<double> all) {
+    return all.empty() ? all : all.first(integrated);
+  };
+  integrateOverStartTimes(maxwellianTimeScale(temperature, timing.flightPath),
+                          (0.5 - (timeOffset - timing.channelShift)) * timing.dwellTime,
+                          openingTime, timing.dwellTime, leading(fractions),
+                          leading(perLogTemperature), leading(perTimeOffset));
 }
