@@ -81,9 +81,13 @@ double fluxFractionBetween(double timeScale, double early, double late) {
   return fractionBelowLate(timeScale, early, late, lateExponent, std::exp(-lateExponent));
 }
 
-void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
-                          std::span<double> fractions, std::span<double> perLogTemperature,
-                          std::span<double> perTimeOffset) {
+namespace {
+
+// channelFluxFractions, with lateDecay filled only where kKeepDecay.
+template <bool kKeepDecay>
+void fractionsOfChannels(double temperature, double timeOffset, ChannelTiming timing,
+                         std::span<double> fractions, std::span<double> perLogTemperature,
+                         std::span<double> perTimeOffset, std::span<double> lateDecay) {
   const double timeScale = maxwellianTimeScale(temperature, timing.flightPath);
   const double dwell = timing.dwellTime;
   const bool withDerivatives = !perLogTemperature.empty() || !perTimeOffset.empty();
@@ -97,6 +101,9 @@ void channelFluxFractions(double temperature, double timeOffset, ChannelTiming t
     const double lateExponent = late > 0.0 ? timeScale / (late * late) : kUnderflowExponent;
     const bool reached = lateExponent < kUnderflowExponent;
     const double lateFactor = reached ? std::exp(-lateExponent) : 0.0;
+    if constexpr (kKeepDecay) {
+      lateDecay[index] = lateFactor;
+    }
     fractions[index] =
         reached ? fractionBelowLate(timeScale, early, late, lateExponent, lateFactor) : 0.0;
     if (withDerivatives) {
@@ -116,4 +123,20 @@ void channelFluxFractions(double temperature, double timeOffset, ChannelTiming t
     }
     early = late;
   }
+}
+
+}  // namespace
+
+void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
+                          std::span<double> fractions, std::span<double> perLogTemperature,
+                          std::span<double> perTimeOffset) {
+  fractionsOfChannels<false>(temperature, timeOffset, timing, fractions, perLogTemperature,
+                             perTimeOffset, {});
+}
+
+void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
+                          std::span<double> fractions, std::span<double> perLogTemperature,
+                          std::span<double> perTimeOffset, std::span<double> lateDecay) {
+  fractionsOfChannels<true>(temperature, timeOffset, timing, fractions, perLogTemperature,
+                            perTimeOffset, lateDecay);
 }

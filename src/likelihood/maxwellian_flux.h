@@ -41,3 +41,12 @@ double fluxFractionBetween(double timeScale, double early, double late);
 void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
                           std::span<double> fractions, std::span<double> perLogTemperature = {},
                           std::span<double> perTimeOffset = {});
+
+// The same, and lateDecay (of size n) receives exp(-a / t^2) at each
+// channel's late edge t, 0 where nothing has arrived: the exponential the
+// fraction took there, for a caller that works further at the edges. Apart
+// from the overload above, so that a fit without such a caller does not
+// test for it at every channel.
+void channelFluxFractions(double temperature, double timeOffset, ChannelTiming timing,
+                          std::span<double> fractions, std::span<double> perLogTemperature,
+                          std::span<double> perTimeOffset, std::span<double> lateDecay);

@@ -42,8 +42,11 @@ struct CountingLaw {
 // are not empty), adds what the opening does to them by the moment series,
 // from the last channel back as far as the series serves, and returns how
 // many leading channels it left unchanged: those the caller integrates over
-// the start times. openingTime 0: none, returns 0.
+// the start times. openingTime 0: none, returns 0. lateDecay, when not
+// empty, is what channelFluxFractions gave for the same temperature, offset
+// and timing (maxwellian_flux.h): the series takes its exponentials.
 std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTiming timing,
                               double openingTime, const CountingLaw& law,
                               std::span<double> fractions, std::span<double> perLogTemperature,
-                              std::span<double> perTimeOffset);
+                              std::span<double> perTimeOffset,
+                              std::span<const double> lateDecay = {});
