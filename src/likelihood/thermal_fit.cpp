@@ -319,18 +319,6 @@ std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {
       fit.freeParameters.begin());
 }
 
-// The profile along the shape's valley has several minima in lambda1, and
-// a probe walking from the last one stays in its own: every probe of a
-// free shape also starts from the fit with lambda1 at each start.
-std::vector<ParameterValues> cutoffRestarts(const LikelihoodFit& fit) {
-  std::vector<ParameterValues> restarts{fit.values};
-  for (const double cutoff : kCutoffStarts) {
-    restarts.push_back(fit.values);
-    restarts.back()[epithermalParameter(fit.composition, EpithermalPart::Cutoff)] = cutoff;
-  }
-  return restarts;
-}
-
 // The factor by which a temperature's profile interval is widened where
 // the shape is free: 1 / sqrt(1 - r^2), r the correlation of the temperature
 // with lambda1. The profile along lambda1 is nearly flat over the starts'
@@ -381,6 +369,9 @@ ShapeVerdict judgeEpithermalShape(const LikelihoodFit& fit, DevianceProfile& pro
     }
   }
   const std::size_t cutoff = at(EpithermalPart::Cutoff);
+  // The profile along lambda1 has several minima, and a probe walking from
+  // the last one stays in its own: each also starts from the fit.
+  profile.setRestarts({fit.values});
   const double step = fit.sigma[cutoff] > 0.0 ? fit.sigma[cutoff] : kFallbackCutoffStep;
   const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
                                                     bounds.lower[cutoff], bounds.upper[cutoff]);
@@ -522,9 +513,6 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
 
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
   const bool freeShape = fit.composition.epithermal && !settings.epithermalShape;
-  if (freeShape) {
-    profile.setRestarts(cutoffRestarts(fit));
-  }
   fit.components.assign(fit.composition.components, ComponentFit{});
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
@@ -535,7 +523,6 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     if (freeShape && fit.epithermal.shapeDetermined) {
       ShapeVerdict verdict = judgeEpithermalShape(fit, profile, bounds, data.timing);
       fit.epithermal.shapeDetermined = verdict.determined;
-      verdict.otherValleys.push_back(fit.values);
       profile.setRestarts(std::move(verdict.otherValleys));
     }
   }
