@@ -358,26 +358,26 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
                         : edgeSeries<true>(x, inverse, u, decay, reach, dwell, floor, law);
   };
   // From the last channel back to the first whose series does not serve:
-  // the edges nearer time zero are the dear ones.
-  EdgeSeries late = edgeAt(n);
-  std::size_t first = n;
-  while (first > 0 && late.converged) {
-    const EdgeSeries early = edgeAt(first - 1);
+  // the edges nearer time zero are the dear ones. Edge k is the early edge
+  // of channel k and the late edge of channel k - 1.
+  EdgeSeries late;
+  for (std::size_t edge = n + 1; edge-- > 0;) {
+    const EdgeSeries early = edgeAt(edge);
     if (!early.converged) {
-      break;
+      return std::min(edge + 1, n);
     }
-    const std::size_t k = first - 1;
-    fractions[k] += late.value - early.value;
-    if (!perLogTemperature.empty()) {
-      perLogTemperature[k] += late.perLogTemperature - early.perLogTemperature;
-    }
-    if (!perTimeOffset.empty()) {
-      perTimeOffset[k] += late.perTimeOffset - early.perTimeOffset;
+    if (edge < n) {
+      fractions[edge] += late.value - early.value;
+      if (!perLogTemperature.empty()) {
+        perLogTemperature[edge] += late.perLogTemperature - early.perLogTemperature;
+      }
+      if (!perTimeOffset.empty()) {
+        perTimeOffset[edge] += late.perTimeOffset - early.perTimeOffset;
+      }
     }
     late = early;
-    first = k;
   }
-  return first;
+  return 0;
 }
 
 void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
