@@ -55,9 +55,9 @@ class FluxDerivatives {
   }
 
  private:
-  double a_;           // 2u - 5 - 3n
-  double b_ = 0.0;     // n (3n + 7)
-  double c_ = 0.0;     // n (n-1) (n+3)
+  double a_;            // 2u - 5 - 3n
+  double b_ = 0.0;      // n (3n + 7)
+  double c_ = 0.0;      // n (n-1) (n+3)
   double step_ = 10.0;  // 6n + 10
   std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
   std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
@@ -270,7 +270,8 @@ void integrateOverStartTimes(double timeScale, double firstEdge, double reach, d
   // m = -whole .. channels + whole - 1, at [(m + whole) kPieceNodes + i].
   std::vector<CumulativeFlux> onGrid((channels + 2 * whole) * kPieceNodes);
   for (std::size_t cell = 0; cell < channels + 2 * whole; ++cell) {
-    const double start = firstEdge + (static_cast<double>(cell) - static_cast<double>(whole)) * dwell;
+    const double start =
+        firstEdge + (static_cast<double>(cell) - static_cast<double>(whole)) * dwell;
     for (std::size_t i = 0; i < kPieceNodes; ++i) {
       onGrid[cell * kPieceNodes + i] =
           cumulativeFlux(timeScale, start + 0.5 * (kPieceRule.nodes[i] + 1.0) * dwell, dwell);
