@@ -6,6 +6,11 @@
 // moderator's shape), and on one with ten times the neutrons whose shape the
 // counts determine. Fastest of many runs:
 // the machine is shared. Fails only if a fit fails.
+//
+// With an argument, only the lines whose label holds it run (the one-component
+// fit always, every ratio's reference): `beam_benchmark opening` times the
+// opening against it, and under `valgrind --tool=callgrind` the instructions
+// of the opening's fits are what that run counts beyond `beam_benchmark none`.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -21,7 +26,11 @@ constexpr int kRuns = 31;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  const auto selected = [&only](const std::string& label) {
+    return only.empty() || label.find(only) != std::string::npos;
+  };
   const BeamTruth truth = maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0);
   std::mt19937_64 generator(2026);
   // Poisson counts of a truth's expected counts, the next from the generator.
@@ -59,6 +68,9 @@ int main() {
        20.0},
   };
   for (const auto& model : models) {
+    if (!selected(model.label)) {
+      continue;
+    }
     const double seconds = timed(model.settings);
     report("  " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
            formatFixed(seconds / one, 1) + " x one component (target " +
@@ -75,6 +87,9 @@ int main() {
       {"opening of 5 channels", {.openingTime = 5.0 * truth.timing.dwellTime}},
   };
   for (const auto& response : responses) {
+    if (!selected(response.label)) {
+      continue;
+    }
     const SpectrumData seen{counts, truth.timing, response.response};
     const double seconds = fastestRun(kRuns, [&] {
       allFitted = fitThermalSpectrum(seen, {}).status == LikelihoodStatus::Ok && allFitted;
@@ -95,7 +110,6 @@ int main() {
           fitThermalSpectrum(epithermalData, settings).status == LikelihoodStatus::Ok && allFitted;
     });
   };
-  const double plain = timedEpithermal({});
   const struct {
     std::string label;
     LikelihoodSettings settings;
@@ -104,42 +118,55 @@ int main() {
       {"epithermal shape held",
        {.composition = moderator.composition, .epithermalShape = kModeratorShape}},
   };
-  report("  300 K with 5 % epithermal, one component: " + formatFixed(plain * 1e3, 2) + " ms");
-  for (const auto& model : epithermalModels) {
-    const double seconds = timedEpithermal(model.settings);
-    report("  one component, " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
-           formatFixed(seconds / plain, 1) + " x one component (target 50 ms)");
+  if (selected(epithermalModels[0].label) || selected(epithermalModels[1].label)) {
+    const double plain = timedEpithermal({});
+    report("  300 K with 5 % epithermal, one component: " + formatFixed(plain * 1e3, 2) + " ms");
+    for (const auto& model : epithermalModels) {
+      if (!selected(model.label)) {
+        continue;
+      }
+      const double seconds = timedEpithermal(model.settings);
+      report("  one component, " + model.label + ": " + formatFixed(seconds * 1e3, 2) + " ms, " +
+             formatFixed(seconds / plain, 1) + " x one component (target 50 ms)");
+    }
   }
   // With ten times the neutrons the counts can fix the shape: then every
   // interval's probes restart from each starting cut-off. The first spectrum
   // drawn whose shape is determined.
-  const BeamTruth brighter = withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0),
-                                                kEpithermalShare, kModeratorShape);
-  const LikelihoodSettings freeShape{.composition = brighter.composition};
-  std::vector<double> brighterCounts;
-  for (int draw = 0; draw < 20; ++draw) {
-    brighterCounts = drawn(brighter);
-    if (fitThermalSpectrum({brighterCounts, brighter.timing}, freeShape).epithermal.shapeDetermined) {
-      break;
+  if (selected("1e6 neutrons, epithermal term free")) {
+    const BeamTruth brighter = withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0),
+                                                  kEpithermalShare, kModeratorShape);
+    const LikelihoodSettings freeShape{.composition = brighter.composition};
+    std::vector<double> brighterCounts;
+    for (int draw = 0; draw < 20; ++draw) {
+      brighterCounts = drawn(brighter);
+      if (fitThermalSpectrum({brighterCounts, brighter.timing}, freeShape)
+              .epithermal.shapeDetermined) {
+        break;
+      }
     }
+    const SpectrumData brighterData{brighterCounts, brighter.timing};
+    bool determined = false;
+    const double brighterPlain = fastestRun(kRuns, [&] {
+      allFitted = fitThermalSpectrum(brighterData, {}).status == LikelihoodStatus::Ok && allFitted;
+    });
+    const double brighterFree = fastestRun(kRuns, [&] {
+      const LikelihoodFit fit = fitThermalSpectrum(brighterData, freeShape);
+      allFitted = fit.status == LikelihoodStatus::Ok && allFitted;
+      determined = fit.epithermal.shapeDetermined;
+    });
+    report("  1e6 neutrons, epithermal term free, shape " +
+           std::string(determined ? "determined" : "not determined") + ": " +
+           formatFixed(brighterFree * 1e3, 2) + " ms, " +
+           formatFixed(brighterFree / brighterPlain, 1) + " x one component (" +
+           formatFixed(brighterPlain * 1e3, 2) + " ms; target 50 ms)");
   }
-  const SpectrumData brighterData{brighterCounts, brighter.timing};
-  bool determined = false;
-  const double brighterPlain = fastestRun(kRuns, [&] {
-    allFitted = fitThermalSpectrum(brighterData, {}).status == LikelihoodStatus::Ok && allFitted;
-  });
-  const double brighterFree = fastestRun(kRuns, [&] {
-    const LikelihoodFit fit = fitThermalSpectrum(brighterData, freeShape);
-    allFitted = fit.status == LikelihoodStatus::Ok && allFitted;
-    determined = fit.epithermal.shapeDetermined;
-  });
-  report("  1e6 neutrons, epithermal term free, shape " +
-         std::string(determined ? "determined" : "not determined") + ": " +
-         formatFixed(brighterFree * 1e3, 2) + " ms, " + formatFixed(brighterFree / brighterPlain, 1) +
-         " x one component (" + formatFixed(brighterPlain * 1e3, 2) + " ms; target 50 ms)");
-  const double choice = fastestRun(5, [&] {
-    allFitted = chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;
-  });
-  report("  --model-choice over 1 to 3 components: " + formatFixed(choice * 1e3, 2) + " ms");
+  if (selected("--model-choice over 1 to 3 components")) {
+    const double choice = fastestRun(5, [&] {
+      allFitted =
+          chooseModel(data, {.composition = {.components = 3}}).chosen.has_value() && allFitted;
+    });
+    report("  --model-choice over 1 to 3 components: " + formatFixed(choice * 1e3, 2) + " ms");
+  }
   return allFitted ? 0 : 1;
 }

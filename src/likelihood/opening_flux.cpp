@@ -55,9 +55,9 @@ class FluxDerivatives {
   }
 
  private:
-  double a_;           // 2u - 5 - 3n
-  double b_ = 0.0;     // n (3n + 7)
-  double c_ = 0.0;     // n (n-1) (n+3)
+  double a_;            // 2u - 5 - 3n
+  double b_ = 0.0;      // n (3n + 7)
+  double c_ = 0.0;      // n (n-1) (n+3)
   double step_ = 10.0;  // 6n + 10
   std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
   std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
@@ -270,7 +270,8 @@ void integrateOverStartTimes(double timeScale, double firstEdge, double reach, d
   // m = -whole .. channels + whole - 1, at [(m + whole) kPieceNodes + i].
   std::vector<CumulativeFlux> onGrid((channels + 2 * whole) * kPieceNodes);
   for (std::size_t cell = 0; cell < channels + 2 * whole; ++cell) {
-    const double start = firstEdge + (static_cast<double>(cell) - static_cast<double>(whole)) * dwell;
+    const double start =
+        firstEdge + (static_cast<double>(cell) - static_cast<double>(whole)) * dwell;
     for (std::size_t i = 0; i < kPieceNodes; ++i) {
       onGrid[cell * kPieceNodes + i] =
           cumulativeFlux(timeScale, start + 0.5 * (kPieceRule.nodes[i] + 1.0) * dwell, dwell);
@@ -358,26 +359,26 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
                         : edgeSeries<true>(x, inverse, u, decay, reach, dwell, floor, law);
   };
   // From the last channel back to the first whose series does not serve:
-  // the edges nearer time zero are the dear ones.
-  EdgeSeries late = edgeAt(n);
-  std::size_t first = n;
-  while (first > 0 && late.converged) {
-    const EdgeSeries early = edgeAt(first - 1);
+  // the edges nearer time zero are the dear ones. Edge k is the early edge
+  // of channel k and the late edge of channel k - 1.
+  EdgeSeries late;
+  for (std::size_t edge = n + 1; edge-- > 0;) {
+    const EdgeSeries early = edgeAt(edge);
     if (!early.converged) {
-      break;
+      return std::min(edge + 1, n);
     }
-    const std::size_t k = first - 1;
-    fractions[k] += late.value - early.value;
-    if (!perLogTemperature.empty()) {
-      perLogTemperature[k] += late.perLogTemperature - early.perLogTemperature;
-    }
-    if (!perTimeOffset.empty()) {
-      perTimeOffset[k] += late.perTimeOffset - early.perTimeOffset;
+    if (edge < n) {
+      fractions[edge] += late.value - early.value;
+      if (!perLogTemperature.empty()) {
+        perLogTemperature[edge] += late.perLogTemperature - early.perLogTemperature;
+      }
+      if (!perTimeOffset.empty()) {
+        perTimeOffset[edge] += late.perTimeOffset - early.perTimeOffset;
+      }
     }
     late = early;
-    first = k;
   }
-  return first;
+  return 0;
 }
 
 void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
