@@ -103,7 +103,7 @@ CountingLaw countingLaw(const DetectorResponse& response, double flightPath) {
 // The offset and the opening's start times each keep a set of nodes; more
 // sets than that mean the offset itself moves, and the old ones are not met
 // again.
-constexpr std::size_t kMostNodeSets = 2 * kStartCount + 1;
+constexpr std::size_t kMostNodeSets = 4 * kStartCount + 1;
 
 // The ends of channel k's window at lag (channels), seconds: its nodes lie
 // between start and late; none where late is not after time zero.
@@ -219,6 +219,69 @@ void countedAtOffset(double temperature, double timeOffset, ChannelTiming timing
                         perLogTemperature, perTimeOffset);
 }
 
+// Writes over the counted shares of channels 1 .. leading (and their
+// derivatives where the spans are not empty) their averages over the
+// opening's start times; see channelDetectedFractions.
+void addOpenedLeadingChannels(double temperature, double timeOffset, ChannelTiming timing,
+                              const DetectorResponse& response, EfficiencyNodes& nodes,
+                              std::span<double> opened, std::span<double> openedPerT,
+                              std::span<double> openedPerOffset) {
+  const std::size_t leading = opened.size();
+  const bool withDerivatives = !openedPerT.empty();
+  std::fill(opened.begin(), opened.end(), 0.0);
+  std::fill(openedPerT.begin(), openedPerT.end(), 0.0);
+  std::fill(openedPerOffset.begin(), openedPerOffset.end(), 0.0);
+  const double reach = response.openingTime / timing.dwellTime;  // channels
+  const auto wholePieces = static_cast<std::size_t>(std::floor(reach));
+  const double rest = reach - static_cast<double>(wholePieces);
+  // The triangle's density over a half, per channel of start time.
+  const auto density = [reach](double distance) { return (1.0 - distance / reach) / reach; };
+  const std::size_t widest = leading + (wholePieces > 0 ? wholePieces - 1 : 0);
+  std::vector<double> at(widest), atPerT(withDerivatives ? widest : 0),
+      atPerOffset(withDerivatives ? widest : 0);
+  // The shares of the first channels at offset.
+  const auto pass = [&](double offset, std::size_t channels) {
+    countedAtOffset(
+        temperature, offset, timing, response, nodes, channels, std::span<double>(at).first(channels),
+        withDerivatives ? std::span<double>(atPerT).first(channels) : std::span<double>(),
+        withDerivatives ? std::span<double>(atPerOffset).first(channels) : std::span<double>());
+  };
+  const auto add = [&](std::size_t k, std::size_t index, double weight) {
+    opened[k] += weight * at[index];
+    if (withDerivatives) {
+      openedPerT[k] += weight * atPerT[index];
+      openedPerOffset[k] += weight * atPerOffset[index];
+    }
+  };
+  for (const double side : {-1.0, 1.0}) {
+    for (std::size_t i = 0; i < kStartCount; ++i) {
+      const double node = 0.5 * (kStartRule.nodes[i] + 1.0);  // 0 .. 1 across a piece
+      const double nodeWeight = 0.5 * kStartRule.weights[i];
+      if (wholePieces > 0) {
+        // Piece j moves channel k's window onto that of channel k - side j
+        // at the first piece's node. On the late side the pass begins
+        // wholePieces - 1 channels before channel 1, so that every channel
+        // a piece moves onto is one of it.
+        const std::size_t before = side > 0.0 ? wholePieces - 1 : 0;
+        pass(timeOffset + side * node + static_cast<double>(before), widest);
+        for (std::size_t k = 0; k < leading; ++k) {
+          for (std::size_t j = 0; j < wholePieces; ++j) {
+            add(k, side > 0.0 ? k + before - j : k + j,
+                nodeWeight * density(static_cast<double>(j) + node));
+          }
+        }
+      }
+      if (rest > 0.0) {
+        const double distance = static_cast<double>(wholePieces) + rest * node;
+        pass(timeOffset + side * distance, leading);
+        for (std::size_t k = 0; k < leading; ++k) {
+          add(k, k, rest * nodeWeight * density(distance));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 double wavelengthPerSecond(double flightPath) {
@@ -293,39 +356,20 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
                         countingLaw(response, timing.flightPath), fractions, perT, perOffset);
   // The leading channels, near time zero or on a rise too steep for the
   // series: a triangle of full width at half maximum W reaches from -W to W
-  // and is linear on either half, so each half is one Gauss-Legendre rule
-  // over a smooth integrand. A start time s moves a channel's window as an
-  // offset of s / dwell channels.
+  // and is linear on either half. Each half is cut into whole dwell times
+  // from the centre and a rest shorter than one, each piece one
+  // Gauss-Legendre rule: over a whole opening the share of a hot peak's
+  // channel changes too much for one rule. A start time s moves a channel's
+  // window as an offset of s / dwell channels, and a whole channel more
+  // moves it onto its neighbour's: the nodes of every whole piece are those
+  // of the first at an index shifted, so one pass per node serves them all.
   if (leading > 0) {
-    const std::span<double> opened = fractions.first(leading);
-    const std::span<double> openedPerT =
-        withDerivatives ? std::span<double>(perT).first(leading) : std::span<double>();
-    const std::span<double> openedPerOffset =
-        withDerivatives ? std::span<double>(perOffset).first(leading) : std::span<double>();
-    std::fill(opened.begin(), opened.end(), 0.0);
-    std::fill(openedPerT.begin(), openedPerT.end(), 0.0);
-    std::fill(openedPerOffset.begin(), openedPerOffset.end(), 0.0);
-    const double reach = response.openingTime;
-    std::vector<double> at(leading), atPerT(withDerivatives ? leading : 0),
-        atPerOffset(withDerivatives ? leading : 0);
-    for (const double side : {-1.0, 1.0}) {
-      for (std::size_t i = 0; i < kStartCount; ++i) {
-        // 0 .. reach from the centre
-        const double distance = 0.5 * (kStartRule.nodes[i] + 1.0) * reach;
-        // The triangle's density (1 - distance / reach) / reach over this half's length reach.
-        const double weight = 0.5 * kStartRule.weights[i] * (1.0 - distance / reach);
-        const double shift = side * distance / timing.dwellTime;
-        countedAtOffset(temperature, timeOffset + shift, timing, response, nodes, n, at, atPerT,
-                        atPerOffset);
-        for (std::size_t k = 0; k < leading; ++k) {
-          opened[k] += weight * at[k];
-        }
-        for (std::size_t k = 0; k < atPerT.size(); ++k) {
-          openedPerT[k] += weight * atPerT[k];
-          openedPerOffset[k] += weight * atPerOffset[k];
-        }
-      }
-    }
+    addOpenedLeadingChannels(temperature, timeOffset, timing, response, nodes,
+                             fractions.first(leading),
+                             withDerivatives ? std::span<double>(perT).first(leading)
+                                             : std::span<double>(),
+                             withDerivatives ? std::span<double>(perOffset).first(leading)
+                                             : std::span<double>());
   }
   if (!perLogTemperature.empty()) {
     std::copy(perT.begin(), perT.end(), perLogTemperature.begin());

@@ -49,11 +49,10 @@ double detectionProbabilityAt(const DetectorResponse& response, double wavelengt
 // (opening_flux.h). With an efficiency, channels behind the opening's reach
 // take the moment series over epsilon f (addOpeningMoments), the leading ones
 // the average of the counted shares over start times by Gauss-Legendre nodes
-// on either half of the triangle. Accurate to 1e-7 of each fraction, or to
-// 1e-7 of the largest fraction where that is more (on the steep rise before
-// a hot peak); not yet within twice the reach of a hot peak seen through an
-// opening wider than the peak with an efficiency, where the start times' rule
-// is off by up to 2.4e-5 of the largest (2000 K, 12 channels).
+// on pieces of each half of the triangle, one dwell time long from the
+// centre and a shorter rest. Accurate to 1e-7 of each fraction, or to 1e-7
+// of the largest fraction where that is more (on the steep rise before a
+// hot peak).
 // tests/likelihood/detector_response_test.cpp and
 // tests/likelihood/opening_flux_test.cpp hold the tables.
 void channelDetectedFractions(double temperature, double timeOffset, ChannelTiming timing,

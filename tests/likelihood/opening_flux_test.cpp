@@ -185,13 +185,6 @@ const struct {
 TEST(OpeningFlux, CountedFractionsAgreeWithIntegrationOverStartTimes) {
   for (const auto& detector : kDetectors) {
     for (const Spectrum& spectrum : kSpectra) {
-      // Not yet met: within twice the reach of a hot peak seen through an
-      // opening wider than the peak, the average over 16 start times that
-      // an efficiency still takes there is off by up to 2.4e-5 of the
-      // largest share (2000 K, 12 channels, channels 1 to 19).
-      if (spectrum.temperature >= 2000.0 && spectrum.openingChannels > 6.0) {
-        continue;
-      }
       SCOPED_TRACE(detector.label + ", " + spectrum.label);
       const DetectorResponse response{.referenceEfficiency = detector.referenceEfficiency,
                                       .thin = detector.thin,
