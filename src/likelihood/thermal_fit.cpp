@@ -491,6 +491,41 @@ void judgeDetectability(LikelihoodFit& fit, bool withIntervals) {
   }
 }
 
+// The profile interval of each component's temperature (none for a share
+// that does not stand out of 0), widened along the free epithermal shape's
+// valley (cutoffValleyWidening).
+void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
+                              const ParameterBounds& bounds, bool freeShape) {
+  for (std::size_t i = 0; i < fit.components.size(); ++i) {
+    ComponentFit& component = fit.components[i];
+    // A share that does not stand out of 0 leaves the temperature free over
+    // the whole search range: its interval would mean nothing and cost the
+    // most of all (the component is not detectable either way).
+    if (fit.components.size() > 1 &&
+        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
+          component.shareSigma > 0.0)) {
+      continue;
+    }
+    const std::size_t parameter = logTemperatureParameter(i);
+    const double temperatureStep = fit.sigma[parameter] > 0.0
+                                       ? fit.sigma[parameter] / component.temperature
+                                       : kFallbackLogTemperatureStep;
+    const ProfileInterval logInterval =
+        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
+                         bounds.upper[parameter]);
+    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
+    const double logTemperature = fit.values[parameter];
+    if (logInterval.lower) {
+      component.temperatureInterval.lower =
+          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
+    }
+    if (logInterval.upper) {
+      component.temperatureInterval.upper =
+          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
+    }
+  }
+}
+
 // Everything the fit reports beside its minimum (fit.values, fit.deviance):
 // the p-value, the covariance, the shares, the epithermal shape's verdict
 // and the profile intervals. Returns the deepest probe of the profiles where
@@ -526,33 +561,8 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
       profile.setRestarts(std::move(verdict.otherValleys));
     }
   }
-  for (std::size_t i = 0; i < fit.components.size() && fit.epithermal.shapeDetermined; ++i) {
-    ComponentFit& component = fit.components[i];
-    // A share that does not stand out of 0 leaves the temperature free over
-    // the whole search range: its interval would mean nothing and cost the
-    // most of all (the component is not detectable either way).
-    if (fit.components.size() > 1 &&
-        !(component.share >= kDetectableShareSigmas * component.shareSigma &&
-          component.shareSigma > 0.0)) {
-      continue;
-    }
-    const std::size_t parameter = logTemperatureParameter(i);
-    const double temperatureStep = fit.sigma[parameter] > 0.0
-                                       ? fit.sigma[parameter] / component.temperature
-                                       : kFallbackLogTemperatureStep;
-    const ProfileInterval logInterval =
-        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
-                         bounds.upper[parameter]);
-    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
-    const double logTemperature = fit.values[parameter];
-    if (logInterval.lower) {
-      component.temperatureInterval.lower =
-          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
-    }
-    if (logInterval.upper) {
-      component.temperatureInterval.upper =
-          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
-    }
+  if (fit.epithermal.shapeDetermined) {
+    fillTemperatureIntervals(fit, profile, bounds, freeShape);
   }
   judgeDetectability(fit, fit.epithermal.shapeDetermined);
   fit.mainComponent = largestShare(fit);

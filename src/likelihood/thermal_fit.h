@@ -125,7 +125,9 @@ struct LikelihoodFit {
 // start. Where the shape is not determined (EpithermalFit), the
 // temperatures get no interval: they move along the shape's valley, which
 // a local profile does not follow; where it is, their profile intervals
-// are widened by 1 / sqrt(1 - r^2), r their correlation with lambda1. Every
+// are widened by 1 / sqrt(1 - r^2), r their correlation with lambda1. Where
+// a profile's probe finds a deviance below the minimum, the minimum was not
+// the deepest: the fit moves there and its description is made again. Every
 // status other than Ok leaves the numbers of the fit meaningless except
 // deviance and channels.
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings);
