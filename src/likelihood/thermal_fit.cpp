@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/math/tools/minima.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,9 +20,6 @@ namespace {
 // deviances are needed only to tell the valley, not to the last digit.
 constexpr int kCoarseGridPoints = 17;
 constexpr double kCoarseTolerance = 1e-3;
-// Brent's method to about 1e-3 in ln T; the joint refinement takes it further.
-constexpr int kBrentBits = 12;
-constexpr std::uintmax_t kBrentSteps = 100;
 // A best ln T this close to an end of the search range lies on it.
 constexpr double kSearchEdgeTolerance = 1e-6;
 // First steps of the interval search where no standard deviation is known.
@@ -120,7 +116,7 @@ DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
 }
 
 // One component: the valley of the profile deviance in ln T on the coarse
-// grid, Brent's method in it, then every free parameter together.
+// grid, then every free parameter together from the parabola's vertex in it.
 DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& data,
                                    const LikelihoodSettings& settings, double backgroundStart) {
   const ModelComposition single{};
@@ -140,8 +136,10 @@ DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& d
   };
   int bestIndex = -1;
   double bestDeviance = kInfinity;
+  std::array<double, kCoarseGridPoints> grid{};
   for (int index = 0; index < kCoarseGridPoints; ++index) {
     const double deviance = profileAt(gridPoint(index));
+    grid[static_cast<std::size_t>(index)] = deviance;
     if (deviance < bestDeviance) {
       bestDeviance = deviance;
       bestIndex = index;
@@ -150,16 +148,28 @@ DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& d
   if (bestIndex < 0) {
     return {};
   }
-  std::uintmax_t brentSteps = kBrentSteps;
-  const auto [brentLogTemperature, brentDeviance] = boost::math::tools::brent_find_minima(
-      profileAt, gridPoint(std::max(bestIndex - 1, 0)),
-      gridPoint(std::min(bestIndex + 1, kCoarseGridPoints - 1)), kBrentBits, brentSteps);
-  // Brent's method never looks at the ends of its bracket: a minimum on an
-  // end of the search range stays with the grid point.
-  shape[kLogTemperature] =
-      brentDeviance <= bestDeviance ? brentLogTemperature : gridPoint(bestIndex);
-  const DevianceMinimum atShape =
-      linearProfile(model, data, linear, bounds, shape, backgroundStart);
+  // The vertex of the parabola through the best grid point and its
+  // neighbours starts the joint search, which takes ln T the rest of the way
+  // with A and B: a line search in ln T alone (Brent's method) paid a dozen
+  // profiles for digits the joint search finds anyway. Where the profile is
+  // so lopsided that the vertex lies higher than the grid point, the grid
+  // point starts it.
+  shape[kLogTemperature] = gridPoint(bestIndex);
+  DevianceMinimum atShape;
+  if (bestIndex > 0 && bestIndex + 1 < kCoarseGridPoints) {
+    const double left = grid[static_cast<std::size_t>(bestIndex - 1)];
+    const double right = grid[static_cast<std::size_t>(bestIndex + 1)];
+    const double curvature = left + right - 2.0 * bestDeviance;
+    if (std::isfinite(left) && std::isfinite(right) && curvature > 0.0) {
+      const double gridStep = gridPoint(bestIndex + 1) - gridPoint(bestIndex);
+      ParameterValues vertex = shape;
+      vertex[kLogTemperature] += 0.5 * gridStep * (left - right) / curvature;
+      atShape = linearProfile(model, data, linear, bounds, vertex, backgroundStart);
+    }
+  }
+  if (!atShape.converged || !(atShape.deviance <= bestDeviance)) {
+    atShape = linearProfile(model, data, linear, bounds, shape, backgroundStart);
+  }
   DevianceMinimum joint = minimiseDeviance(model, atShape.values, free, bounds);
   joint.converged = joint.converged && atShape.converged;
   return joint;

@@ -111,8 +111,9 @@ struct LikelihoodFit {
 
 // Fits the counts. Robust: T of one component is looked for over the whole
 // range kLowestTemperature .. kHighestTemperature (a coarse grid in ln T,
-// then Brent's method), the linear parameters are profiled out exactly at
-// each T, and all free parameters are then refined together. Each further
+// the linear parameters profiled out at each T), and all free parameters
+// are then refined together from the vertex of the parabola through the
+// grid's best point and its neighbours. Each further
 // component starts from the best fit with one component less: added at
 // every temperature of the coarse grid (the linear parameters profiled), and
 // the best few of these, as well as each component split in two, are
