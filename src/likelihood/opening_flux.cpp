@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -391,7 +392,9 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
                          perTimeOffset);
     return;
   }
-  std::vector<double> lateDecay(fractions.size());
+  // Every entry is written before it is read: no need to clear them first.
+  const auto decayStore = std::make_unique_for_overwrite<double[]>(fractions.size());
+  const std::span<double> lateDecay(decayStore.get(), fractions.size());
   channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
                        perTimeOffset, lateDecay);
   const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,

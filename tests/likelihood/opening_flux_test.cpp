@@ -38,6 +38,7 @@ const Spectrum kSpectra[] = {
     {"20 K, opening of 2 channels, straddling time zero", 20.0, 2.3, 2.0, 0.0, 1200},
     {"20 K, opening of 15 channels", 20.0, 0.6, 15.0, 0.0, 1200},
     {"2000 K, opening of 0.5 channels, straddling time zero", 2000.0, 2.3, 0.5, 0.0, 300},
+    {"3000 K, opening of 2.6 channels: two whole channels and a rest", 3000.0, 1.1, 2.6, 0.0, 300},
     {"2000 K, opening of 12 channels: wider than the peak", 2000.0, 0.3, 12.0, 0.0, 300},
     {"80 K, opening of 10 channels, 20000 channels behind", 80.0, 0.3, 10.0, 20000.0, 200},
     {"1000 K, opening of 1.5 channels, 3000 channels behind", 1000.0, -0.4, 1.5, 3000.0, 200},
