@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/math/quadrature/gauss.hpp>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "likelihood/legendre_rule.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ EdgeSeries edgeSeries(double x, double inverse, double u, double decay, double r
 // nodes of the rule on each dwell time between edges, from the reach before
 // the first edge to the reach behind the last. Only the rest, shorter than
 // a dwell time, is evaluated at each edge's own start times.
-using PieceRule = boost::math::quadrature::gauss<double, 8>;
 constexpr std::size_t kPieceNodes = 8;
+const LegendreRule<kPieceNodes> kPieceRule = legendreRule<kPieceNodes>();
 // A reach within this part of a dwell time of a whole number of them has
 // no rest: the rest's piece would weigh nothing.
 constexpr double kWholePieceSlack = 1e-9;
@@ -234,26 +235,6 @@ CumulativeFlux cumulativeFlux(double timeScale, double t, double dwell) {
   return {(1.0 + u) * decay, squared, -dwell * 2.0 * squared * inverse};
 }
 
-// The rule's nodes on [-1, 1], ascending, and their weights: Boost keeps the
-// non-negative half.
-struct FullRule {
-  std::array<double, kPieceNodes> nodes, weights;
-};
-
-FullRule fullPieceRule() {
-  FullRule rule{};
-  constexpr std::size_t kHalf = kPieceNodes / 2;
-  for (std::size_t i = 0; i < kHalf; ++i) {
-    rule.nodes[kHalf - 1 - i] = -PieceRule::abscissa()[i];
-    rule.nodes[kHalf + i] = PieceRule::abscissa()[i];
-    rule.weights[kHalf - 1 - i] = PieceRule::weights()[i];
-    rule.weights[kHalf + i] = PieceRule::weights()[i];
-  }
-  return rule;
-}
-
-const FullRule kPieceRule = fullPieceRule();
-
 // The shares of the channels in fractions, the first of a spectrum whose
 // first edge lies at firstEdge (seconds), through the opening: each the
 // difference H(late) - H(early) of the cumulative flux's average over the
@@ -278,9 +259,9 @@ void integrateOverStartTimes(double timeScale, double firstEdge, double reach, d
           cumulativeFlux(timeScale, start + 0.5 * (kPieceRule.nodes[i] + 1.0) * dwell, dwell);
     }
   }
-  // Node i of whole piece p on the later side of the centre lies
-  // (p + (1 + xi_i) / 2) dwell from it; on the earlier side node i mirrors
-  // node kPieceNodes - 1 - i, with the same weight.
+  // Node i of whole piece p lies (p + (1 + xi_i) / 2) dwell from the
+  // centre: at node i of the p-th dwell time behind an edge (s < 0), and at
+  // node kPieceNodes - 1 - i of the p + 1-th before it (s > 0).
   std::vector<double> pieceWeights(whole * kPieceNodes);
   for (std::size_t p = 0; p < whole; ++p) {
     for (std::size_t i = 0; i < kPieceNodes; ++i) {
