@@ -24,10 +24,6 @@ class DevianceProfile {
   // started afresh), keeping the lowest.
   std::optional<double> at(std::size_t held, double value);
 
-  // Every parameter's value at the minimum the last successful call of at
-  // found.
-  const ParameterValues& lastMinimum() const { return ridge_.back(); }
-
   // Starts (values of every parameter within bounds) that each later call
   // of at also minimises from. Where the deviance has more than one valley
   // in the parameters not held, a walk from the previous minimum stays in

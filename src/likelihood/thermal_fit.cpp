@@ -344,20 +344,14 @@ double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature
   return 1.0 / std::sqrt(1.0 - r * r);
 }
 
-// The counts fix the epithermal term's shape where determined (see
-// EpithermalFit). The bottoms of the other valleys of the profile along
-// lambda1 (on its grid) are where a temperature's probe must also look: held
-// off its best value, it may find its minimum in one of them.
-struct ShapeVerdict {
-  bool determined = false;
-  std::vector<ParameterValues> otherValleys;
-};
-
-ShapeVerdict judgeEpithermalShape(const LikelihoodFit& fit, DevianceProfile& profile,
-                                  const ParameterBounds& bounds, const ChannelTiming& timing) {
-  ShapeVerdict verdict;
+// Do the counts fix the epithermal term's shape? See EpithermalFit. Where
+// they do, every other valley along lambda1 lies at least 1 above the
+// minimum: it cannot bring a temperature's profile below the level of its
+// interval, so those probes need not look there.
+bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
+                               const ParameterBounds& bounds, const ChannelTiming& timing) {
   if (fit.covariance.empty()) {
-    return verdict;
+    return false;
   }
   const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
   // Outside the starts' range a second valley would not be looked for; a
@@ -367,14 +361,14 @@ ShapeVerdict judgeEpithermalShape(const LikelihoodFit& fit, DevianceProfile& pro
   const double channelWavelengths = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;
   if (cutoffValue < kCutoffStarts.front() || cutoffValue > kCutoffStarts.back() ||
       fit.values[at(EpithermalPart::CutoffWidth)] < channelWavelengths) {
-    return verdict;
+    return false;
   }
   const std::size_t size = fit.freeParameters.size();
   for (const EpithermalPart part : kShapeParts) {
     const std::size_t own = freePosition(fit, at(part));
     for (std::size_t other = 0; other < size; ++other) {
       if (other != own && std::abs(parameterCorrelation(fit, own, other)) > kLargestShapeCorrelation) {
-        return verdict;
+        return false;
       }
     }
   }
@@ -386,40 +380,21 @@ ShapeVerdict judgeEpithermalShape(const LikelihoodFit& fit, DevianceProfile& pro
   const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
                                                     bounds.lower[cutoff], bounds.upper[cutoff]);
   if (!interval.lower || !interval.upper) {
-    return verdict;
+    return false;
   }
-  // Grid points within the interval belong to the fit's own valley: they
-  // stand at its minimum.
-  struct GridPoint {
-    double deviance;
-    ParameterValues values;  // empty within the interval
-  };
-  std::vector<GridPoint> grid;
   const auto gridPoints = static_cast<int>(
       std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
   for (int index = 0; index <= gridPoints; ++index) {
     const double value = kCutoffStarts.front() + kCutoffGridStep * index;
     if (value >= *interval.lower && value <= *interval.upper) {
-      grid.push_back({fit.deviance, {}});
       continue;
     }
     const std::optional<double> deviance = profile.at(cutoff, value);
     if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
-      return verdict;
-    }
-    grid.push_back(
-        {deviance.value_or(kInfinity), deviance ? profile.lastMinimum() : ParameterValues{}});
-  }
-  for (std::size_t index = 0; index < grid.size(); ++index) {
-    const bool belowLeft = index == 0 || grid[index].deviance <= grid[index - 1].deviance;
-    const bool belowRight =
-        index + 1 == grid.size() || grid[index].deviance <= grid[index + 1].deviance;
-    if (!grid[index].values.empty() && belowLeft && belowRight) {
-      verdict.otherValleys.push_back(std::move(grid[index].values));
+      return false;
     }
   }
-  verdict.determined = true;
-  return verdict;
+  return true;
 }
 
 // The shares of the components and their standard deviations from the
@@ -566,9 +541,9 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
     if (freeShape && fit.epithermal.shapeDetermined) {
-      ShapeVerdict verdict = judgeEpithermalShape(fit, profile, bounds, data.timing);
-      fit.epithermal.shapeDetermined = verdict.determined;
-      profile.setRestarts(std::move(verdict.otherValleys));
+      fit.epithermal.shapeDetermined =
+          epithermalShapeDetermined(fit, profile, bounds, data.timing);
+      profile.setRestarts({});
     }
   }
   if (fit.epithermal.shapeDetermined) {

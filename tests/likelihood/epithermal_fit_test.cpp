@@ -123,9 +123,9 @@ TEST(EpithermalFit, AShapeTheCountsDoNotFixGivesNoTemperatureInterval) {
 }
 
 // A spectrum like those above whose shape the counts do fix, but whose
-// profile of T stayed in the valley of the cut-off it walked from: the upper
-// end was not found at all. Probes restarted from each starting cut-off find
-// the lower valley, and the interval closes about the truth.
+// profile of T lost its way along the cut-off: the upper end was not found
+// at all, where probes stayed in the valley they walked from or zig-zagged
+// until they ran out of steps. The interval must close about the truth.
 TEST(EpithermalFit, TheProfileOfTFollowsTheShapeIntoItsLowerValley) {
   const BeamTruth truth = epithermalBeam(1e6, 0.05, 10.0);
   const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 78);
