@@ -27,18 +27,26 @@ struct Density {
   double perCutoffWidth;  // d ln / d lambda2
 };
 
+// logWavelength: ln of wavelength, which the caller's nodes come from.
 Density densityAt(const EpithermalShape& shape, const DetectorResponse& response,
-                  double wavelength) {
-  const double logWavelength = std::log(wavelength);
+                  double wavelength, double logWavelength) {
   const double z = (wavelength - shape.cutoff) / shape.cutoffWidth;
-  // Delta and 1 - Delta each from its own exponential: neither is formed
-  // as a difference from 1, and an infinite exponential gives 0, not NaN.
-  const double delta = 1.0 / (1.0 + std::exp(z));
-  const double complement = 1.0 / (1.0 + std::exp(-z));
+  // Delta and 1 - Delta from one exponential that cannot overflow: neither
+  // is formed as a difference from 1.
+  const double decay = std::exp(-std::abs(z));
+  const double larger = 1.0 / (1.0 + decay);
+  const double smaller = decay / (1.0 + decay);
+  const double delta = z > 0.0 ? smaller : larger;
+  const double complement = z > 0.0 ? larger : smaller;
   return {detectionProbabilityAt(response, wavelength) * delta *
               std::exp(-(1.0 + 2.0 * shape.alpha) * logWavelength),
           -2.0 * logWavelength, complement / shape.cutoffWidth,
           complement * z / shape.cutoffWidth};
+}
+
+Density densityAt(const EpithermalShape& shape, const DetectorResponse& response,
+                  double wavelength) {
+  return densityAt(shape, response, wavelength, std::log(wavelength));
 }
 
 // The chopper's triangle of start times in wavelength (half-width reach,
@@ -81,9 +89,10 @@ void integrate(const EpithermalShape& shape, const DetectorResponse& response, d
         if (abscissae[i] == 0.0 && side < 0.0) {
           continue;
         }
-        const double wavelength = std::exp(start + 0.5 * logStep * (1.0 + side * abscissae[i]));
+        const double logWavelength = start + 0.5 * logStep * (1.0 + side * abscissae[i]);
+        const double wavelength = std::exp(logWavelength);
         // d lambda = lambda d ln lambda.
-        integrand(wavelength, densityAt(shape, response, wavelength),
+        integrand(wavelength, densityAt(shape, response, wavelength, logWavelength),
                   0.5 * logStep * weights[i] * wavelength);
       }
     }
