@@ -10,6 +10,12 @@ namespace {
 
 // The interval ends are wanted to a thousandth of a standard deviation.
 constexpr double kCrossingTolerance = 1e-3;
+// A probe's minimisation stops once it expects to gain less than this: its
+// deviance is then within 1e-4 of the profile's, which moves a crossing by
+// at most 5e-5 of a standard deviation (the profile climbs by 2 per
+// standard deviation there), far inside kCrossingTolerance; a tighter stop
+// only adds steps.
+constexpr double kProbeTolerance = 1e-4;
 constexpr std::uintmax_t kMaxRootSteps = 60;
 constexpr int kMaxWidenings = 40;
 // Probes land this much beyond (or, to close a bracket, inside) the predicted crossing.
@@ -58,7 +64,7 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
                                   : attempt == 1
                                       ? best
                                       : linearStart(model_, data_.counts, best, backgroundStart_);
-    DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_);
+    DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_, kProbeTolerance);
     if (minimum.converged) {
       lowest = std::move(minimum);
     }
@@ -73,7 +79,8 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
     }
     previous = start;
     DevianceMinimum minimum = minimiseDeviance(
-        model_, linearStart(model_, data_.counts, start, backgroundStart_), mask, bounds_);
+        model_, linearStart(model_, data_.counts, start, backgroundStart_), mask, bounds_,
+        kProbeTolerance);
     if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);
     }
