@@ -35,12 +35,7 @@ int main(int argc, char** argv) {
   std::mt19937_64 generator(2026);
   // Poisson counts of a truth's expected counts, the next from the generator.
   const auto drawn = [&generator](const BeamTruth& beam) {
-    std::vector<double> drawnCounts;
-    for (const double mean : expectedBeamCounts(beam)) {
-      drawnCounts.push_back(
-          static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-    }
-    return drawnCounts;
+    return poissonCounts(expectedBeamCounts(beam), generator);
   };
   const std::vector<double> counts = drawn(truth);
   const SpectrumData data{counts, truth.timing};

@@ -59,7 +59,9 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   warm[held] = value;
   best[held] = value;
   std::optional<DevianceMinimum> lowest;
+  bool afreshTried = false;
   for (int attempt = 0; attempt < 3 && !lowest; ++attempt) {
+    afreshTried = attempt == 2;
     const ParameterValues start = attempt == 0 ? warm
                                   : attempt == 1
                                       ? best
@@ -69,18 +71,10 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
       lowest = std::move(minimum);
     }
   }
-  // Restarts that differ only in the held parameter are one start here.
-  ParameterValues previous;
-  for (const ParameterValues& restart : restarts_) {
-    ParameterValues start = restart;
-    start[held] = value;
-    if (start == previous) {
-      continue;
-    }
-    previous = start;
-    DevianceMinimum minimum = minimiseDeviance(
-        model_, linearStart(model_, data_.counts, start, backgroundStart_), mask, bounds_,
-        kProbeTolerance);
+  if (alsoFromBest_ && !afreshTried) {
+    DevianceMinimum minimum =
+        minimiseDeviance(model_, linearStart(model_, data_.counts, best, backgroundStart_), mask,
+                         bounds_, kProbeTolerance);
     if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);
     }
@@ -98,9 +92,7 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   return lowest->deviance;
 }
 
-void DevianceProfile::setRestarts(std::vector<ParameterValues> restarts) {
-  restarts_ = std::move(restarts);
-}
+void DevianceProfile::alsoStartFromBest(bool also) { alsoFromBest_ = also; }
 
 ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, double step,
                                           double lowest, double highest) {

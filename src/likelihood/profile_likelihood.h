@@ -19,16 +19,16 @@ class DevianceProfile {
   // The smallest deviance with held fixed at value; none when the
   // minimisation fails. Starts from the previous call's minimum (moved along
   // the line through the last two of the same held parameter) when that
-  // works, else afresh, so that calls in order along the axis are cheap;
-  // then from each restart too (held set to value, the linear parameters
-  // started afresh), keeping the lowest.
+  // works, else afresh (from best, then with the linear parameters started
+  // afresh there), so that calls in order along the axis are cheap.
   std::optional<double> at(std::size_t held, double value);
 
-  // Starts (values of every parameter within bounds) that each later call
-  // of at also minimises from. Where the deviance has more than one valley
-  // in the parameters not held, a walk from the previous minimum stays in
-  // its valley and puts the profile too high.
-  void setRestarts(std::vector<ParameterValues> restarts);
+  // also: every later call of at minimises from best with the linear
+  // parameters afresh too, not only where the walk fails, and keeps the
+  // lower. Where the deviance has more than one valley in the parameters
+  // not held, a walk from the previous minimum stays in its valley and puts
+  // the profile too high.
+  void alsoStartFromBest(bool also);
 
   // The lowest minimum any call of at has found (every parameter's value,
   // the held one at its probe). Lower than the fit's own minimum, it shows
@@ -51,7 +51,7 @@ class DevianceProfile {
   // first; the minimum best lies on every parameter's profile.
   std::vector<ParameterValues> ridge_;
   std::size_t ridgeHeld_ = 0;
-  std::vector<ParameterValues> restarts_;
+  bool alsoFromBest_ = false;
   std::optional<DevianceMinimum> deepest_;
   double backgroundStart_;
 };

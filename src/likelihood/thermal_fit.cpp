@@ -375,7 +375,7 @@ bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profil
   const std::size_t cutoff = at(EpithermalPart::Cutoff);
   // The profile along lambda1 has several minima, and a probe walking from
   // the last one stays in its own: each also starts from the fit.
-  profile.setRestarts({fit.values});
+  profile.alsoStartFromBest(true);
   const double step = fit.sigma[cutoff] > 0.0 ? fit.sigma[cutoff] : kFallbackCutoffStep;
   const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
                                                     bounds.lower[cutoff], bounds.upper[cutoff]);
@@ -443,6 +443,13 @@ void orderWarmestFirst(ParameterValues& values, std::size_t components) {
     values[logTemperatureParameter(i)] = byTemperature[i].first;
     values[amplitudeParameter(i)] = byTemperature[i].second;
   }
+}
+
+// minimum becomes the fit's, its components warmest first.
+void takeMinimum(LikelihoodFit& fit, const DevianceMinimum& minimum) {
+  fit.values = minimum.values;
+  orderWarmestFirst(fit.values, fit.composition.components);
+  fit.deviance = minimum.deviance;
 }
 
 std::size_t largestShare(const LikelihoodFit& fit) {
@@ -543,7 +550,7 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     if (freeShape && fit.epithermal.shapeDetermined) {
       fit.epithermal.shapeDetermined =
           epithermalShapeDetermined(fit, profile, bounds, data.timing);
-      profile.setRestarts({});
+      profile.alsoStartFromBest(false);
     }
   }
   if (fit.epithermal.shapeDetermined) {
@@ -623,9 +630,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   }
   ModelEvaluation& model = models.back();
   const ParameterBounds bounds = parameterBounds(model.parameters());
-  fit.values = joint.values;
-  orderWarmestFirst(fit.values, fit.composition.components);
-  fit.deviance = joint.deviance;
+  takeMinimum(fit, joint);
   fit.temperature = std::exp(fit.values[kLogTemperature]);
 
   // Does the flux stand out of the background?
@@ -666,9 +671,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     if (!relocated.converged || !(relocated.deviance < fit.deviance)) {
       return fit;
     }
-    fit.values = relocated.values;
-    orderWarmestFirst(fit.values, fit.composition.components);
-    fit.deviance = relocated.deviance;
+    takeMinimum(fit, relocated);
   }
 }
 

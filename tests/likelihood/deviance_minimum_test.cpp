@@ -14,22 +14,13 @@
 
 namespace {
 
-std::vector<double> drawnCounts(const BeamTruth& truth, std::uint64_t seed) {
-  std::mt19937_64 generator(seed);
-  std::vector<double> counts;
-  for (const double mean : expectedBeamCounts(truth)) {
-    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-  }
-  return counts;
-}
-
 // A cold third component that the counts do not hold slides towards low
 // temperatures, its amplitude following.
 TEST(DevianceMinimum, SettlesInAFlatCurvedValleyWhereRestartingGainsNothing) {
   // 300 K and a quarter of the neutrons at 80 K; fitted with three
   // components, the second held at 78 K as a profile interval holds it.
   const BeamTruth truth = maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0);
-  const std::vector<double> counts = drawnCounts(truth, 2026);
+  const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 2026);
   const ModelComposition three{.components = 3};
   ModelEvaluation model({counts, truth.timing}, three);
   ParameterValues start(model.parameters().size(), 0.0);
@@ -63,7 +54,7 @@ TEST(DevianceMinimum, SettlesWhereFullStepsOvershootAlongTheShapesValley) {
   const BeamTruth truth =
       withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0), 0.05,
                          EpithermalShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1});
-  const std::vector<double> counts = drawnCounts(truth, 78);
+  const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 78);
   ModelEvaluation model({counts, truth.timing}, truth.composition);
   const auto at = [&](EpithermalPart part) { return epithermalParameter(truth.composition, part); };
   ParameterValues start(model.parameters().size(), 0.0);

@@ -31,15 +31,6 @@ BeamTruth epithermalBeam(double neutrons, double epithermalShare, double backgro
   return withEpithermalPart(truth, epithermalShare, kModeratorShape);
 }
 
-std::vector<double> poissonCounts(const std::vector<double>& expected, std::uint64_t seed) {
-  std::mt19937_64 generator(seed);
-  std::vector<double> counts;
-  for (const double mean : expected) {
-    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-  }
-  return counts;
-}
-
 ParameterValues shapeOf(const ParameterValues& values, const ModelComposition& composition) {
   ParameterValues shape;
   for (const EpithermalPart part :

@@ -15,15 +15,6 @@
 
 namespace {
 
-std::vector<double> drawn(const BeamTruth& truth, std::uint64_t seed) {
-  std::mt19937_64 generator(seed);
-  std::vector<double> counts;
-  for (const double mean : expectedBeamCounts(truth)) {
-    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
-  }
-  return counts;
-}
-
 TEST(ModelChoice, NamesTheModelTheCountsSupport) {
   const struct {
     std::string label;
@@ -38,7 +29,7 @@ TEST(ModelChoice, NamesTheModelTheCountsSupport) {
   std::uint64_t seed = 60;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::vector<double> counts = drawn(c.truth, ++seed);
+    const std::vector<double> counts = poissonCounts(expectedBeamCounts(c.truth), ++seed);
     const ModelChoice choice = chooseModel({counts, c.truth.timing}, {.composition = {.components = 3}});
     ASSERT_EQ(choice.rows.size(), 3U);
     for (std::size_t i = 0; i < choice.rows.size(); ++i) {
@@ -82,7 +73,7 @@ TEST(ModelChoice, WeighsTheEpithermalTermAgainstTheSameComponentsWithout) {
   std::uint64_t seed = 70;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::vector<double> counts = drawn(c.truth, ++seed);
+    const std::vector<double> counts = poissonCounts(expectedBeamCounts(c.truth), ++seed);
     const ModelChoice choice =
         chooseModel({counts, c.truth.timing},
                     {.composition = {.components = 2, .epithermal = true}, .epithermalShape = kShape});

@@ -183,13 +183,17 @@ const struct {
   bool thin;
 } kDetectors[] = {{"E = 0.1", 0.1, false}, {"1/v", 1.0, true}};
 
+DetectorResponse responseOf(const auto& detector, const Spectrum& spectrum) {
+  return {.referenceEfficiency = detector.referenceEfficiency,
+          .thin = detector.thin,
+          .openingTime = spectrum.openingChannels * kDwell};
+}
+
 TEST(OpeningFlux, CountedFractionsAgreeWithIntegrationOverStartTimes) {
   for (const auto& detector : kDetectors) {
     for (const Spectrum& spectrum : kSpectra) {
       SCOPED_TRACE(detector.label + ", " + spectrum.label);
-      const DetectorResponse response{.referenceEfficiency = detector.referenceEfficiency,
-                                      .thin = detector.thin,
-                                      .openingTime = spectrum.openingChannels * kDwell};
+      const DetectorResponse response = responseOf(detector, spectrum);
       std::vector<double> fractions(spectrum.channels);
       channelDetectedFractions(spectrum.temperature, spectrum.timeOffset, timingOf(spectrum),
                                response, fractions);
@@ -213,9 +217,7 @@ TEST(OpeningFlux, CountedDerivativesMatchDifferenceQuotients) {
   for (const auto& detector : kDetectors) {
     for (const Spectrum& spectrum : kSpectra) {
       SCOPED_TRACE(detector.label + ", " + spectrum.label);
-      const DetectorResponse response{.referenceEfficiency = detector.referenceEfficiency,
-                                      .thin = detector.thin,
-                                      .openingTime = spectrum.openingChannels * kDwell};
+      const DetectorResponse response = responseOf(detector, spectrum);
       const ChannelTiming timing = timingOf(spectrum);
       expectDifferenceQuotients(
           [&](double t, double offset, std::span<double> fractions, std::span<double> perLogT,

@@ -14,6 +14,20 @@ std::vector<double> expectedBeamCounts(const BeamTruth& truth) {
   return {model.means().begin(), model.means().end()};
 }
 
+std::vector<double> poissonCounts(std::span<const double> means, std::mt19937_64& generator) {
+  std::vector<double> counts;
+  counts.reserve(means.size());
+  for (const double mean : means) {
+    counts.push_back(static_cast<double>(std::poisson_distribution<std::int64_t>(mean)(generator)));
+  }
+  return counts;
+}
+
+std::vector<double> poissonCounts(std::span<const double> means, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  return poissonCounts(means, generator);
+}
+
 ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings,
                            int replicas, std::uint64_t seed) {
   const std::vector<double> expected = expectedBeamCounts(truth);
@@ -26,11 +40,8 @@ ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& set
   std::vector<std::vector<std::optional<Recovery>>> recoveries(components);
   ReplicaStudy study;
   std::mt19937_64 generator(seed);
-  std::vector<double> counts(expected.size());
   for (int replica = 0; replica < replicas; ++replica) {
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-      counts[k] = static_cast<double>(std::poisson_distribution<std::int64_t>(expected[k])(generator));
-    }
+    const std::vector<double> counts = poissonCounts(expected, generator);
     const LikelihoodFit fit = fitThermalSpectrum({counts, truth.timing, truth.response}, settings);
     if (fit.status != LikelihoodStatus::Ok) {
       ++study.failures;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "likelihood/thermal_fit.h"
@@ -22,6 +24,11 @@ struct BeamTruth {
 
 // The expected counts of the fitted channels.
 std::vector<double> expectedBeamCounts(const BeamTruth& truth);
+
+// Poisson counts about means, one draw per channel in order from generator.
+std::vector<double> poissonCounts(std::span<const double> means, std::mt19937_64& generator);
+// The same from a generator seeded with seed.
+std::vector<double> poissonCounts(std::span<const double> means, std::uint64_t seed);
 
 struct ReplicaStudy {
   // One per component of the truth, warmest first, matched to the fitted
