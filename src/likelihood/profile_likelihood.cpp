@@ -26,13 +26,15 @@ constexpr double kBracketShrink = 0.98;
 
 DevianceProfile::DevianceProfile(const SpectrumData& data, const ModelComposition& composition,
                                  const ParameterMask& free, const ParameterBounds& bounds,
-                                 const ParameterValues& best, double backgroundStart)
+                                 const ParameterValues& best, double backgroundStart,
+                                 std::vector<ParameterValues> restarts)
     : data_(data),
       model_(data, composition),
       free_(free),
       bounds_(bounds),
       best_(best),
       ridge_{best},
+      restarts_(std::move(restarts)),
       backgroundStart_(backgroundStart) {}
 
 std::optional<double> DevianceProfile::at(std::size_t held, double value) {
@@ -71,10 +73,14 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
       lowest = std::move(minimum);
     }
   }
-  if (alsoFromBest_ && !afreshTried) {
+  for (ParameterValues restart : restarts_) {
+    restart[held] = value;
+    if (afreshTried && restart == best) {
+      continue;
+    }
     DevianceMinimum minimum =
-        minimiseDeviance(model_, linearStart(model_, data_.counts, best, backgroundStart_), mask,
-                         bounds_, kProbeTolerance);
+        minimiseDeviance(model_, linearStart(model_, data_.counts, restart, backgroundStart_),
+                         mask, bounds_, kProbeTolerance);
     if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);
     }
@@ -92,8 +98,6 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   return lowest->deviance;
 }
 
-void DevianceProfile::alsoStartFromBest(bool also) { alsoFromBest_ = also; }
-
 ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, double step,
                                           double lowest, double highest) {
   ProfileInterval result;
@@ -102,12 +106,12 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
   // where the rise of 1 lies, and the next probe goes just beyond it, so that
   // the crossing is bracketed tightly after a few probes.
   const auto predicted = [](double distance, double rise) {
-    return distance / std::sqrt(std::max(rise + 1.0, 0.25));
+    return distance / std::sqrt(std::max(rise + kDevianceErrorLevel, 0.25));
   };
   for (const int side : {-1, 1}) {
     ridge_.assign(1, best_);
     double inside = centre;
-    double insideRise = -1.0;
+    double insideRise = -kDevianceErrorLevel;
     double distance = step;
     std::optional<double> crossing;
     for (int widening = 0; widening < kMaxWidenings; ++widening) {
@@ -118,13 +122,13 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
       if (!deviance) {
         break;
       }
-      double rise = *deviance - minimum - 1.0;
+      double rise = *deviance - minimum - kDevianceErrorLevel;
       if (rise >= 0.0 && inside == centre) {
         // Overshot at the first probe: a point just inside the predicted
         // crossing narrows the bracket from the centre.
         const double guess = centre + side * kBracketShrink * predicted(distance, rise);
         if (const std::optional<double> nearer = at(held, guess)) {
-          const double nearerRise = *nearer - minimum - 1.0;
+          const double nearerRise = *nearer - minimum - kDevianceErrorLevel;
           if (nearerRise < 0.0) {
             inside = guess;
             insideRise = nearerRise;
@@ -138,7 +142,7 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
         const auto excess = [this, held, minimum](double x) {
           const std::optional<double> d = at(held, x);
           // A failed minimisation counts as far above: the crossing lies nearer.
-          return d ? *d - minimum - 1.0 : 1e300;
+          return d ? *d - minimum - kDevianceErrorLevel : 1e300;
         };
         const double low = side < 0 ? value : inside;
         const double high = side < 0 ? inside : value;

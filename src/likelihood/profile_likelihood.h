@@ -6,38 +6,47 @@
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/thermal_fit.h"
 
+// The rise of the deviance above its minimum that bounds the one-sigma
+// interval of one parameter: the 68.3 % quantile of the chi-square
+// distribution with one degree of freedom.
+inline constexpr double kDevianceErrorLevel = 1.0;
+
 // The deviance as a function of one parameter, minimised over every other
 // free one: the profile that the intervals and the picture's curve come from.
 class DevianceProfile {
  public:
   // free: the parameters of the whole fit of a model of composition; best:
-  // its minimum.
+  // its minimum. restarts: further points every probe also minimises from
+  // (the held parameter at its probe, the linear parameters started afresh),
+  // keeping the lowest. Where the deviance has more than one valley in the
+  // parameters not held, a walk from the previous minimum stays in its
+  // valley and puts the profile too high: a start in each valley finds the
+  // lowest deviance at every probe.
   DevianceProfile(const SpectrumData& data, const ModelComposition& composition,
                   const ParameterMask& free, const ParameterBounds& bounds,
-                  const ParameterValues& best, double backgroundStart);
+                  const ParameterValues& best, double backgroundStart,
+                  std::vector<ParameterValues> restarts = {});
 
   // The smallest deviance with held fixed at value; none when the
   // minimisation fails. Starts from the previous call's minimum (moved along
   // the line through the last two of the same held parameter) when that
   // works, else afresh (from best, then with the linear parameters started
-  // afresh there), so that calls in order along the axis are cheap.
+  // afresh there), so that calls in order along the axis are cheap; then
+  // from every restart.
   std::optional<double> at(std::size_t held, double value);
-
-  // also: every later call of at minimises from best with the linear
-  // parameters afresh too, not only where the walk fails, and keeps the
-  // lower. Where the deviance has more than one valley in the parameters
-  // not held, a walk from the previous minimum stays in its valley and puts
-  // the profile too high.
-  void alsoStartFromBest(bool also);
 
   // The lowest minimum any call of at has found (every parameter's value,
   // the held one at its probe). Lower than the fit's own minimum, it shows
   // that the fit settled in a valley that is not the deepest.
   const std::optional<DevianceMinimum>& deepestProbe() const { return deepest_; }
 
-  // The values on either side of best[held] where the profile has risen by 1
-  // above minimum, searched no further than lowest and highest; step is a
-  // guess of the distance (one standard deviation).
+  // Every parameter's value at the last probe that found a minimum (the
+  // minimum the profile was made about before any).
+  const ParameterValues& lastProbe() const { return ridge_.back(); }
+
+  // The values on either side of best[held] where the profile has risen by
+  // kDevianceErrorLevel above minimum, searched no further than lowest and
+  // highest; step is a guess of the distance (one standard deviation).
   ProfileInterval interval(std::size_t held, double minimum, double step, double lowest,
                            double highest);
 
@@ -51,7 +60,7 @@ class DevianceProfile {
   // first; the minimum best lies on every parameter's profile.
   std::vector<ParameterValues> ridge_;
   std::size_t ridgeHeld_ = 0;
-  bool alsoFromBest_ = false;
+  std::vector<ParameterValues> restarts_;
   std::optional<DevianceMinimum> deepest_;
   double backgroundStart_;
 };

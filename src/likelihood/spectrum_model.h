@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -38,6 +39,9 @@ std::size_t logTemperatureParameter(std::size_t component);
 // The epithermal term's parameters, behind those of the components.
 enum class EpithermalPart : std::size_t { Phi, Alpha, Cutoff, CutoffWidth };
 inline constexpr std::size_t kEpithermalParts = 4;
+// The parts that make its shape, beside its strength phi.
+inline constexpr std::array<EpithermalPart, 3> kEpithermalShapeParts{
+    EpithermalPart::Alpha, EpithermalPart::Cutoff, EpithermalPart::CutoffWidth};
 // Valid for a composition with the epithermal term.
 std::size_t epithermalParameter(const ModelComposition& composition, EpithermalPart part);
 

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "likelihood/deviance_minimum.h"
 #include "likelihood/deviance_calibration.h"
 #include "likelihood/detector_response.h"
+#include "likelihood/epithermal_description.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -37,29 +39,13 @@ constexpr double kSplitLogDistance = 0.3;
 // standard deviations.
 constexpr double kDetectableShareSigmas = 2.0;
 
-// The epithermal term: the cut-offs lambda1 (Angstrom) it starts from, over
-// where moderators put it, with alpha and lambda2 as the typical shape's;
-// phi starts at this many neutrons per Angstrom per neutron of the
-// Maxwellians (a few percent of the counts, the order seen in beams). Its
-// profile has more than one valley along lambda1 (a narrow cut-off can
-// trade with a wide one): the best two starts are refined.
-constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
+// The epithermal term: the cut-offs it starts from (kCutoffStarts) with
+// alpha and lambda2 as the typical shape's; phi starts at this many
+// neutrons per Angstrom per neutron of the Maxwellians (a few percent of the
+// counts, the order seen in beams). The best two starts are refined: the
+// deviance has more than one valley along lambda1.
 constexpr double kEpithermalStartPerNeutron = 0.01;
 constexpr std::size_t kRefinedCutoffStarts = 2;
-// The shape is not determined where the profile deviance anywhere on a grid
-// of lambda1 over the starts' range, outside lambda1's interval, has risen
-// by less than this, the interval's own level (a second valley: the points
-// within one standard deviation are not one interval), or where a shape
-// parameter is this correlated with another. The grid is fine enough that a
-// valley as narrow as lambda1's usual interval (a few tenths of an Angstrom)
-// cannot hide between two of its points.
-constexpr double kShapeValleyDepth = 1.0;
-constexpr double kCutoffGridStep = 0.1;
-constexpr double kLargestShapeCorrelation = 0.99;
-// First step of lambda1's interval search where no standard deviation is known, Angstrom.
-constexpr double kFallbackCutoffStep = 0.05;
-constexpr std::array<EpithermalPart, 3> kShapeParts{EpithermalPart::Alpha, EpithermalPart::Cutoff,
-                                                    EpithermalPart::CutoffWidth};
 
 // A profile probe this far below the fit's minimum shows a deeper valley
 // (a probe's own convergence leaves it far less in error): the fit moves
@@ -99,7 +85,7 @@ ParameterMask freeParameters(const ModelComposition& composition,
   free[kTimeOffset] = shapes && settings.timeOffsetFree;
   if (composition.epithermal) {
     free[epithermalParameter(composition, EpithermalPart::Phi)] = true;
-    for (const EpithermalPart part : kShapeParts) {
+    for (const EpithermalPart part : kEpithermalShapeParts) {
       free[epithermalParameter(composition, part)] = shapes && !settings.epithermalShape;
     }
   }
@@ -240,56 +226,79 @@ struct EpithermalMinimum {
 };
 
 // The best fit of model (the components of thermal and the epithermal term)
-// from starts made of the fit thermal: phi and the linear parameters
-// profiled at each start of lambda1 (or at the held shape), the best two
-// refined with every parameter free. Never above its best start: the
-// minimiser takes only steps that lower the deviance.
-EpithermalMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings& settings,
-                                const ParameterValues& thermal) {
+// from starts made of the fit thermal and, where given, of the Maxwellians
+// in others (their linear parameters started afresh): phi and the linear
+// parameters profiled at each start of lambda1 (or at the held shape) on
+// each, the best two of the fit's and the best two of the others' refined
+// with every parameter free. Never above its best start: the minimiser
+// takes only steps that lower the deviance.
+EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data,
+                                const LikelihoodSettings& settings, const ParameterValues& thermal,
+                                std::span<const ParameterValues> others, double backgroundStart) {
   const ModelComposition& composition = model.composition();
   const ParameterMask linear = freeParameters(composition, settings, false);
   const ParameterMask free = freeParameters(composition, settings, true);
   const ParameterBounds bounds = parameterBounds(model.parameters());
   const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
-  ParameterValues base = thermal;
-  base.resize(model.parameters().size(), 0.0);
-  double neutrons = 0.0;
-  for (std::size_t i = 0; i < composition.components; ++i) {
-    neutrons += thermal[amplitudeParameter(i)];
-  }
   const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
-  base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
-  base[at(EpithermalPart::Alpha)] = shape.alpha;
-  base[at(EpithermalPart::Cutoff)] = shape.cutoff;
-  base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
 
-  std::vector<DevianceMinimum> starts;
-  const auto profileAt = [&](const ParameterValues& start) {
-    DevianceMinimum minimum = minimiseDeviance(model, start, linear, bounds);
-    if (minimum.converged) {
-      starts.push_back(std::move(minimum));
+  // The linear profiles at every start of lambda1 on maxwellians.
+  const auto profilesOn = [&](const ParameterValues& maxwellians, bool afresh,
+                              std::vector<DevianceMinimum>& starts) {
+    ParameterValues base = maxwellians;
+    base.resize(model.parameters().size(), 0.0);
+    double neutrons = 0.0;
+    for (std::size_t i = 0; i < composition.components; ++i) {
+      neutrons += maxwellians[amplitudeParameter(i)];
     }
-  };
-  if (settings.epithermalShape) {
-    profileAt(base);
-  } else {
-    for (const double cutoff : kCutoffStarts) {
+    base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
+    base[at(EpithermalPart::Alpha)] = shape.alpha;
+    base[at(EpithermalPart::Cutoff)] = shape.cutoff;
+    base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+    std::vector<double> cutoffs{shape.cutoff};
+    if (!settings.epithermalShape) {
+      cutoffs.assign(kCutoffStarts.begin(), kCutoffStarts.end());
+    }
+    for (const double cutoff : cutoffs) {
       ParameterValues start = base;
       start[at(EpithermalPart::Cutoff)] = cutoff;
-      profileAt(start);
+      if (afresh) {
+        start = linearStart(model, data.counts, start, backgroundStart);
+      }
+      DevianceMinimum minimum = minimiseDeviance(model, start, linear, bounds);
+      if (minimum.converged) {
+        starts.push_back(std::move(minimum));
+      }
     }
+  };
+  // The fit's own starts are refined whatever the others give: a start from
+  // another temperature can profile lower and still lead into a shallower
+  // valley.
+  std::vector<DevianceMinimum> own;
+  profilesOn(thermal, false, own);
+  std::vector<DevianceMinimum> fromOthers;
+  for (const ParameterValues& other : others) {
+    profilesOn(other, true, fromOthers);
   }
-  if (starts.empty()) {
+  if (own.empty() && fromOthers.empty()) {
     return {};
   }
-  std::sort(starts.begin(), starts.end(),
-            [](const auto& a, const auto& b) { return a.deviance < b.deviance; });
+  const auto byDeviance = [](const auto& a, const auto& b) { return a.deviance < b.deviance; };
+  std::sort(own.begin(), own.end(), byDeviance);
+  std::sort(fromOthers.begin(), fromOthers.end(), byDeviance);
+  const DevianceMinimum& bestStart =
+      own.empty() || (!fromOthers.empty() && fromOthers.front().deviance < own.front().deviance)
+          ? fromOthers.front()
+          : own.front();
   EpithermalMinimum best;
   best.minimum.deviance = kInfinity;
-  for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts.size()); ++s) {
-    const DevianceMinimum minimum = minimiseDeviance(model, starts[s].values, free, bounds);
-    if (minimum.converged && minimum.deviance < best.minimum.deviance) {
-      best.minimum = minimum;
+  for (const std::vector<DevianceMinimum>* starts : {&own, &fromOthers}) {
+    for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts->size()); ++s) {
+      const DevianceMinimum minimum =
+          minimiseDeviance(model, (*starts)[s].values, free, bounds);
+      if (minimum.converged && minimum.deviance < best.minimum.deviance) {
+        best.minimum = minimum;
+      }
     }
   }
   if (!best.minimum.converged && !settings.epithermalShape) {
@@ -299,10 +308,26 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const LikelihoodSettings
     LikelihoodSettings held = settings;
     held.epithermalShape = EpithermalShape{};
     best.minimum =
-        minimiseDeviance(model, starts.front().values, freeParameters(composition, held, true), bounds);
+        minimiseDeviance(model, bestStart.values, freeParameters(composition, held, true), bounds);
     best.shapeHeld = true;
   }
   return best;
+}
+
+// Further starts for the epithermal term of a one-component model: the
+// Maxwellian at every temperature of the coarse grid. A strong epithermal
+// part drags the Maxwellian fitted alone towards the hot end of the search
+// range; from these the term takes its share before the temperature is
+// judged.
+std::vector<ParameterValues> coarseGridMaxwellians(const ParameterValues& thermal,
+                                                   const ParameterBounds& bounds) {
+  std::vector<ParameterValues> maxwellians;
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    ParameterValues at = thermal;
+    at[kLogTemperature] = coarseGridPoint(bounds, index);
+    maxwellians.push_back(std::move(at));
+  }
+  return maxwellians;
 }
 
 // The epithermal term's share of the beam's counts at fit.values: the
@@ -320,81 +345,6 @@ double epithermalShare(ModelEvaluation& model, const LikelihoodFit& fit) {
   }
   epithermal *= fit.values[epithermalParameter(fit.composition, EpithermalPart::Phi)];
   return beam > 0.0 ? epithermal / beam : 0.0;
-}
-
-// Where parameter stands in fit.freeParameters (their count where it is not free).
-std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {
-  return static_cast<std::size_t>(
-      std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
-      fit.freeParameters.begin());
-}
-
-// The factor by which a temperature's profile interval is widened where
-// the shape is free: 1 / sqrt(1 - r^2), r the correlation of the temperature
-// with lambda1. The profile along lambda1 is nearly flat over the starts'
-// range with several shallow minima, so a rise of 1 does not mark one
-// standard deviation along that valley, and only temperatures that move
-// with lambda1 inherit that. A rule chosen by measurement on replicas, not
-// derived (README, "Recovery and coverage"): at 1e6 neutrons it brings the
-// pull width near 1 and errs on the wide side at fewer counts.
-double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
-  const double r = parameterCorrelation(
-      fit, freePosition(fit, logTemperature),
-      freePosition(fit, epithermalParameter(fit.composition, EpithermalPart::Cutoff)));
-  return 1.0 / std::sqrt(1.0 - r * r);
-}
-
-// Do the counts fix the epithermal term's shape? See EpithermalFit. Where
-// they do, every other valley along lambda1 lies at least 1 above the
-// minimum: it cannot bring a temperature's profile below the level of its
-// interval, so those probes need not look there.
-bool epithermalShapeDetermined(const LikelihoodFit& fit, DevianceProfile& profile,
-                               const ParameterBounds& bounds, const ChannelTiming& timing) {
-  if (fit.covariance.empty()) {
-    return false;
-  }
-  const auto at = [&](EpithermalPart part) { return epithermalParameter(fit.composition, part); };
-  // Outside the starts' range a second valley would not be looked for; a
-  // cut-off narrower than a channel lies between channel centres, and the
-  // counts cannot tell its width, so lambda1 trades with lambda2 freely.
-  const double cutoffValue = fit.values[at(EpithermalPart::Cutoff)];
-  const double channelWavelengths = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;
-  if (cutoffValue < kCutoffStarts.front() || cutoffValue > kCutoffStarts.back() ||
-      fit.values[at(EpithermalPart::CutoffWidth)] < channelWavelengths) {
-    return false;
-  }
-  const std::size_t size = fit.freeParameters.size();
-  for (const EpithermalPart part : kShapeParts) {
-    const std::size_t own = freePosition(fit, at(part));
-    for (std::size_t other = 0; other < size; ++other) {
-      if (other != own && std::abs(parameterCorrelation(fit, own, other)) > kLargestShapeCorrelation) {
-        return false;
-      }
-    }
-  }
-  const std::size_t cutoff = at(EpithermalPart::Cutoff);
-  // The profile along lambda1 has several minima, and a probe walking from
-  // the last one stays in its own: each also starts from the fit.
-  profile.alsoStartFromBest(true);
-  const double step = fit.sigma[cutoff] > 0.0 ? fit.sigma[cutoff] : kFallbackCutoffStep;
-  const ProfileInterval interval = profile.interval(cutoff, fit.deviance, step,
-                                                    bounds.lower[cutoff], bounds.upper[cutoff]);
-  if (!interval.lower || !interval.upper) {
-    return false;
-  }
-  const auto gridPoints = static_cast<int>(
-      std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
-  for (int index = 0; index <= gridPoints; ++index) {
-    const double value = kCutoffStarts.front() + kCutoffGridStep * index;
-    if (value >= *interval.lower && value <= *interval.upper) {
-      continue;
-    }
-    const std::optional<double> deviance = profile.at(cutoff, value);
-    if (deviance && *deviance - fit.deviance < kShapeValleyDepth) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The shares of the components and their standard deviations from the
@@ -462,19 +412,15 @@ std::size_t largestShare(const LikelihoodFit& fit) {
   return largest;
 }
 
-// Without intervals (an epithermal shape that is not determined) only the
-// shares can tell.
-void judgeDetectability(LikelihoodFit& fit, bool withIntervals) {
+// A component is told apart from the others where its share stands out of
+// 0, its temperature's interval closes on both sides and holds no other
+// component's temperature.
+void judgeDetectability(LikelihoodFit& fit) {
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ComponentFit& component = fit.components[i];
     const ProfileInterval& interval = component.temperatureInterval;
     bool detectable = component.share >= kDetectableShareSigmas * component.shareSigma &&
-                      component.shareSigma > 0.0;
-    if (!withIntervals) {
-      component.detectable = fit.components.size() == 1 || detectable;
-      continue;
-    }
-    detectable = detectable && interval.lower && interval.upper;
+                      component.shareSigma > 0.0 && interval.lower && interval.upper;
     for (std::size_t j = 0; j < fit.components.size() && detectable; ++j) {
       const double other = fit.components[j].temperature;
       detectable = j == i || !(*interval.lower <= other && other <= *interval.upper);
@@ -484,10 +430,9 @@ void judgeDetectability(LikelihoodFit& fit, bool withIntervals) {
 }
 
 // The profile interval of each component's temperature (none for a share
-// that does not stand out of 0), widened along the free epithermal shape's
-// valley (cutoffValleyWidening).
+// that does not stand out of 0).
 void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
-                              const ParameterBounds& bounds, bool freeShape) {
+                              const ParameterBounds& bounds) {
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ComponentFit& component = fit.components[i];
     // A share that does not stand out of 0 leaves the temperature free over
@@ -505,29 +450,35 @@ void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
     const ProfileInterval logInterval =
         profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
                          bounds.upper[parameter]);
-    const double widening = freeShape ? cutoffValleyWidening(fit, parameter) : 1.0;
-    const double logTemperature = fit.values[parameter];
     if (logInterval.lower) {
-      component.temperatureInterval.lower =
-          std::exp(logTemperature - widening * (logTemperature - *logInterval.lower));
+      component.temperatureInterval.lower = std::exp(*logInterval.lower);
     }
     if (logInterval.upper) {
-      component.temperatureInterval.upper =
-          std::exp(logTemperature + widening * (*logInterval.upper - logTemperature));
+      component.temperatureInterval.upper = std::exp(*logInterval.upper);
     }
   }
 }
 
+// The restarts a profile of fit needs to follow the shape's valleys
+// (lowOtherValleys).
+std::vector<ParameterValues> valleyRestarts(const std::vector<DevianceMinimum>& valleys) {
+  std::vector<ParameterValues> restarts;
+  for (const DevianceMinimum& valley : valleys) {
+    restarts.push_back(valley.values);
+  }
+  return restarts;
+}
+
 // Everything the fit reports beside its minimum (fit.values, fit.deviance):
 // the p-value, the covariance, the shares, the epithermal shape's verdict
-// and the profile intervals. Returns the deepest probe of the profiles where
-// it lies clearly below fit.deviance: the minimum is then not the deepest,
-// and its description means nothing.
+// and the profile intervals. shapeSettled: the search settled with the
+// shape free (else it held a shape the counts hardly see). Returns the
+// deepest probe of the profiles where it lies clearly below fit.deviance:
+// the minimum is then not the deepest, and its description means nothing.
 std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluation& model,
                                                const SpectrumData& data,
-                                               const LikelihoodSettings& settings,
                                                const ParameterBounds& bounds,
-                                               double backgroundStart) {
+                                               double backgroundStart, bool shapeSettled) {
   model.evaluate(fit.values, fit.free, true);
   std::vector<std::span<const double>> slopes;
   for (std::size_t p = 0; p < fit.free.size(); ++p) {
@@ -538,36 +489,64 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
   fit.probability = calibratedDevianceProbability(fit.deviance, model.means(), slopes);
   estimateCovariance(model, fit);
 
-  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart);
-  const bool freeShape = fit.composition.epithermal && !settings.epithermalShape;
   fit.components.assign(fit.composition.components, ComponentFit{});
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
   }
   fillShares(fit);
+  std::optional<DevianceMinimum> deepest;
+  std::optional<DevianceMinimum> closeValley;
+  const auto keepDeepest = [&deepest](const DevianceProfile& profile) {
+    const std::optional<DevianceMinimum>& probe = profile.deepestProbe();
+    if (probe && (!deepest || probe->deviance < deepest->deviance)) {
+      deepest = probe;
+    }
+  };
+  fit.epithermal = EpithermalFit{};
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
-    if (freeShape && fit.epithermal.shapeDetermined) {
-      fit.epithermal.shapeDetermined =
-          epithermalShapeDetermined(fit, profile, bounds, data.timing);
-      profile.alsoStartFromBest(false);
+    if (fit.free[epithermalParameter(fit.composition, EpithermalPart::Cutoff)]) {
+      fit.epithermal.shapeDetermined = false;
+      if (shapeSettled) {
+        DevianceProfile cutoffProfile(data, fit.composition, fit.free, bounds, fit.values,
+                                      backgroundStart, cutoffProfileRestarts(fit));
+        const ShapeVerdict verdict = judgeEpithermalShape(fit, cutoffProfile, bounds, data.timing);
+        fit.epithermal.shapeDetermined = verdict.determined;
+        keepDeepest(cutoffProfile);
+        closeValley = closeValleyOf(fit, model, verdict.closeValleyStarts, bounds);
+      }
     }
   }
-  if (fit.epithermal.shapeDetermined) {
-    fillTemperatureIntervals(fit, profile, bounds, freeShape);
+  const std::vector<DevianceMinimum> valleys = lowOtherValleys(fit, model, bounds);
+  for (const DevianceMinimum& valley : valleys) {
+    if (valley.deviance < (deepest ? deepest->deviance : fit.deviance)) {
+      deepest = valley;
+    }
   }
-  judgeDetectability(fit, fit.epithermal.shapeDetermined);
+  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
+                          valleyRestarts(valleys));
+  fillTemperatureIntervals(fit, profile, bounds);
+  if (closeValley) {
+    if (closeValley->deviance < (deepest ? deepest->deviance : fit.deviance)) {
+      deepest = closeValley;
+    }
+    spanCloseValley(fit, data, bounds, backgroundStart, *closeValley);
+  }
+  judgeDetectability(fit);
   fit.mainComponent = largestShare(fit);
   const ComponentFit& main = fit.components[fit.mainComponent];
   fit.temperature = main.temperature;
   fit.temperatureInterval = main.temperatureInterval;
-  if (settings.timeOffsetFree) {
+  if (fit.free[kTimeOffset]) {
     const double offsetStep =
         fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
     fit.timeOffsetInterval = profile.interval(kTimeOffset, fit.deviance, offsetStep,
                                               bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
   }
-  const std::optional<DevianceMinimum>& deepest = profile.deepestProbe();
+  if (fit.composition.epithermal) {
+    judgeEpithermalSigmas(fit, profile, bounds);
+  }
+  keepDeepest(profile);
   if (deepest && deepest->deviance < fit.deviance - kRelocationDrop) {
     return deepest;
   }
@@ -611,18 +590,30 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   if (fit.composition.epithermal) {
     models.emplace_back(data, fit.composition);
   }
+  const auto onEdge = [](const DevianceMinimum& minimum) {
+    return minimum.converged &&
+           (minimum.values[kLogTemperature] - std::log(kLowestTemperature) < kSearchEdgeTolerance ||
+            std::log(kHighestTemperature) - minimum.values[kLogTemperature] < kSearchEdgeTolerance);
+  };
   DevianceMinimum joint = searchOneComponent(models.front(), data, settings, backgroundStart);
-  const bool firstOnEdge =
-      joint.converged &&
-      (joint.values[kLogTemperature] - std::log(kLowestTemperature) < kSearchEdgeTolerance ||
-       std::log(kHighestTemperature) - joint.values[kLogTemperature] < kSearchEdgeTolerance);
+  // Without the epithermal term, a single Maxwellian on an end of the range
+  // means that the counts hold no thermal spectrum within it; with the
+  // term, only the fit with it can tell.
+  bool temperatureOnEdge = onEdge(joint);
   for (std::size_t more = 1; more < fit.composition.components && joint.converged; ++more) {
     joint = addComponent(models[more], data, settings, joint.values, backgroundStart);
   }
+  bool shapeSettled = true;
   if (fit.composition.epithermal && joint.converged) {
-    const EpithermalMinimum epithermal = addEpithermal(models.back(), settings, joint.values);
+    const std::vector<ParameterValues> others =
+        fit.composition.components == 1
+            ? coarseGridMaxwellians(joint.values, parameterBounds(models.front().parameters()))
+            : std::vector<ParameterValues>{};
+    const EpithermalMinimum epithermal =
+        addEpithermal(models.back(), data, settings, joint.values, others, backgroundStart);
     joint = epithermal.minimum;
-    fit.epithermal.shapeDetermined = !epithermal.shapeHeld;
+    shapeSettled = !epithermal.shapeHeld;
+    temperatureOnEdge = onEdge(joint);
   }
   if (!joint.converged) {
     fit.status = LikelihoodStatus::NotConverged;
@@ -653,17 +644,17 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
     fit.status = LikelihoodStatus::NoSignal;
     return fit;
   }
-  if (firstOnEdge) {
+  if (temperatureOnEdge) {
     fit.status = LikelihoodStatus::TemperatureOutsideSearch;
     return fit;
   }
 
-  const bool shapeHeld = !fit.epithermal.shapeDetermined;
   fit.status = LikelihoodStatus::Ok;
+  // A probe that finds a deeper valley moves the fit there, and the
+  // description is made anew.
   for (int relocation = 0;; ++relocation) {
-    fit.epithermal.shapeDetermined = !shapeHeld;
     const std::optional<DevianceMinimum> deeper =
-        describeMinimum(fit, model, data, settings, bounds, backgroundStart);
+        describeMinimum(fit, model, data, bounds, backgroundStart, shapeSettled);
     if (!deeper || relocation == kMostRelocations) {
       return fit;
     }
@@ -677,18 +668,40 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
 
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,
                                          std::span<const double> temperatures) {
-  DevianceProfile profile(data, fit.composition, fit.free,
-                          parameterBounds(modelParameters(fit.composition)), fit.values,
-                          fit.values[kBackground]);
+  ModelEvaluation model(data, fit.composition);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  const std::vector<ParameterValues> restarts = valleyRestarts(lowOtherValleys(fit, model, bounds));
   const std::size_t parameter = logTemperatureParameter(fit.mainComponent);
-  std::vector<double> curve;
-  curve.reserve(temperatures.size());
-  for (const double temperature : temperatures) {
-    const std::optional<double> deviance =
-        temperature > 0.0 ? profile.at(parameter, std::log(temperature)) : std::nullopt;
-    curve.push_back(deviance.value_or(kInfinity));
-  }
+  std::vector<double> curve(temperatures.size(), kInfinity);
+  // Walked outward from the minimum on either side, as the intervals are: a
+  // walk that began far out would carry the valley it found there inwards.
+  const auto walk = [&](auto first, auto last) {
+    DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values,
+                            fit.values[kBackground], restarts);
+    for (auto index = first; index != last; ++index) {
+      const double temperature = temperatures[*index];
+      curve[*index] = (temperature > 0.0 ? profile.at(parameter, std::log(temperature))
+                                         : std::nullopt)
+                          .value_or(kInfinity);
+    }
+  };
+  std::vector<std::size_t> order(temperatures.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return temperatures[a] < temperatures[b];
+  });
+  const auto split = std::partition_point(order.begin(), order.end(), [&](std::size_t index) {
+    return temperatures[index] < fit.temperature;
+  });
+  walk(split, order.end());
+  walk(std::make_reverse_iterator(split), order.rend());
   return curve;
+}
+
+std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {
+  return static_cast<std::size_t>(
+      std::find(fit.freeParameters.begin(), fit.freeParameters.end(), parameter) -
+      fit.freeParameters.begin());
 }
 
 double parameterCorrelation(const LikelihoodFit& fit, std::size_t first, std::size_t second) {

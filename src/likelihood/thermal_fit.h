@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -63,6 +65,20 @@ struct ComponentFit {
   bool detectable = true;
 };
 
+// Whether a free parameter of the epithermal term has a standard deviation
+// a reader can take as one: where its profile is close to the parabola the
+// covariance assumes, the covariance's sigma is honest; elsewhere none is
+// given, and this says why.
+enum class EpithermalSigma {
+  Honest,
+  Held,                // not fitted
+  NoCovariance,        // the Hessian is not positive definite
+  ShapeNotDetermined,  // a shape parameter of a shape the counts do not fix
+  ProfileOpen,         // the profile does not rise by the error level within the bounds
+  ProfileNotParabolic, // an end of the profile interval lies far from +-sigma
+  SecondValley,        // another valley of lambda1 lies close above the minimum
+};
+
 // The epithermal term of a fit; its parameters and their standard
 // deviations are those of the model's list (epithermalParameter).
 struct EpithermalFit {
@@ -74,8 +90,19 @@ struct EpithermalFit {
   // wavelength, the profile deviance along lambda1 has no second valley
   // within 1 of the minimum, lambda1's interval closes within its range,
   // the covariance exists and no shape parameter is all but a function of
-  // another free parameter. Held shapes are determined by definition.
+  // another free parameter. Held shapes are determined by definition. A
+  // note on the shape only: the temperatures' intervals follow the shape's
+  // valleys either way.
   bool shapeDetermined = true;
+  // How far the lowest other valley along lambda1 lies above the minimum,
+  // where one lies closer than kSecondValleyDistance (its bottom seen on a
+  // grid over the starts' range and minimised from there); infinite
+  // elsewhere. Each temperature's interval then spans both valleys.
+  double otherValleyRise = std::numeric_limits<double>::infinity();
+  // By EpithermalPart: each part's profile interval (where it was searched)
+  // and whether its sigma stands.
+  std::array<ProfileInterval, kEpithermalParts> intervals{};
+  std::array<EpithermalSigma, kEpithermalParts> sigmas{};
 };
 
 struct LikelihoodFit {
@@ -118,25 +145,32 @@ struct LikelihoodFit {
 // every temperature of the coarse grid (the linear parameters profiled), and
 // the best few of these, as well as each component split in two, are
 // refined; the lowest minimum is kept. The epithermal term starts from the
-// fitted Maxwellians: phi and the linear parameters profiled at several
-// cut-offs lambda1, the best two of these refined with every parameter free
-// (where neither settles, the best one's shape is held and called not
-// determined); so
-// the fit never ends above the one without the term, nor above its best
-// start. Where the shape is not determined (EpithermalFit), the
-// temperatures get no interval: they move along the shape's valley, which
-// a local profile does not follow; where it is, their profile intervals
-// are widened by 1 / sqrt(1 - r^2), r their correlation with lambda1. Where
-// a profile's probe finds a deviance below the minimum, the minimum was not
-// the deepest: the fit moves there and its description is made again. Every
-// status other than Ok leaves the numbers of the fit meaningless except
-// deviance and channels.
+// fitted Maxwellians and, with one component, from every temperature of
+// the coarse grid, so that a strong epithermal part that drags the
+// Maxwellian alone off the search range still finds its fit: phi and the
+// linear parameters profiled at several cut-offs lambda1 on each, the best
+// two of these refined with every parameter free (where neither settles,
+// the best one's shape is held and called not determined); so the fit
+// never ends above the one without the term, nor above its best start.
+// Every detectable temperature gets its profile interval; where the shape
+// is free and not determined, each probe of a profile also starts from the
+// bottom of every other valley of the shape within the error level of the
+// minimum, so that the profile follows the shape's valleys instead of the
+// one it walks in; where another valley lies within kSecondValleyDistance,
+// the interval spans the temperature's interval in that valley too. Where a profile's probe
+// finds a deviance below the minimum, the minimum was not the deepest: the
+// fit moves there and its description is made again. Every status other
+// than Ok leaves the numbers of the fit meaningless except deviance and
+// channels.
 LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSettings& settings);
 
 // The profile deviance (minimised over every other free parameter of fit) at
 // each temperature given, kelvin; +infinity where the minimisation fails.
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,
                                          std::span<const double> temperatures);
+
+// Where parameter stands in fit.freeParameters (their count where it is not free).
+std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter);
 
 // The correlation of two free parameters from the covariance of fit (indices
 // into fit.freeParameters).

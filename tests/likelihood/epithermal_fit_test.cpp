@@ -44,14 +44,18 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
   // Expected counts (not integers) of 1e6 neutrons, 5 % of them epithermal:
   // enough for the shape to be determined on the default 0.3 m, where the
   // cut-off spans a few channels only.
+  // Ideal, a second valley of lambda1 lies less than 2 sigma above the
+  // truth's even without noise: no part's sigma stands.
   const struct {
     const char* label;
     DetectorResponse response;
     LikelihoodSettings settings;
+    EpithermalSigma sigmas;
   } cases[] = {
-      {"ideal", {}, {}},
+      {"ideal", {}, {}, EpithermalSigma::SecondValley},
       {"1/v, linear, t0 free", {.thin = true},
-       {.backgroundShape = BackgroundShape::Linear, .timeOffsetFree = true}},
+       {.backgroundShape = BackgroundShape::Linear, .timeOffsetFree = true},
+       EpithermalSigma::Honest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -76,40 +80,99 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
     const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
     EXPECT_TRUE(fit.free[cutoff]);
     EXPECT_GT(fit.sigma[cutoff], 0.0);
+    for (std::size_t part = 0; part < kEpithermalParts; ++part) {
+      EXPECT_EQ(fit.epithermal.sigmas[part], c.sigmas) << part;
+    }
   }
 }
 
-// Spectra of 1e6 neutrons, 5 % of them epithermal, whose fits with the
-// shape free each used to call it determined and give an interval of T that
-// missed 300 K: the width of the cut-off below one channel, the cut-off
-// beyond the range its starts cover, and a second valley along lambda1
-// that the four starts alone did not see.
-TEST(EpithermalFit, AShapeTheCountsDoNotFixGivesNoTemperatureInterval) {
+// The deviance with ln T held at logTemperature and every other free
+// parameter minimised from fit's minimum with lambda1 started at every
+// cut-off of a fine grid: the straightforward profile that follows every
+// valley of the shape.
+double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit,
+                        double logTemperature) {
+  ModelEvaluation model(data, fit.composition);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  ParameterMask others = fit.free;
+  others[kLogTemperature] = false;
+  const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
+  double lowest = std::numeric_limits<double>::infinity();
+  for (int step = 0; step <= 17; ++step) {
+    ParameterValues start = fit.values;
+    start[kLogTemperature] = logTemperature;
+    start[cutoff] = 0.5 + 0.1 * step;
+    const DevianceMinimum minimum =
+        minimiseDeviance(model, linearStart(model, data.counts, start, fit.values[kBackground]),
+                         others, bounds);
+    if (minimum.converged) {
+      lowest = std::min(lowest, minimum.deviance);
+    }
+  }
+  return lowest;
+}
+
+// Spectra of 1e6 neutrons, 5 % of them epithermal, whose shape the counts do
+// not fix (a cut-off narrower than a channel, beyond the range its starts
+// cover, or with a second valley along lambda1). The
+// temperature still has its interval, and its ends lie where the profile
+// that follows every valley of the shape has risen by 1: a probe that
+// stays in the valley it walks from ends too far out, one that misses the
+// lower valley too far in (the intervals were withheld, and before that
+// missed 300 K).
+TEST(EpithermalFit, AShapeTheCountsDoNotFixLeavesTheTemperatureItsProfileInterval) {
   const BeamTruth truth = epithermalBeam(1e6, 0.05, 10.0);
   const std::vector<double> expected = expectedBeamCounts(truth);
-  const double channelWavelengths =
-      wavelengthPerSecond(truth.timing.flightPath) * truth.timing.dwellTime;
-  const struct {
-    const char* label;
-    std::uint64_t seed;
-    bool shapeWithinChecks;  // lambda1 within the starts, lambda2 at least a channel
-  } cases[] = {
-      {"lambda2 below a channel", 2, false},
-      {"lambda1 beyond the starts", 24, false},
-      {"a second valley of lambda1", 15, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::vector<double> counts = poissonCounts(expected, c.seed);
+  for (const std::uint64_t seed : {2, 24, 15}) {
+    SCOPED_TRACE(seed);
+    const std::vector<double> counts = poissonCounts(expected, seed);
+    const SpectrumData data{counts, truth.timing};
+    const LikelihoodFit fit = fitThermalSpectrum(data, {.composition = truth.composition});
+    ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+    EXPECT_FALSE(fit.epithermal.shapeDetermined);
+    for (const EpithermalPart part : kEpithermalShapeParts) {
+      EXPECT_EQ(fit.epithermal.sigmas[static_cast<std::size_t>(part)],
+                EpithermalSigma::ShapeNotDetermined);
+    }
+    ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
+    for (const double end : {*fit.temperatureInterval.lower, *fit.temperatureInterval.upper}) {
+      EXPECT_NEAR(lowestDevianceAt(data, fit, std::log(end)) - fit.deviance, 1.0, 0.01) << end;
+    }
+  }
+}
+
+// A polyethylene moderator's beam at 1 m, fitted from the third channel
+// behind time zero: an epithermal part, cut off near 0.7 Angstrom, that
+// makes half the counts at strength 1 (a Maxwellian fitted alone then runs
+// off to the hot end of the search range, and the fit used to give up
+// there), from a tenth to five times that.
+TEST(EpithermalFit, AStrongEpithermalPartLeavesTheMaxwellianItsFit) {
+  for (const double strength : {0.1, 1.0, 5.0}) {
+    SCOPED_TRACE(strength);
+    BeamTruth truth = maxwellianBeam({{380.0, 1e6}}, 10.0);
+    truth.timing.flightPath = 1.0;
+    truth.timing.channelShift = 2.0;
+    truth.channels -= 2;
+    truth = withEpithermalPart(truth, 0.5,
+                               EpithermalShape{.alpha = 0.1, .cutoff = 0.7, .cutoffWidth = 0.1});
+    truth.values[epithermalParameter(truth.composition, EpithermalPart::Phi)] *= strength;
+    const std::vector<double> counts = expectedBeamCounts(truth);
     const LikelihoodFit fit =
         fitThermalSpectrum({counts, truth.timing}, {.composition = truth.composition});
     ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
-    const double cutoff = fit.values[epithermalParameter(fit.composition, EpithermalPart::Cutoff)];
-    const double width =
-        fit.values[epithermalParameter(fit.composition, EpithermalPart::CutoffWidth)];
-    EXPECT_EQ(cutoff >= 0.6 && cutoff <= 2.0 && width >= channelWavelengths, c.shapeWithinChecks);
-    EXPECT_FALSE(fit.epithermal.shapeDetermined);
-    EXPECT_FALSE(fit.temperatureInterval.lower || fit.temperatureInterval.upper);
+    EXPECT_LT(fit.deviance, 1e-4);
+    EXPECT_NEAR(fit.temperature, 380.0, 1e-4 * 380.0);
+    EXPECT_TRUE(fit.epithermal.shapeDetermined);
+    ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
+    EXPECT_LT(*fit.temperatureInterval.lower, 380.0);
+    EXPECT_GT(*fit.temperatureInterval.upper, 380.0);
+    if (strength >= 1.0) {
+      // Behind 1 m the cut-off spans many channels: every part's profile is
+      // the covariance's parabola, and its sigma stands.
+      for (std::size_t part = 0; part < kEpithermalParts; ++part) {
+        EXPECT_EQ(fit.epithermal.sigmas[part], EpithermalSigma::Honest) << part;
+      }
+    }
   }
 }
 
@@ -138,12 +201,14 @@ class WeakEpithermalPart : public testing::Test {
   const SpectrumData data_{counts_, truth_.timing};
 };
 
-TEST_F(WeakEpithermalPart, LeavesTheShapeOpenAndGivesNoMeaninglessInterval) {
+TEST_F(WeakEpithermalPart, LeavesTheShapeOpenButTheTemperatureItsInterval) {
   const LikelihoodFit fit =
       fitThermalSpectrum(data_, {.composition = truth_.composition});
   ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
   EXPECT_FALSE(fit.epithermal.shapeDetermined);
-  EXPECT_FALSE(fit.temperatureInterval.lower || fit.temperatureInterval.upper);
+  ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
+  EXPECT_LT(*fit.temperatureInterval.lower, fit.temperature);
+  EXPECT_GT(*fit.temperatureInterval.upper, fit.temperature);
   // The deviance still has its minimum: never above the fit without the
   // term, nor above a fit with the shape held at any cut-off it starts from.
   const LikelihoodFit without = fitThermalSpectrum(data_, {});
@@ -157,6 +222,19 @@ TEST_F(WeakEpithermalPart, LeavesTheShapeOpenAndGivesNoMeaninglessInterval) {
                                                    .cutoffWidth = kTypicalEpithermalShape.cutoffWidth}});
     ASSERT_EQ(held.status, LikelihoodStatus::Ok) << cutoff;
     EXPECT_LE(fit.deviance, held.deviance + 1e-6) << cutoff;
+  }
+  // The curve the picture draws is the profile the interval comes from: above
+  // the error level outside the interval, below it inside.
+  std::vector<double> temperatures;
+  for (int step = 0; step <= 40; ++step) {
+    temperatures.push_back(fit.temperature * (0.8 + 0.01 * step));
+  }
+  const std::vector<double> curve = profileDevianceCurve(data_, fit, temperatures);
+  for (std::size_t i = 0; i < temperatures.size(); ++i) {
+    const bool inside = temperatures[i] > *fit.temperatureInterval.lower &&
+                        temperatures[i] < *fit.temperatureInterval.upper;
+    EXPECT_EQ(curve[i] - fit.deviance < 1.0, inside)
+        << temperatures[i] << " K: " << curve[i] - fit.deviance;
   }
 }
 

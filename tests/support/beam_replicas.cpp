@@ -38,6 +38,7 @@ ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& set
   }
   std::sort(trueTemperatures.rbegin(), trueTemperatures.rend());
   std::vector<std::vector<std::optional<Recovery>>> recoveries(components);
+  std::vector<std::optional<Recovery>> cutoffs;
   ReplicaStudy study;
   std::mt19937_64 generator(seed);
   for (int replica = 0; replica < replicas; ++replica) {
@@ -52,7 +53,16 @@ ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& set
     }
     if (fit.status == LikelihoodStatus::Ok && !fit.epithermal.shapeDetermined) {
       ++study.shapeUndetermined;
-      continue;
+    }
+    if (fit.status == LikelihoodStatus::Ok && fit.composition.epithermal) {
+      const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
+      if (fit.epithermal.sigmas[static_cast<std::size_t>(EpithermalPart::Cutoff)] ==
+          EpithermalSigma::Honest) {
+        cutoffs.push_back(Recovery{fit.values[cutoff], fit.values[cutoff] - fit.sigma[cutoff],
+                                   fit.values[cutoff] + fit.sigma[cutoff]});
+      } else {
+        cutoffs.push_back(std::nullopt);
+      }
     }
     std::vector<ComponentFit> fitted = fit.components;
     std::sort(fitted.begin(), fitted.end(), [](const ComponentFit& a, const ComponentFit& b) {
@@ -72,6 +82,10 @@ ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& set
   }
   for (std::size_t i = 0; i < components; ++i) {
     study.temperatures.push_back(summarisePulls(recoveries[i], trueTemperatures[i]));
+  }
+  if (truth.composition.epithermal) {
+    study.cutoffs = summarisePulls(
+        cutoffs, truth.values[epithermalParameter(truth.composition, EpithermalPart::Cutoff)]);
   }
   return study;
 }

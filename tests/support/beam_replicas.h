@@ -34,9 +34,10 @@ struct ReplicaStudy {
   // One per component of the truth, warmest first, matched to the fitted
   // components in the order of their temperatures (empty where the fit has
   // another number of components).
-  // Fits whose epithermal shape was not determined give no interval and are
-  // left out of these; they are counted in shapeUndetermined.
   std::vector<PullSummary> temperatures;
+  // lambda1 of an epithermal term with a free shape, over the fits that give
+  // it a sigma (+-sigma taken as its interval).
+  PullSummary cutoffs;
   std::vector<double> probabilities;  // of the fits that ended Ok
   // The same fits' p-values from the chi-square with n - p degrees of freedom.
   std::vector<double> chiSquareProbabilities;

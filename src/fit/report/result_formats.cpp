@@ -533,8 +533,8 @@ std::vector<Column> componentColumns(std::size_t components) {
 
 // What a fit with the epithermal term reports of it: the keys of the JSON's
 // "epithermal", and the CSV's columns with "epithermal_" before them. A
-// sigma is missing where its parameter was held, and for the shape where
-// the counts do not determine it.
+// sigma is missing where it does not stand (EpithermalSigma; the notes say
+// why).
 struct EpithermalField {
   std::string_view key;
   std::function<std::optional<Value>(const LikelihoodFit&)> value;
@@ -547,14 +547,11 @@ std::optional<Value> epithermalValue(const LikelihoodFit& fit, EpithermalPart pa
 }
 
 std::optional<Value> epithermalSigma(const LikelihoodFit& fit, EpithermalPart part) {
-  const std::size_t parameter = epithermalParameter(fit.composition, part);
-  const bool shape = part != EpithermalPart::Phi;
-  if (!fit.free[parameter] || fit.covariance.empty() ||
-      (shape && !fit.epithermal.shapeDetermined)) {
+  if (fit.epithermal.sigmas[static_cast<std::size_t>(part)] != EpithermalSigma::Honest) {
     return std::nullopt;
   }
-  return fixed(fit.sigma[parameter],
-               shape ? kEpithermalShapeDecimals : kEpithermalPhiDecimals);
+  return fixed(fit.sigma[epithermalParameter(fit.composition, part)],
+               part != EpithermalPart::Phi ? kEpithermalShapeDecimals : kEpithermalPhiDecimals);
 }
 
 const std::vector<EpithermalField>& epithermalFields() {

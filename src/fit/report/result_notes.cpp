@@ -1,6 +1,9 @@
 #include "fit/report/result_notes.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -26,19 +29,44 @@ std::vector<std::string> classicNotes(const ClassicFit& fit) {
   return parts;
 }
 
+// The epithermal parameters whose profile does not bear out their sigma,
+// one note per reason ("kein σ für alpha, lambda2: Profil nicht
+// parabelförmig"); a shape not determined has its own note.
+void appendWithheldSigmas(const LikelihoodFit& fit, std::vector<std::string>& parts) {
+  constexpr std::array<std::string_view, kEpithermalParts> kNames{"phi", "alpha", "lambda1",
+                                                                  "lambda2"};
+  const std::pair<EpithermalSigma, std::string_view> reasons[] = {
+      {EpithermalSigma::ProfileOpen, "Profil schließt nicht im Bereich"},
+      {EpithermalSigma::ProfileNotParabolic, "Profil nicht parabelförmig"},
+      {EpithermalSigma::SecondValley, "zweites Tal der Form nahe dem Minimum"}};
+  for (const auto& [reason, text] : reasons) {
+    std::string names;
+    for (std::size_t p = 0; p < kEpithermalParts; ++p) {
+      if (fit.epithermal.sigmas[p] == reason) {
+        names += (names.empty() ? "" : ", ") + std::string(kNames[p]);
+      }
+    }
+    if (!names.empty()) {
+      parts.push_back("kein σ für " + names + ": " + std::string(text));
+    }
+  }
+}
+
 // The Poisson method's remarks on a fit.
 std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
   std::vector<std::string> parts;
   if (fit.probability < kPoorFitProbability) {
     parts.emplace_back("Modell passt schlecht");
   }
-  // Without a determined shape no interval was searched: the note says why.
-  const bool shapeOpen = fit.composition.epithermal && !fit.epithermal.shapeDetermined;
-  if (shapeOpen) {
+  if (fit.composition.epithermal && !fit.epithermal.shapeDetermined) {
     parts.emplace_back(
         "Form des epithermischen Anteils nicht bestimmt: --epithermal-shape ALPHA:L1:L2 angeben");
-  } else if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
+  }
+  if (!fit.temperatureInterval.lower || !fit.temperatureInterval.upper) {
     parts.emplace_back("T-Intervall verlässt den Suchbereich");
+  }
+  if (fit.composition.epithermal && !fit.covariance.empty()) {
+    appendWithheldSigmas(fit, parts);
   }
   if (fit.free[kTimeOffset] && (!fit.timeOffsetInterval.lower || !fit.timeOffsetInterval.upper)) {
     parts.emplace_back("t0-Intervall verlässt den Suchbereich");

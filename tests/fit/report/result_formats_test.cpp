@@ -448,13 +448,25 @@ std::vector<FileOutcome> epithermalOutcomes() {
   std::vector<FileOutcome> outcomes(3, plain);
   outcomes[0].poisson->result = fit;
   fit.epithermal.shapeDetermined = false;
+  for (const EpithermalPart part : kEpithermalShapeParts) {
+    fit.epithermal.sigmas[static_cast<std::size_t>(part)] = EpithermalSigma::ShapeNotDetermined;
+  }
   outcomes[1].poisson->result = fit;
   fit.epithermal.shapeDetermined = true;
-  for (const EpithermalPart part :
-       {EpithermalPart::Alpha, EpithermalPart::Cutoff, EpithermalPart::CutoffWidth}) {
+  for (const EpithermalPart part : kEpithermalShapeParts) {
     fit.free[at(part)] = false;
+    fit.epithermal.sigmas[static_cast<std::size_t>(part)] = EpithermalSigma::Held;
   }
   outcomes[2].poisson->result = fit;
+  // Phi's profile far from its parabola, and lambda2's open: no sigma, and
+  // the note says why.
+  fit.epithermal.sigmas[static_cast<std::size_t>(EpithermalPart::Phi)] =
+      EpithermalSigma::ProfileNotParabolic;
+  fit.free[at(EpithermalPart::CutoffWidth)] = true;
+  fit.epithermal.sigmas[static_cast<std::size_t>(EpithermalPart::CutoffWidth)] =
+      EpithermalSigma::ProfileOpen;
+  outcomes.push_back(plain);
+  outcomes[3].poisson->result = fit;
   return outcomes;
 }
 
@@ -471,7 +483,10 @@ TEST(ResultOutput, TheEpithermalTermInCsvAndJson) {
             kCommon + "0.0100,0.9000,0.0500,0.1000,0.0200,0.0500,,\n" + kCommon +
                 ",0.9000,,0.1000,,0.0500,Form des epithermischen Anteils nicht bestimmt: "
                 "--epithermal-shape ALPHA:L1:L2 angeben,\n" +
-                kCommon + ",0.9000,,0.1000,,0.0500,,\n");
+                kCommon + ",0.9000,,0.1000,,0.0500,,\n" +
+                kCommon.substr(0, kCommon.size() - std::string("50.0,0.0500,").size()) +
+                ",0.0500,,0.9000,,0.1000,,0.0500,kein σ für lambda2: Profil schließt nicht im "
+                "Bereich; kein σ für phi: Profil nicht parabelförmig,\n");
   const std::string plainHeader = resultCsvHeader(FitMethod::Poisson);
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             plainHeader.substr(0, plainHeader.find(",hinweis")) +
