@@ -4,7 +4,8 @@
 // the same spectrum, which must not have slowed down; the epithermal term on
 // a spectrum of 300 K with 5 % of its counts epithermal (1e5 neutrons, a
 // moderator's shape), and on one with ten times the neutrons whose shape the
-// counts determine. Fastest of many runs:
+// counts determine, and a polyethylene moderator's strong one behind 1 m.
+// Fastest of many runs:
 // the machine is shared. Fails only if a fit fails.
 //
 // With an argument, only the lines whose label holds it run (the one-component
@@ -155,6 +156,33 @@ int main(int argc, char** argv) {
            formatFixed(brighterFree * 1e3, 2) + " ms, " +
            formatFixed(brighterFree / brighterPlain, 1) + " x one component (" +
            formatFixed(brighterPlain * 1e3, 2) + " ms; target 50 ms)");
+  }
+  // A polyethylene moderator's beam at 1 m, fitted from the third channel:
+  // 1e6 neutrons at 380 K, half the counts epithermal (cut off at 0.7
+  // Angstrom). The Maxwellian alone runs off the search range here, so the
+  // ratio is against its time whatever it ends with.
+  if (selected("polyethylene moderator, epithermal term free")) {
+    BeamTruth polyethylene = maxwellianBeam({{380.0, 1e6}}, 10.0);
+    polyethylene.timing.flightPath = 1.0;
+    polyethylene.timing.channelShift = 2.0;
+    polyethylene.channels -= 2;
+    polyethylene = withEpithermalPart(
+        polyethylene, 0.5, EpithermalShape{.alpha = 0.1, .cutoff = 0.7, .cutoffWidth = 0.1});
+    const std::vector<double> polyethyleneCounts = drawn(polyethylene);
+    const SpectrumData polyethyleneData{polyethyleneCounts, polyethylene.timing};
+    const double alone =
+        fastestRun(kRuns, [&] { static_cast<void>(fitThermalSpectrum(polyethyleneData, {})); });
+    bool determined = false;
+    const double free = fastestRun(5, [&] {
+      const LikelihoodFit fit =
+          fitThermalSpectrum(polyethyleneData, {.composition = polyethylene.composition});
+      allFitted = fit.status == LikelihoodStatus::Ok && allFitted;
+      determined = fit.epithermal.shapeDetermined;
+    });
+    report("  polyethylene moderator, epithermal term free, shape " +
+           std::string(determined ? "determined" : "not determined") + ": " +
+           formatFixed(free * 1e3, 2) + " ms, " + formatFixed(free / alone, 1) +
+           " x one component (" + formatFixed(alone * 1e3, 2) + " ms)");
   }
   if (selected("--model-choice over 1 to 3 components")) {
     const double choice = fastestRun(5, [&] {
