@@ -1,6 +1,7 @@
 #include "likelihood/epithermal_description.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -17,10 +18,24 @@ namespace {
 // cannot hide between two of its points.
 constexpr double kCutoffGridStep = 0.1;
 constexpr double kLargestShapeCorrelation = 0.99;
-// A sigma stands where both ends of the profile interval lie within this
-// share of it from the minimum's value: then the deviance is close to the
-// parabola the covariance assumes, and a reader's +-sigma is the interval.
-constexpr double kLargestSigmaMismatch = 0.2;
+// A sigma stands where the profile is close to the parabola the covariance
+// assumes: where each end of the interval (its distance from the minimum,
+// the rise there the error level) and each point of kParabolaChecks on
+// either side (or the bound, where nearer) implies a sigma, distance /
+// sqrt(rise), within the mismatch given of the covariance's. Then a
+// reader's +-sigma is the interval. A weak epithermal part leaves profiles
+// of lambda1 that are parabolic within one sigma but flatten towards the
+// truth beyond it; with the ends alone checked, their sigmas covered the
+// truth in one fit in eight, with 2 sigmas checked too in one in three. A
+// skew grows with the distance, and a moderate one leaves the interval
+// honest: lambda2 a few sigmas above its bound implies 1.22 sigma at 3
+// sigma on expected counts.
+struct ParabolaCheck {
+  double sigmas;
+  double mismatch;
+};
+constexpr ParabolaCheck kIntervalEnd{1.0, 0.2};
+constexpr std::array<ParabolaCheck, 2> kParabolaChecks{{{2.0, 0.2}, {3.0, 0.25}}};
 // Two minima whose cut-offs lie closer than this (half the grid's step)
 // are one valley.
 constexpr double kSameValley = 0.5 * kCutoffGridStep;
@@ -31,16 +46,36 @@ std::size_t partParameter(const LikelihoodFit& fit, EpithermalPart part) {
   return epithermalParameter(fit.composition, part);
 }
 
-EpithermalSigma sigmaOfInterval(const LikelihoodFit& fit, std::size_t parameter,
-                                const ProfileInterval& interval) {
+EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
+                               const ProfileInterval& interval, DevianceProfile& profile,
+                               const ParameterBounds& bounds) {
   if (!interval.lower || !interval.upper) {
     return EpithermalSigma::ProfileOpen;
   }
   const double sigma = fit.sigma[parameter];
   const double value = fit.values[parameter];
+  const auto parabolic = [sigma](double distance, double rise, double mismatch) {
+    return rise > 0.0 && std::abs(distance / std::sqrt(rise) / sigma - 1.0) <= mismatch;
+  };
   for (const double end : {*interval.lower, *interval.upper}) {
-    if (std::abs(std::abs(end - value) / sigma - 1.0) > kLargestSigmaMismatch) {
+    if (!parabolic(std::abs(end - value), kDevianceErrorLevel, kIntervalEnd.mismatch)) {
       return EpithermalSigma::ProfileNotParabolic;
+    }
+  }
+  for (const int side : {-1, 1}) {
+    for (const ParabolaCheck& check : kParabolaChecks) {
+      // Beyond a bound no value is allowed: the parabola is checked as far
+      // as the bound, where that lies outside the interval.
+      const double far = std::clamp(value + side * check.sigmas * sigma, bounds.lower[parameter],
+                                    bounds.upper[parameter]);
+      const double distance = std::abs(far - value);
+      if (distance <= kIntervalEnd.sigmas * sigma) {
+        break;
+      }
+      const std::optional<double> deviance = profile.at(parameter, far);
+      if (!deviance || !parabolic(distance, *deviance - fit.deviance, check.mismatch)) {
+        return EpithermalSigma::ProfileNotParabolic;
+      }
     }
   }
   return EpithermalSigma::Honest;
@@ -163,7 +198,7 @@ void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
         interval = profile.interval(parameter, fit.deviance, fit.sigma[parameter],
                                     bounds.lower[parameter], bounds.upper[parameter]);
       }
-      verdict = sigmaOfInterval(fit, parameter, interval);
+      verdict = sigmaOfProfile(fit, parameter, interval, profile, bounds);
     }
   }
 }

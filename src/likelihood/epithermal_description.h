@@ -29,10 +29,11 @@ inline constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
 std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model,
                                              const ParameterBounds& bounds);
 
-// The restarts of lambda1's own profile: the fit's minimum, and the same
-// with lambda2 at the typical width. Along the cut-off the deviance has
-// several valleys, and a valley with a narrow cut-off is not reached from
-// a wide one by a walk in lambda1.
+// The restarts of a free shape's own profiles: the fit's minimum, and the
+// same with lambda2 at the typical width. Along the cut-off the deviance
+// has several valleys, and a valley with a narrow cut-off is not reached
+// from a wide one by a walk in lambda1; a probe of another shape parameter
+// that lets lambda1 move needs the same.
 std::vector<ParameterValues> cutoffProfileRestarts(const LikelihoodFit& fit);
 
 // Do the counts fix the free epithermal shape of fit? See EpithermalFit.
@@ -58,8 +59,8 @@ inline constexpr double kSecondValleyDistance = 4.0;
 
 // fit.epithermal.sigmas, and the intervals they rest on, of every part;
 // lambda1's interval must be there already where the shape is determined.
-// profile: fit's profile that follows the shape's valleys where the shape
-// is free and not determined.
+// profile: where the shape is free, fit's profile with
+// cutoffProfileRestarts; else any profile of fit.
 void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
                            const ParameterBounds& bounds);
 

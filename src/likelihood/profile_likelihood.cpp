@@ -18,6 +18,9 @@ constexpr double kCrossingTolerance = 1e-3;
 constexpr double kProbeTolerance = 1e-4;
 constexpr std::uintmax_t kMaxRootSteps = 60;
 constexpr int kMaxWidenings = 40;
+// A probe whose minimisation fails is moved this many times halfway back
+// towards the last probe that worked.
+constexpr int kMaxProbeRetreats = 4;
 // Probes land this much beyond (or, to close a bracket, inside) the predicted crossing.
 constexpr double kBracketGrowth = 1.02;
 constexpr double kBracketShrink = 0.98;
@@ -60,14 +63,18 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
   ParameterValues best = best_;
   warm[held] = value;
   best[held] = value;
+  // The linear parameters started afresh about values; the held one stays
+  // at value, linear (phi, an amplitude) or not.
+  const auto afresh = [&](const ParameterValues& values) {
+    ParameterValues start = linearStart(model_, data_.counts, values, backgroundStart_);
+    start[held] = value;
+    return start;
+  };
   std::optional<DevianceMinimum> lowest;
   bool afreshTried = false;
   for (int attempt = 0; attempt < 3 && !lowest; ++attempt) {
     afreshTried = attempt == 2;
-    const ParameterValues start = attempt == 0 ? warm
-                                  : attempt == 1
-                                      ? best
-                                      : linearStart(model_, data_.counts, best, backgroundStart_);
+    const ParameterValues start = attempt == 0 ? warm : attempt == 1 ? best : afresh(best);
     DevianceMinimum minimum = minimiseDeviance(model_, start, mask, bounds_, kProbeTolerance);
     if (minimum.converged) {
       lowest = std::move(minimum);
@@ -79,8 +86,7 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
       continue;
     }
     DevianceMinimum minimum =
-        minimiseDeviance(model_, linearStart(model_, data_.counts, restart, backgroundStart_),
-                         mask, bounds_, kProbeTolerance);
+        minimiseDeviance(model_, afresh(restart), mask, bounds_, kProbeTolerance);
     if (minimum.converged && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);
     }
@@ -115,10 +121,21 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double minimum, doub
     double distance = step;
     std::optional<double> crossing;
     for (int widening = 0; widening < kMaxWidenings; ++widening) {
-      double value = centre + side * distance;
-      const bool atLimit = value <= lowest || value >= highest;
-      value = std::clamp(value, lowest, highest);
-      const std::optional<double> deviance = at(held, value);
+      double value = 0.0;
+      bool atLimit = false;
+      std::optional<double> deviance;
+      // Where the valley is flat, a minimisation started far from the last
+      // probe can fail to settle where one started nearer settles; an end
+      // left open for that would say the data do not bound the parameter.
+      for (int retreat = 0; !deviance && retreat <= kMaxProbeRetreats; ++retreat) {
+        if (retreat > 0) {
+          distance = 0.5 * (distance + side * (inside - centre));
+        }
+        value = centre + side * distance;
+        atLimit = value <= lowest || value >= highest;
+        value = std::clamp(value, lowest, highest);
+        deviance = at(held, value);
+      }
       if (!deviance) {
         break;
       }

@@ -459,10 +459,19 @@ void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
   }
 }
 
-// The restarts a profile of fit needs to follow the shape's valleys
-// (lowOtherValleys).
-std::vector<ParameterValues> valleyRestarts(const std::vector<DevianceMinimum>& valleys) {
+// The restarts a profile of fit needs to follow the shape's valleys where
+// the shape is free and not determined: the fit's own minimum, since a walk
+// from the last probe (and a root search probes back and forth) can slip
+// into another valley and put a probe next to the minimum far above it;
+// and the bottom of each of valleys (lowOtherValleys). None elsewhere.
+std::vector<ParameterValues> valleyRestarts(const LikelihoodFit& fit,
+                                            const std::vector<DevianceMinimum>& valleys) {
   std::vector<ParameterValues> restarts;
+  if (!fit.composition.epithermal || fit.epithermal.shapeDetermined ||
+      !fit.free[epithermalParameter(fit.composition, EpithermalPart::Cutoff)]) {
+    return restarts;
+  }
+  restarts.push_back(fit.values);
   for (const DevianceMinimum& valley : valleys) {
     restarts.push_back(valley.values);
   }
@@ -503,16 +512,17 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     }
   };
   fit.epithermal = EpithermalFit{};
+  // A free shape's own profiles, which look for lambda2's other valley too.
+  std::optional<DevianceProfile> shapeProfile;
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
     if (fit.free[epithermalParameter(fit.composition, EpithermalPart::Cutoff)]) {
       fit.epithermal.shapeDetermined = false;
       if (shapeSettled) {
-        DevianceProfile cutoffProfile(data, fit.composition, fit.free, bounds, fit.values,
-                                      backgroundStart, cutoffProfileRestarts(fit));
-        const ShapeVerdict verdict = judgeEpithermalShape(fit, cutoffProfile, bounds, data.timing);
+        shapeProfile.emplace(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
+                             cutoffProfileRestarts(fit));
+        const ShapeVerdict verdict = judgeEpithermalShape(fit, *shapeProfile, bounds, data.timing);
         fit.epithermal.shapeDetermined = verdict.determined;
-        keepDeepest(cutoffProfile);
         closeValley = closeValleyOf(fit, model, verdict.closeValleyStarts, bounds);
       }
     }
@@ -524,7 +534,7 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     }
   }
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
-                          valleyRestarts(valleys));
+                          valleyRestarts(fit, valleys));
   fillTemperatureIntervals(fit, profile, bounds);
   if (closeValley) {
     if (closeValley->deviance < (deepest ? deepest->deviance : fit.deviance)) {
@@ -544,7 +554,10 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
                                               bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
   }
   if (fit.composition.epithermal) {
-    judgeEpithermalSigmas(fit, profile, bounds);
+    judgeEpithermalSigmas(fit, shapeProfile ? *shapeProfile : profile, bounds);
+  }
+  if (shapeProfile) {
+    keepDeepest(*shapeProfile);
   }
   keepDeepest(profile);
   if (deepest && deepest->deviance < fit.deviance - kRelocationDrop) {
@@ -670,7 +683,7 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
                                          std::span<const double> temperatures) {
   ModelEvaluation model(data, fit.composition);
   const ParameterBounds bounds = parameterBounds(model.parameters());
-  const std::vector<ParameterValues> restarts = valleyRestarts(lowOtherValleys(fit, model, bounds));
+  const std::vector<ParameterValues> restarts = valleyRestarts(fit, lowOtherValleys(fit, model, bounds));
   const std::size_t parameter = logTemperatureParameter(fit.mainComponent);
   std::vector<double> curve(temperatures.size(), kInfinity);
   // Walked outward from the minimum on either side, as the intervals are: a

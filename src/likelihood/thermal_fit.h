@@ -75,7 +75,7 @@ enum class EpithermalSigma {
   NoCovariance,        // the Hessian is not positive definite
   ShapeNotDetermined,  // a shape parameter of a shape the counts do not fix
   ProfileOpen,         // the profile does not rise by the error level within the bounds
-  ProfileNotParabolic, // an end of the profile interval lies far from +-sigma
+  ProfileNotParabolic, // the profile strays from the covariance's parabola within 3 sigma
   SecondValley,        // another valley of lambda1 lies close above the minimum
 };
 

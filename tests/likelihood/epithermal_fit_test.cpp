@@ -1,7 +1,8 @@
 // Fits with the epithermal term on counts whose parameters are known: a
-// published-like moderator shape must come back, a held shape must stay, and
-// a weak epithermal part must be called not determined instead of given
-// intervals.
+// published-like moderator shape must come back, a held shape must stay, a
+// weak epithermal part must be called not determined and its temperature
+// still get its profile interval, and no part gets a sigma its profile
+// does not bear out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,16 +147,32 @@ TEST(EpithermalFit, AShapeTheCountsDoNotFixLeavesTheTemperatureItsProfileInterva
 // makes half the counts at strength 1 (a Maxwellian fitted alone then runs
 // off to the hot end of the search range, and the fit used to give up
 // there), from a tenth to five times that.
+BeamTruth polyethyleneBeam(double strength) {
+  BeamTruth truth = maxwellianBeam({{380.0, 1e6}}, 10.0);
+  truth.timing.flightPath = 1.0;
+  truth.timing.channelShift = 2.0;
+  truth.channels -= 2;
+  truth = withEpithermalPart(truth, 0.5,
+                             EpithermalShape{.alpha = 0.1, .cutoff = 0.7, .cutoffWidth = 0.1});
+  truth.values[epithermalParameter(truth.composition, EpithermalPart::Phi)] *= strength;
+  return truth;
+}
+
+// The counts of replica of the spectra drawn one after another from a
+// generator seeded with seed, as the coverage study draws them.
+std::vector<double> replicaCounts(const BeamTruth& truth, std::uint64_t seed, int replica) {
+  const std::vector<double> expected = expectedBeamCounts(truth);
+  std::mt19937_64 generator(seed);
+  for (int skipped = 0; skipped < replica; ++skipped) {
+    poissonCounts(expected, generator);
+  }
+  return poissonCounts(expected, generator);
+}
+
 TEST(EpithermalFit, AStrongEpithermalPartLeavesTheMaxwellianItsFit) {
   for (const double strength : {0.1, 1.0, 5.0}) {
     SCOPED_TRACE(strength);
-    BeamTruth truth = maxwellianBeam({{380.0, 1e6}}, 10.0);
-    truth.timing.flightPath = 1.0;
-    truth.timing.channelShift = 2.0;
-    truth.channels -= 2;
-    truth = withEpithermalPart(truth, 0.5,
-                               EpithermalShape{.alpha = 0.1, .cutoff = 0.7, .cutoffWidth = 0.1});
-    truth.values[epithermalParameter(truth.composition, EpithermalPart::Phi)] *= strength;
+    const BeamTruth truth = polyethyleneBeam(strength);
     const std::vector<double> counts = expectedBeamCounts(truth);
     const LikelihoodFit fit =
         fitThermalSpectrum({counts, truth.timing}, {.composition = truth.composition});
@@ -236,6 +253,44 @@ TEST_F(WeakEpithermalPart, LeavesTheShapeOpenButTheTemperatureItsInterval) {
     EXPECT_EQ(curve[i] - fit.deviance < 1.0, inside)
         << temperatures[i] << " K: " << curve[i] - fit.deviance;
   }
+}
+
+// Drawn spectra of 1e5 neutrons on 0.3 m whose fits put the cut-off
+// sharper than a channel. In one an interval end fell on the fitted
+// temperature itself: the root search probed back towards the minimum from
+// a probe in another valley and stayed there. In the other the upper end
+// stayed open: the first probe, a sigma out, did not settle from so far.
+TEST(EpithermalFit, EveryTemperatureIntervalClosesWhereTheProfileRisesByOne) {
+  const BeamTruth truth = epithermalBeam(1e5, 0.05, 10.0);
+  for (const int replica : {16, 41}) {
+    SCOPED_TRACE(replica);
+    const std::vector<double> counts = replicaCounts(truth, 2028, replica);
+    const SpectrumData data{counts, truth.timing};
+    const LikelihoodFit fit = fitThermalSpectrum(data, {.composition = truth.composition});
+    ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+    ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
+    for (const double end : {*fit.temperatureInterval.lower, *fit.temperatureInterval.upper}) {
+      EXPECT_GT(std::abs(end - fit.temperature), 0.1) << end;
+      EXPECT_NEAR(lowestDevianceAt(data, fit, std::log(end)) - fit.deviance, 1.0, 0.02) << end;
+    }
+  }
+}
+
+// A weak polyethylene part behind 1 m: the profile of lambda1 is the
+// covariance's parabola within one sigma but flattens towards the truth
+// beyond, which lies more than two sigmas off and only 2 units of deviance
+// up. A sigma there would say the cut-off is known better than it is.
+TEST(EpithermalFit, NoSigmaWhereTheProfileFlattensBeyondOneSigma) {
+  const BeamTruth truth = polyethyleneBeam(0.1);
+  const std::vector<double> counts = replicaCounts(truth, 2029, 13);
+  const LikelihoodFit fit =
+      fitThermalSpectrum({counts, truth.timing}, {.composition = truth.composition});
+  ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
+  const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
+  const double trueCutoff = truth.values[cutoff];
+  ASSERT_GT(std::abs(fit.values[cutoff] - trueCutoff), 2.0 * fit.sigma[cutoff]);
+  EXPECT_EQ(fit.epithermal.sigmas[static_cast<std::size_t>(EpithermalPart::Cutoff)],
+            EpithermalSigma::ProfileNotParabolic);
 }
 
 TEST_F(WeakEpithermalPart, AHeldShapeFitsOnlyPhi) {
