@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A column of the run list: its name in the header, what its fields must
-// be (for the message that refuses one), and how a field sets the entry;
+// A column of the run list: its name in the header, what a refused field
+// is not ("keine Zahl …", for the message that refuses one), and how a field sets the entry;
 // false when the field is not acceptable.
 struct Column {
   std::string_view name;
@@ -33,10 +33,10 @@ std::optional<double> positive(std::string_view field) {
   return *value;
 }
 
-constexpr std::string_view kPositive = "eine Zahl größer als 0";
+constexpr std::string_view kPositive = "keine Zahl größer als 0";
 
 constexpr std::array<Column, 9> kColumns{{
-    {"datei", "ein Dateiname",
+    {"datei", "kein Dateiname",
      [](std::string_view field, RunEntry& entry) {
        entry.file = std::string(field);
        return !field.empty();
@@ -59,13 +59,13 @@ constexpr std::array<Column, 9> kColumns{{
        entry.options.dwellTime = static_cast<float>(value.value_or(0.0));
        return value.has_value();
      }},
-    {"zeitnull", "eine Zahl ab 0 (Sekunden)",
+    {"zeitnull", "keine Zahl ab 0 (Sekunden)",
      [](std::string_view field, RunEntry& entry) {
        const auto value = parseReal(field);
        entry.options.timeZero = value;
        return value && std::isfinite(*value) && *value >= 0.0F;
      }},
-    {"kanaele", "eine ganze Zahl ab 1",
+    {"kanaele", "keine ganze Zahl ab 1",
      [](std::string_view field, RunEntry& entry) {
        entry.options.channelCount = parseInteger(field);
        return entry.options.channelCount && *entry.options.channelCount >= 1;
@@ -80,7 +80,7 @@ constexpr std::array<Column, 9> kColumns{{
        entry.facts.monitor = positive(field);
        return entry.facts.monitor.has_value();
      }},
-    {"zeit", "eine Zahl",
+    {"zeit", "keine Zahl",
      [](std::string_view field, RunEntry& entry) {
        const auto value = parseReal(field);
        if (value && std::isfinite(*value)) {
@@ -180,7 +180,7 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
       // An empty field keeps the command line's value; only datei must be there.
       if ((!fields[i].empty() || header[i] == &kColumns[0]) && !header[i]->apply(fields[i], entry)) {
         return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
-               std::string(header[i]->name) + " ist nicht " + std::string(header[i]->expected);
+               std::string(header[i]->name) + " ist " + std::string(header[i]->expected);
       }
     }
     const fs::path file(entry.file);

@@ -806,8 +806,8 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
       const ModelComposition& chosen = choice.rows[*choice.chosen].composition;
       text += "gewählt: " + formatInteger(static_cast<std::int64_t>(chosen.components)) +
               " Komponente(n)" +
-              (epithermal ? (chosen.epithermal ? " mit" : " ohne") +
-                                std::string(" epithermischen Anteil")
+              (epithermal ? std::string(chosen.epithermal ? " mit epithermischem Anteil"
+                                                          : " ohne epithermischen Anteil")
                           : std::string()) +
               ", das einfachste Modell, dessen Erweiterung" + (epithermal ? "en" : "") +
               " die Devianz nicht signifikant senk" + (epithermal ? "en" : "t") +
