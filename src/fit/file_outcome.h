@@ -21,6 +21,8 @@ struct FileInstrument {
   double flightPath;        // metres
   double chopperFrequency;  // hertz
   double dwellTime;         // seconds per channel
+
+  bool operator==(const FileInstrument&) const = default;
 };
 
 // The result for one file named on the command line.
