@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit/classic/classic_plot.h"
+#include "fit/flight_time.h"
 #include "fit/report/campaign_overview_plot.h"
 #include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
@@ -310,14 +311,69 @@ std::string summary(const CampaignPageInput& input) {
 
 // ---- Table ---------------------------------------------------------------------
 
+// A setting of the rows as the table shows it: its heading and its value in
+// a row, in the heading's unit; none where the row does not know it.
+struct SettingColumn {
+  std::string_view heading;
+  std::optional<double> (*value)(const ReportRow& row);
+};
+
+// The instrument's settings and time zero, each a column of the table only
+// where the files differ in it: the settings of the run name the common ones.
+constexpr SettingColumn kSettingColumns[] = {
+    {"L [m]",
+     [](const ReportRow& row) {
+       return row.instrument ? std::optional(row.instrument->flightPath) : std::nullopt;
+     }},
+    {"f [Hz]",
+     [](const ReportRow& row) {
+       return row.instrument ? std::optional(row.instrument->chopperFrequency) : std::nullopt;
+     }},
+    {"Δt [µs]",
+     [](const ReportRow& row) {
+       return row.instrument
+                  ? std::optional(row.instrument->dwellTime * kMicrosecondsPerSecond)
+                  : std::nullopt;
+     }},
+    {"t₀ [µs]",
+     [](const ReportRow& row) {
+       return row.timeZero ? std::optional(*row.timeZero * kMicrosecondsPerSecond) : std::nullopt;
+     }},
+};
+// As the settings are typed, and time zero to the nanosecond.
+constexpr int kSettingDecimals = 3;
+
+std::string settingText(double value) { return formatFixedTrimmed(value, kSettingDecimals); }
+
 struct TableColumns {
   bool offset;                     // some row has a time-zero offset
   bool setTemperature;             // some row has a set temperature
   std::string goodnessOfFitLabel;  // of the first row that has one
+  std::vector<const SettingColumn*> settings;  // those in which the rows differ
 };
 
+// The rows show more than one value of setting (as the table writes it).
+bool rowsDiffer(std::span<const ReportRow> rows, const SettingColumn& setting) {
+  std::optional<std::string> first;
+  for (const ReportRow& row : rows) {
+    if (const auto value = setting.value(row)) {
+      const std::string text = settingText(*value);
+      if (first && *first != text) {
+        return true;
+      }
+      first = text;
+    }
+  }
+  return false;
+}
+
 TableColumns tableColumns(std::span<const ReportRow> rows) {
-  TableColumns columns{false, false, "Güte"};
+  TableColumns columns{false, false, "Güte", {}};
+  for (const SettingColumn& setting : kSettingColumns) {
+    if (rowsDiffer(rows, setting)) {
+      columns.settings.push_back(&setting);
+    }
+  }
   columns.offset = std::any_of(rows.begin(), rows.end(),
                                [](const ReportRow& row) { return row.timeZeroOffset.has_value(); });
   columns.setTemperature = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
@@ -377,6 +433,10 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
     html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
     html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
   }
+  for (const SettingColumn* setting : columns.settings) {
+    const std::optional<double> value = setting->value(row);
+    html += numberCell(value ? settingText(*value) : std::string());
+  }
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
   return html;
@@ -396,6 +456,9 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
       "<th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
+  }
+  for (const SettingColumn* setting : columns.settings) {
+    html += "<th class=\"n\">" + std::string(setting->heading) + "</th>";
   }
   html +=
       "<th>Hinweis</th></tr></thead>\n<tbody>\n";

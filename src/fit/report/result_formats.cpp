@@ -203,7 +203,11 @@ std::vector<Column> settingColumns() {
 // the reason, so that a reader of the notes alone learns it too.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
   if (!outcome.fitted()) {
-    return failureValue(outcome);
+    // The options' values the file was read with may be why it failed.
+    std::vector<std::string> parts = {printableText(outcome.error)};
+    parts.insert(parts.end(), outcome.facts.defaultsTaken.begin(),
+                 outcome.facts.defaultsTaken.end());
+    return joinNotes(parts);
   }
   std::string text = resultNotes(outcome);
   return text.empty() ? std::nullopt : std::optional(text);

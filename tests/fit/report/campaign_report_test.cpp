@@ -299,3 +299,35 @@ TEST(CampaignOverview, InstrumentsApartInShapeWithALegend) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each file's instrument and time zero stand in the table where the files
+// differ in them; a setting they share is the run's, named once below.
+TEST(CampaignPage, TheTableShowsTheSettingsInWhichFilesDiffer) {
+  std::vector<ReportRow> rows = {fittedRow("kurz.asc", 300.0, 1.0),
+                                 fittedRow("lang.asc", 300.5, 1.0), failedRow("weg.asc", "fehlt")};
+  rows[0].instrument = {.flightPath = 0.30000001192092896, .chopperFrequency = 200.0,
+                        .dwellTime = 2.5e-6};
+  rows[1].instrument = {.flightPath = 1.5, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
+  rows[0].timeZero = 1.5625e-4;
+  rows[1].timeZero = 1.5625e-4;
+  const std::string html = page(rows);
+  EXPECT_NE(html.find("<th class=\"n\">L [m]</th><th>Hinweis</th>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<td class=\"n\">0.3</td><td class=\"hinweis\">"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">1.5</td><td class=\"hinweis\">"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\"></td><td class=\"hinweis\">nicht ausgewertet: fehlt"),
+            std::string::npos);
+  for (const char* shared : {"f [Hz]", "Δt [µs]", "t₀ [µs]"}) {
+    EXPECT_EQ(html.find(shared), std::string::npos) << shared;
+  }
+
+  rows[1].timeZero = 1.6e-4;
+  EXPECT_NE(page(rows).find("<th class=\"n\">L [m]</th><th class=\"n\">t₀ [µs]</th>"),
+            std::string::npos);
+  rows[1].instrument = rows[0].instrument;
+  rows[1].timeZero = rows[0].timeZero;
+  EXPECT_EQ(page(rows).find("L [m]"), std::string::npos);
+}
+
+}  // namespace
