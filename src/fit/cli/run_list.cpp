@@ -44,7 +44,7 @@ std::optional<double> positive(std::string_view field) {
 
 constexpr std::string_view kPositive = "keine Zahl größer als 0";
 
-constexpr std::array<Column, 9> kColumns{{
+constexpr std::array<Column, 10> kColumns{{
     {"datei", "kein Dateiname",
      [](std::string_view field, RunEntry& entry) {
        entry.file = std::string(field);
@@ -98,6 +98,16 @@ constexpr std::array<Column, 9> kColumns{{
        return "Kanäle aus der Vorgabe: " +
               (defaults.channelCount ? formatInteger(*defaults.channelCount)
                                      : std::string("alle Zahlen der Datei"));
+     }},
+    {"spalte", "keine ganze Zahl ab 1",
+     [](std::string_view field, RunEntry& entry) {
+       entry.options.countColumn = parseInteger(field);
+       return entry.options.countColumn && *entry.options.countColumn >= 1;
+     },
+     [](const FitOptions& defaults) {
+       return "Spalte aus der Vorgabe: " +
+              (defaults.countColumn ? formatInteger(*defaults.countColumn)
+                                    : std::string("eine Zahl nach der anderen"));
      }},
     {"soll_k", kPositive,
      [](std::string_view field, RunEntry& entry) {

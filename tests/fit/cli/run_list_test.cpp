@@ -142,7 +142,7 @@ TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
   const BadList cases[] = {
       {"an unknown column", "datei,temperatur\na.asc,300\n",
        "Zeile 1: unbekannte Spalte »temperatur« (bekannt: datei, flugstrecke, chopperfrequenz, "
-       "dwelltime, zeitnull, kanaele, soll_k, monitor, zeit)."},
+       "dwelltime, zeitnull, kanaele, spalte, soll_k, monitor, zeit)."},
       {"no column of files", "soll_k\n300\n", "Zeile 1: die Kopfzeile nennt keine Spalte datei."},
       {"a column twice", "datei,zeit,zeit\na.asc,1,2\n",
        "Zeile 1: die Spalte zeit steht zweimal in der Kopfzeile."},
