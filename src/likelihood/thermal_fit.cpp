@@ -335,7 +335,7 @@ std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {
 // range with several shallow minima, so a rise of 1 does not mark one
 // standard deviation along that valley, and only temperatures that move
 // with lambda1 inherit that. A rule chosen by measurement on replicas, not
-// derived (README, "Recovery and coverage"): at 1e6 neutrons it brings the
+// derived (docs/accuracy.md, "Recovery and coverage"): at 1e6 neutrons it brings the
 // pull width near 1 and errs on the wide side at fewer counts.
 double cutoffValleyWidening(const LikelihoodFit& fit, std::size_t logTemperature) {
   const double r = parameterCorrelation(
