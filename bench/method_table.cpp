@@ -1,4 +1,4 @@
-// The side-by-side table of the README's "Welche Methode?": both methods of
+// The side-by-side table of docs/accuracy.md: both methods of
 // tofspek-fit on a few hundred synthetic spectra per condition (1024
 // channels, default instrument, Poisson counts, fixed seeds). Prints a
 // Markdown table; fails only if the likelihood method fails on a spectrum.

@@ -14,6 +14,11 @@ struct RunFacts {
   std::optional<double> setTemperature;  // kelvin, the temperature the sample was set to
   std::optional<double> monitor;         // counts of the beam monitor during the measurement
   std::optional<double> time;            // when it was measured, in the run list's own unit
+  // The row's empty cells in columns that other rows fill, each taken from
+  // the command line's options and said so ("Flugstrecke aus der Vorgabe:
+  // 0.3 m"): a missing flight path silently taken would give a wrong
+  // temperature with a good fit.
+  std::vector<std::string> defaultsTaken;
 };
 
 // The instrument a file was read and fitted with.
@@ -21,6 +26,8 @@ struct FileInstrument {
   double flightPath;        // metres
   double chopperFrequency;  // hertz
   double dwellTime;         // seconds per channel
+
+  bool operator==(const FileInstrument&) const = default;
 };
 
 // The result for one file named on the command line.

@@ -25,6 +25,9 @@ struct FitOptions {
   std::vector<std::string> files;             // measured spectra, in the order given
   std::optional<std::string> runList;         // --runs: a CSV of files with their own settings
   std::optional<std::int32_t> channelCount;   // none: every number of the file after channel 0
+  // The column (from 1) of the counts in a file with several numbers on each
+  // line; none: the numbers one after another, whatever the lines.
+  std::optional<std::int32_t> countColumn;
   float flightPath = Workspace{}.flightPath;  // metres
   float chopperFrequency = Workspace{}.chopperFrequency;  // hertz
   float dwellTime = Workspace{}.dwellTime;                // seconds per channel

@@ -53,27 +53,39 @@ std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum) {
   return warnings;
 }
 
-std::vector<std::string> shortFileWarnings(std::span<const std::optional<std::int32_t>> lengths) {
-  std::vector<std::int32_t> known;
-  for (const auto& length : lengths) {
-    if (length) {
-      known.push_back(*length);
+std::vector<std::string> shortFileWarnings(std::span<const RunFileLength> files) {
+  std::vector<std::string> warnings(files.size());
+  std::vector<bool> judged(files.size(), false);
+  for (std::size_t first = 0; first < files.size(); ++first) {
+    if (judged[first]) {
+      continue;
     }
-  }
-  std::vector<std::string> warnings(lengths.size());
-  if (known.size() < 2) {
-    return warnings;
-  }
-  std::sort(known.begin(), known.end());
-  const std::size_t middle = known.size() / 2;
-  const double median = known.size() % 2 == 1
-                            ? known[middle]
-                            : 0.5 * (static_cast<double>(known[middle - 1]) + known[middle]);
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    if (lengths[i] && *lengths[i] < kShortFileShare * median) {
-      warnings[i] = "Datei kürzer als die anderen des Laufs (" + formatInteger(*lengths[i]) +
-                    " Kanäle, Median " + formatFixedTrimmed(median, 1) +
-                    "): abgeschnitten?";
+    // The files of first's instrument, judged together.
+    std::vector<std::size_t> group;
+    std::vector<std::int32_t> known;
+    for (std::size_t i = first; i < files.size(); ++i) {
+      if (!judged[i] && files[i].instrument == files[first].instrument) {
+        judged[i] = true;
+        group.push_back(i);
+        if (files[i].channels) {
+          known.push_back(*files[i].channels);
+        }
+      }
+    }
+    if (known.size() < 2) {
+      continue;
+    }
+    std::sort(known.begin(), known.end());
+    const std::size_t middle = known.size() / 2;
+    const double median = known.size() % 2 == 1
+                              ? known[middle]
+                              : 0.5 * (static_cast<double>(known[middle - 1]) + known[middle]);
+    for (const std::size_t i : group) {
+      if (files[i].channels && *files[i].channels < kShortFileShare * median) {
+        warnings[i] = "Datei kürzer als die anderen des Laufs am selben Instrument (" +
+                      formatInteger(*files[i].channels) + " Kanäle, Median " +
+                      formatFixedTrimmed(median, 1) + "): abgeschnitten?";
+      }
     }
   }
   return warnings;

@@ -39,8 +39,26 @@ std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum);
 // A file shorter than this share of the median length of its run.
 inline constexpr double kShortFileShare = 0.8;
 
-// The warning for each file of a run whose channels (after channel 0; none
-// where the file was not read) fall below kShortFileShare of the median of
-// those known; "" for the others. A run of fewer than two known lengths has
-// nothing to compare.
-std::vector<std::string> shortFileWarnings(std::span<const std::optional<std::int32_t>> lengths);
+// What makes files of a run comparable in length: one instrument, one
+// channel count asked for. Files of different instruments may differ in
+// length by design.
+struct RunInstrument {
+  float flightPath = 0.0F;        // metres
+  float chopperFrequency = 0.0F;  // hertz
+  float dwellTime = 0.0F;         // seconds per channel
+  std::optional<std::int32_t> channelCount;  // as asked for; none: the whole file
+
+  bool operator==(const RunInstrument&) const = default;
+};
+
+// One file of a run as the length check sees it.
+struct RunFileLength {
+  std::optional<std::int32_t> channels;  // after channel 0; none where the file was not read
+  RunInstrument instrument;
+};
+
+// The warning for each file of a run whose channels fall below
+// kShortFileShare of the median of the known lengths of the files with the
+// same instrument; "" for the others. A group of fewer than two known
+// lengths has nothing to compare.
+std::vector<std::string> shortFileWarnings(std::span<const RunFileLength> files);

@@ -63,6 +63,20 @@ std::vector<AxisTick> SpectrumAxis::ticks(const AxisScale& scale) const {
   return kind == SpectrumAxisKind::Energy ? decadeTicks(scale) : linearTicks(scale);
 }
 
+std::string SpectrumAxis::perChannelTitle(std::string_view perChannel) const {
+  switch (kind) {
+    case SpectrumAxisKind::Channel:
+      break;
+    case SpectrumAxisKind::Time:
+      return std::string(perChannel) + " (nicht pro µs)";
+    case SpectrumAxisKind::Wavelength:
+      return std::string(perChannel) + " (nicht pro Å)";
+    case SpectrumAxisKind::Energy:
+      return std::string(perChannel) + " (nicht pro meV)";
+  }
+  return std::string(perChannel);
+}
+
 std::string SpectrumAxis::title(std::string_view channelTitle) const {
   switch (kind) {
     case SpectrumAxisKind::Channel:

@@ -54,6 +54,12 @@ struct SpectrumAxis {
   // count differently.
   std::string title(std::string_view channelTitle) const;
 
+  // The title of counts drawn per channel over this axis: perChannel as it
+  // stands over the channels, else with the unit they are not per ("Zählwert
+  // pro Kanal (nicht pro Å)"), since over a wavelength or an energy a reader
+  // takes a height for a density per unit of the axis.
+  std::string perChannelTitle(std::string_view perChannel) const;
+
   // For captions of the time, wavelength and energy axes (the pictures
   // speak of channels in their own words): the quantity ("Flugzeit") and how
   // far a spectrum reaches whose last channel is channel ("bis 850.0 µs",

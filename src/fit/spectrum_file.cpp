@@ -10,9 +10,11 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "fit/classic/classic_fit.h"
+#include "fit/count_columns.h"
 #include "fit/number_places.h"
 #include "fit/output_files.h"
 #include "fit/poisson/poisson_fit.h"
@@ -94,6 +96,17 @@ std::optional<ReadingTrouble> troubleInFile(const std::string& path, std::size_t
   return findReadingTrouble(numberedText(bytes), numberCount);
 }
 
+// The file's text for its comments and columns (count_columns.h); none when
+// it cannot be read, which the reading proper then reports.
+std::optional<CountText> countTextOfFile(const std::string& path, const FitOptions& options) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file.is_open() || file.bad()) {
+    return std::nullopt;
+  }
+  return countText(bytes, options.countColumn);
+}
+
 // "Zeile 500: »12,5« ist keine Zahl", with the reason a word read as
 // several numbers or as 0 is one.
 std::string troubleText(const ReadingTrouble& trouble) {
@@ -138,6 +151,23 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
   const std::size_t wanted = options.channelCount
                                  ? static_cast<std::size_t>(*options.channelCount) + 1
                                  : std::numeric_limits<std::size_t>::max();
+  const std::optional<CountText> counted = countTextOfFile(path, options);
+  if (counted && !counted->problem.empty()) {
+    result.problem = counted->problem;
+    return result;
+  }
+  if (counted && counted->rewritten) {
+    // Comments or a column: the numbers come from the text made of them,
+    // whose lines are the file's.
+    std::stringbuf numbers(counted->text, std::ios::in);
+    result.numbers = readSpectrumNumbers(numbers, wanted);
+    if (mayHideAFault(result.numbers)) {
+      if (const auto trouble = findReadingTrouble(numberedText(counted->text), wanted)) {
+        result.problem = troubleText(*trouble);
+      }
+    }
+    return result;
+  }
   result.numbers = readSpectrumNumbers(file, wanted);
   // The rule that drops every CR stays, since the dialogue reads that way;
   // the user learns why such a file reads as other numbers.

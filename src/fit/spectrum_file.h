@@ -16,7 +16,10 @@
 // (naming the system's reason where it gives one, or the line and word of a
 // word that is not a number, "Zeile 500: »12,5« ist keine Zahl", and of a
 // number that is not 0 but would read as 0, such as 1e-99999, which is no
-// count). A path that is not a
+// count). Lines starting with # are comments; a table of a few columns on
+// every line is refused with a reason naming --column N, and with
+// options.countColumn that column's numbers are read (count_columns.h).
+// A path that is not a
 // regular file or a directory (a FIFO, a device) is refused without opening
 // it, since opening or reading it might never end. Safe to call from several
 // threads at once.

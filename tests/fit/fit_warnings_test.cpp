@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fit/spectrum_file.h"
@@ -79,26 +80,58 @@ TEST(FitWarnings, EachOnTheSpectrumThatCallsForItAndNoneOnTheOthers) {
 
 struct LengthCase {
   const char* why;
-  std::vector<std::optional<std::int32_t>> lengths;
+  std::vector<RunFileLength> files;
   std::vector<std::string> expected;
 };
 
-TEST(FitWarnings, AFileMuchShorterThanTheMedianOfItsRun) {
+constexpr RunInstrument kShortPath{.flightPath = 0.3F, .chopperFrequency = 200.0F,
+                                   .dwellTime = 2.5e-6F, .channelCount = std::nullopt};
+
+std::string shortWarning(std::string_view channels, std::string_view median) {
+  return "Datei kürzer als die anderen des Laufs am selben Instrument (" + std::string(channels) +
+         " Kanäle, Median " + std::string(median) + "): abgeschnitten?";
+}
+
+TEST(FitWarnings, AFileMuchShorterThanTheMedianOfItsInstrument) {
+  RunInstrument longPath = kShortPath;
+  longPath.flightPath = 1.5F;
+  RunInstrument otherFrequency = kShortPath;
+  otherFrequency.chopperFrequency = 100.0F;
+  RunInstrument finerChannels = kShortPath;
+  finerChannels.dwellTime = 1.25e-6F;
+  RunInstrument asked1024 = kShortPath;
+  asked1024.channelCount = 1024;
+  RunInstrument asked2048 = kShortPath;
+  asked2048.channelCount = 2048;
   const LengthCase cases[] = {
       {"one truncated among three",
-       {1024, 499, 1024},
-       {"", "Datei kürzer als die anderen des Laufs (499 Kanäle, Median 1024): abgeschnitten?",
-        ""}},
+       {{1024, kShortPath}, {499, kShortPath}, {1024, kShortPath}},
+       {"", shortWarning("499", "1024"), ""}},
       {"two files: the median lies between them",
-       {499, 1024},
-       {"Datei kürzer als die anderen des Laufs (499 Kanäle, Median 761.5): abgeschnitten?", ""}},
-      {"a little shorter is no warning", {1024, 1000, 1024}, {"", "", ""}},
-      {"one file alone has nothing to compare", {499}, {""}},
-      {"files not read take no part", {std::nullopt, 499, std::nullopt}, {"", "", ""}},
+       {{499, kShortPath}, {1024, kShortPath}},
+       {shortWarning("499", "761.5"), ""}},
+      {"a little shorter is no warning",
+       {{1024, kShortPath}, {1000, kShortPath}, {1024, kShortPath}},
+       {"", "", ""}},
+      {"one file alone has nothing to compare", {{499, kShortPath}}, {""}},
+      {"files not read take no part",
+       {{std::nullopt, kShortPath}, {499, kShortPath}, {std::nullopt, kShortPath}},
+       {"", "", ""}},
+      {"each instrument's channel count asked for is its own norm",
+       {{1024, asked1024}, {2048, asked2048}, {2048, asked2048}, {1024, asked1024}},
+       {"", "", "", ""}},
+      {"another flight path, frequency or dwell time is another instrument",
+       {{499, longPath}, {1024, kShortPath}, {499, otherFrequency}, {1024, kShortPath},
+        {499, finerChannels}},
+       {"", "", "", "", ""}},
+      {"a truncated file is still found among its own instrument's",
+       {{2048, longPath}, {1024, kShortPath}, {900, longPath}, {1024, kShortPath},
+        {2048, longPath}, {500, kShortPath}},
+       {"", "", shortWarning("900", "2048"), "", "", shortWarning("500", "1024")}},
   };
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(shortFileWarnings(c.lengths), c.expected);
+    EXPECT_EQ(shortFileWarnings(c.files), c.expected);
   }
 }
 

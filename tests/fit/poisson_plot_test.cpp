@@ -147,23 +147,48 @@ TEST(PoissonPlot, LogarithmicCountsInDecadesWithZeroOnTheFloor) {
   }
 }
 
-TEST(PoissonPlot, ResidualsReachTheLastFittedChannel) {
-  // The flux has fallen to a thousandth by channel 51 of 300: the spectrum stops
-  // at 76, the residuals go on, and the misfit in the last channel shows.
+TEST(PoissonPlot, ResidualsShareTheSpectrumsRangeAndSumUpTheTail) {
+  // The flux has fallen to a thousandth by channel 51 of 300: the spectrum
+  // stops at 96, and so do the residuals under it; the tail's 224 channels
+  // are summed up, where the misfit in the last channel shows.
   const std::string wide = pictureWithTerms({100.0});
   const std::string narrow = pictureWithTerms({100.0}, {.width = 4.0});
   const std::string misfit = pictureWithTerms({100.0}, {.width = 4.0, .lastCountHigh = true});
-  const std::string endMark = R"(stroke-dasharray="4,3")";
-  EXPECT_EQ(occurrences(wide, endMark), 0U);  // the spectrum shows every fitted channel
-  EXPECT_EQ(occurrences(narrow, endMark), 1U);
+  EXPECT_EQ(wide.find("weitere gefittete Kanäle"), std::string::npos);
   EXPECT_NE(narrow.find(">Kanäle 0 bis 96 gezeigt, gefittet: Kanäle 21 bis 320<"),
             std::string::npos);
-  // Residual axes of ±4 and, with the last channel's residual of 21, ±40.
+  const auto tailDeviance = [](const std::string& picture) {
+    const std::string mark = "; dahinter 224 weitere gefittete Kanäle mit der Devianz ";
+    const std::size_t at = picture.find(mark);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? 0.0 : std::stod(picture.substr(at + mark.size()));
+  };
+  EXPECT_LT(tailDeviance(narrow), 1.0);
+  EXPECT_GT(tailDeviance(misfit), 400.0);
+  // Both panels' channel axes end alike (ticks to 100), none reaches 320.
+  const std::string tick = R"(text-anchor="middle" fill="#333" font-size="12">)";
+  EXPECT_EQ(occurrences(narrow, tick + "100<"), 2U);
+  EXPECT_EQ(narrow.find(tick + "350<"), std::string::npos);
+  EXPECT_EQ(narrow.find(tick + "300<"), std::string::npos);
+  // A residual axis of ±4: the shown residuals are small.
   const std::string label = R"(text-anchor="end" fill="#333" font-size="12">)";
   EXPECT_NE(narrow.find(label + "-4<"), std::string::npos);
-  EXPECT_NE(misfit.find(label + "-40<"), std::string::npos);
-  // The residual axis ends at the last fitted channel, 320, not at 96.
-  EXPECT_NE(narrow.find(">350<"), std::string::npos);
+}
+
+TEST(PoissonPlot, CountsOverAWavelengthOrEnergySayTheyArePerChannel) {
+  const struct {
+    SpectrumAxisKind axis;
+    const char* title;
+  } cases[] = {
+      {SpectrumAxisKind::Channel, ">Zählwert pro Kanal<"},
+      {SpectrumAxisKind::Time, ">Zählwert pro Kanal (nicht pro µs)<"},
+      {SpectrumAxisKind::Wavelength, ">Zählwert pro Kanal (nicht pro Å)<"},
+      {SpectrumAxisKind::Energy, ">Zählwert pro Kanal (nicht pro meV)<"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(pictureWithTerms({100.0}, {.axis = c.axis}).find(c.title), std::string::npos)
+        << c.title;
+  }
 }
 
 }  // namespace

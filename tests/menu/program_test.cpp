@@ -23,11 +23,12 @@ class ProgramSession {
  public:
   enum class Channel { Pipe, Terminal };
 
-  explicit ProgramSession(Channel channel, std::vector<std::string> environment = {}) {
+  explicit ProgramSession(Channel channel, std::vector<std::string> environment = {},
+                          std::vector<std::string> arguments = {}) {
     if (channel == Channel::Terminal) {
       pid_ = forkpty(&outputFd_, nullptr, nullptr, nullptr);
       if (pid_ == 0) {
-        exec(environment);
+        exec(environment, arguments);
       }
       inputFd_ = outputFd_;
     } else {
@@ -43,7 +44,7 @@ class ProgramSession {
         for (const int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) {
           close(fd);
         }
-        exec(environment);
+        exec(environment, arguments);
       }
       close(toProgram[0]);
       close(fromProgram[1]);
@@ -104,11 +105,17 @@ class ProgramSession {
   const std::string& output() const { return seen_; }
 
  private:
-  [[noreturn]] static void exec(const std::vector<std::string>& environment) {
+  [[noreturn]] static void exec(const std::vector<std::string>& environment,
+                                const std::vector<std::string>& arguments) {
     for (const std::string& setting : environment) {
       putenv(const_cast<char*>(setting.c_str()));
     }
-    execl(TOFSPEK_PROGRAM, TOFSPEK_PROGRAM, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(TOFSPEK_PROGRAM)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(TOFSPEK_PROGRAM, argv.data());
     _exit(127);
   }
 
@@ -177,6 +184,15 @@ TEST(Program, EndOfInputEndsWithStatusZero) {
   ASSERT_TRUE(program.waitFor("\nNeues Directory: "));
   EXPECT_EQ(0, program.finish());
   EXPECT_EQ('\n', program.output().back());
+}
+
+// The built program reads its arguments: help without a dialogue, exit 0.
+TEST(Program, HelpPrintsTheUsageInsteadOfTheDialogue) {
+  ProgramSession program(ProgramSession::Channel::Pipe, {}, {"--help"});
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(0, program.finish());
+  EXPECT_EQ(0U, program.output().rfind("Aufruf: tofspek\n", 0)) << program.output();
+  EXPECT_EQ(std::string::npos, program.output().find("Was möchten Sie"));
 }
 
 TEST(Program, GermanLettersFollowTheLocale) {

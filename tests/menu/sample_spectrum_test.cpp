@@ -1,5 +1,5 @@
-// The sample spectrum in examples/ must load and prepare as the README's
-// worked session shows.
+// The sample spectrum in examples/ must load and prepare as the worked
+// session of docs/dialogue.md shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>

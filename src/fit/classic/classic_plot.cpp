@@ -85,7 +85,9 @@ void drawSpectrum(SvgDocument& svg, const ClassicPlotInput& input) {
   const ValueAxis rates = valueAxis(values, input.logarithmicCounts, 6, kMostRateDecades);
   Panel panel{95, 80, 870, 440, axis.scale(xs.low, xs.high, 10), rates.scale};
   drawFrame(svg, panel, axis.ticks(panel.x), rates.ticks(), axis.title("Kanal (wie gelesen)"),
-            rates.title("normierte Zählrate (pro Kanal)"));
+            rates.title(axis.kind == SpectrumAxisKind::Channel
+                            ? std::string("normierte Zählrate (pro Kanal)")
+                            : axis.perChannelTitle("normierte Zählrate pro Kanal")));
 
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   drawMeasurementAndModel(svg, panel, input, shown, axis, rates);

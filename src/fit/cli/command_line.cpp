@@ -17,6 +17,7 @@ constexpr const char* kProgramName = "tofspek-fit";
 // The option texts as typed, before the program's reader converts them.
 struct OptionTexts {
   std::string channels;
+  std::string column;
   std::string flightPath;
   std::string chopperFrequency;
   std::string dwellTime;
@@ -93,6 +94,10 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
   app.add_option("-n,--channels", texts.channels,
                  "Anzahl der TOF-Kanäle\n(Vorgabe: alle Zahlen der Datei nach Kanal 0)")
       ->option_text("ANZAHL");
+  app.add_option("--column", texts.column,
+                 "die Zählwerte stehen in Spalte N einer Datei mit mehreren\n"
+                 "Spalten je Zeile (Vorgabe: eine Zahl nach der anderen)")
+      ->option_text("N");
   app.add_option("-l,--flight-path", texts.flightPath,
                  "Flugstrecke in m " + defaultText(defaults.flightPath))
       ->option_text("METER");
@@ -282,6 +287,12 @@ std::string convertInstrument(const OptionTexts& texts, FitOptions& options) {
     options.channelCount = parseInteger(texts.channels);
     if (!options.channelCount || *options.channelCount < 1) {
       return badValue("--channels", texts.channels, "eine ganze Zahl ab 1");
+    }
+  }
+  if (!texts.column.empty()) {
+    options.countColumn = parseInteger(texts.column);
+    if (!options.countColumn || *options.countColumn < 1) {
+      return badValue("--column", texts.column, "eine ganze Zahl ab 1");
     }
   }
   const struct {

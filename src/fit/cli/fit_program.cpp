@@ -197,15 +197,21 @@ std::vector<SpectrumFileReading> readAll(std::span<const RunEntry> run, unsigned
   return readings;
 }
 
-// The channels after channel 0 of each file that was read.
-std::vector<std::optional<std::int32_t>> fileLengths(
-    std::span<const SpectrumFileReading> readings) {
-  std::vector<std::optional<std::int32_t>> lengths(readings.size());
+// The channels after channel 0 of each file that was read, with the
+// instrument its row names.
+std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run,
+                                       std::span<const SpectrumFileReading> readings) {
+  std::vector<RunFileLength> lengths(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
+    const FitOptions& settings = run[i].options;
+    lengths[i].instrument = {.flightPath = settings.flightPath,
+                             .chopperFrequency = settings.chopperFrequency,
+                             .dwellTime = settings.dwellTime,
+                             .channelCount = settings.channelCount};
     const std::size_t numbers = readings[i].numbers.counts.size();
     if (readings[i].problem.empty() && numbers >= 2 &&
         numbers - 1 <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      lengths[i] = static_cast<std::int32_t>(numbers - 1);
+      lengths[i].channels = static_cast<std::int32_t>(numbers - 1);
     }
   }
   return lengths;
@@ -224,7 +230,7 @@ std::vector<FileOutcome> fitAll(std::span<const RunEntry> run, const FitOptions&
   // One file alone gets every core for its scan; several share them out.
   const unsigned scanThreads = workers > 1 && run.size() > 1 ? 1 : 0;
   std::vector<SpectrumFileReading> readings = readAll(run, workers);
-  const std::vector<std::string> shortFiles = shortFileWarnings(fileLengths(readings));
+  const std::vector<std::string> shortFiles = shortFileWarnings(fileLengths(run, readings));
   parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
     try {
       outcomes[i] = fitSpectrumReading(run[i].file, readings[i], run[i].options, scanThreads);

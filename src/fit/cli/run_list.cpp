@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fit/cli/option_values.h"
+#include "fit/flight_time.h"
 #include "fit/output_files.h"
 #include "workspace/number_format.h"
 
@@ -16,14 +17,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A column of the run list: its name in the header, what its fields must
-// be (for the message that refuses one), and how a field sets the entry;
-// false when the field is not acceptable.
+// A column of the run list: its name in the header, what a refused field
+// is not ("keine Zahl …", for the message that refuses one), how a field
+// sets the entry (false when the field is not acceptable), and for a column
+// of the options the note on a row that leaves it empty ("Flugstrecke aus
+// der Vorgabe: 0.3 m"; null for the columns that only tell of the file).
 struct Column {
   std::string_view name;
   std::string_view expected;
   bool (*apply)(std::string_view field, RunEntry& entry);
+  std::string (*defaultTaken)(const FitOptions& defaults) = nullptr;
 };
+
+// Enough digits for the options as typed: 2.5e-6 s reads 2.5 µs.
+constexpr int kTypedDecimals = 6;
+
+std::string typed(double value) { return formatFixedTrimmed(value, kTypedDecimals); }
 
 std::optional<double> positive(std::string_view field) {
   const auto value = parseReal(field);
@@ -33,10 +42,10 @@ std::optional<double> positive(std::string_view field) {
   return *value;
 }
 
-constexpr std::string_view kPositive = "eine Zahl größer als 0";
+constexpr std::string_view kPositive = "keine Zahl größer als 0";
 
-constexpr std::array<Column, 9> kColumns{{
-    {"datei", "ein Dateiname",
+constexpr std::array<Column, 10> kColumns{{
+    {"datei", "kein Dateiname",
      [](std::string_view field, RunEntry& entry) {
        entry.file = std::string(field);
        return !field.empty();
@@ -46,29 +55,59 @@ constexpr std::array<Column, 9> kColumns{{
        const auto value = positive(field);
        entry.options.flightPath = static_cast<float>(value.value_or(0.0));
        return value.has_value();
+     },
+     [](const FitOptions& defaults) {
+       return "Flugstrecke aus der Vorgabe: " + typed(defaults.flightPath) + " m";
      }},
     {"chopperfrequenz", kPositive,
      [](std::string_view field, RunEntry& entry) {
        const auto value = positive(field);
        entry.options.chopperFrequency = static_cast<float>(value.value_or(0.0));
        return value.has_value();
+     },
+     [](const FitOptions& defaults) {
+       return "Chopperfrequenz aus der Vorgabe: " + typed(defaults.chopperFrequency) + " Hz";
      }},
     {"dwelltime", kPositive,
      [](std::string_view field, RunEntry& entry) {
        const auto value = positive(field);
        entry.options.dwellTime = static_cast<float>(value.value_or(0.0));
        return value.has_value();
+     },
+     [](const FitOptions& defaults) {
+       return "Dwelltime aus der Vorgabe: " + typed(defaults.dwellTime * kMicrosecondsPerSecond) +
+              " µs";
      }},
-    {"zeitnull", "eine Zahl ab 0 (Sekunden)",
+    {"zeitnull", "keine Zahl ab 0 (Sekunden)",
      [](std::string_view field, RunEntry& entry) {
        const auto value = parseReal(field);
        entry.options.timeZero = value;
        return value && std::isfinite(*value) && *value >= 0.0F;
+     },
+     [](const FitOptions& defaults) {
+       return "Zeitnull aus der Vorgabe: " +
+              (defaults.timeZero ? typed(*defaults.timeZero * kMicrosecondsPerSecond) + " µs"
+                                 : std::string("Mitte des Kanals 0 nach der Chopperfrequenz"));
      }},
-    {"kanaele", "eine ganze Zahl ab 1",
+    {"kanaele", "keine ganze Zahl ab 1",
      [](std::string_view field, RunEntry& entry) {
        entry.options.channelCount = parseInteger(field);
        return entry.options.channelCount && *entry.options.channelCount >= 1;
+     },
+     [](const FitOptions& defaults) {
+       return "Kanäle aus der Vorgabe: " +
+              (defaults.channelCount ? formatInteger(*defaults.channelCount)
+                                     : std::string("alle Zahlen der Datei"));
+     }},
+    {"spalte", "keine ganze Zahl ab 1",
+     [](std::string_view field, RunEntry& entry) {
+       entry.options.countColumn = parseInteger(field);
+       return entry.options.countColumn && *entry.options.countColumn >= 1;
+     },
+     [](const FitOptions& defaults) {
+       return "Spalte aus der Vorgabe: " +
+              (defaults.countColumn ? formatInteger(*defaults.countColumn)
+                                    : std::string("eine Zahl nach der anderen"));
      }},
     {"soll_k", kPositive,
      [](std::string_view field, RunEntry& entry) {
@@ -80,7 +119,7 @@ constexpr std::array<Column, 9> kColumns{{
        entry.facts.monitor = positive(field);
        return entry.facts.monitor.has_value();
      }},
-    {"zeit", "eine Zahl",
+    {"zeit", "keine Zahl",
      [](std::string_view field, RunEntry& entry) {
        const auto value = parseReal(field);
        if (value && std::isfinite(*value)) {
@@ -137,6 +176,14 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
                                                              const FitOptions& defaults) {
   std::vector<const Column*> header;
   std::vector<RunEntry> entries;
+  // The empty cells, by entry: where another row fills the column, the
+  // entry says that it took the options' value.
+  struct EmptyCell {
+    std::size_t entry;
+    const Column* column;
+  };
+  std::vector<EmptyCell> emptyCells;
+  std::vector<const Column*> filled;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -180,7 +227,12 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
       // An empty field keeps the command line's value; only datei must be there.
       if ((!fields[i].empty() || header[i] == &kColumns[0]) && !header[i]->apply(fields[i], entry)) {
         return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
-               std::string(header[i]->name) + " ist nicht " + std::string(header[i]->expected);
+               std::string(header[i]->name) + " ist " + std::string(header[i]->expected);
+      }
+      if (fields[i].empty()) {
+        emptyCells.push_back({entries.size(), header[i]});
+      } else if (std::find(filled.begin(), filled.end(), header[i]) == filled.end()) {
+        filled.push_back(header[i]);
       }
     }
     const fs::path file(entry.file);
@@ -189,6 +241,12 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
   }
   if (header.empty()) {
     return std::string("keine Kopfzeile");
+  }
+  for (const EmptyCell& cell : emptyCells) {
+    if (cell.column->defaultTaken != nullptr &&
+        std::find(filled.begin(), filled.end(), cell.column) != filled.end()) {
+      entries[cell.entry].facts.defaultsTaken.push_back(cell.column->defaultTaken(defaults));
+    }
   }
   return entries;
 }

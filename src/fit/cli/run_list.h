@@ -11,7 +11,8 @@
 
 // A run list (--runs): a CSV file with one row per measured spectrum and a
 // header naming its columns, datei and any of flugstrecke (m),
-// chopperfrequenz (Hz), dwelltime (s), zeitnull (s), kanaele, soll_k (K),
+// chopperfrequenz (Hz), dwelltime (s), zeitnull (s), kanaele, spalte (of
+// the counts, as --column), soll_k (K),
 // monitor (counts) and zeit. An empty field takes the command line's value.
 
 // One file of a run with the settings it is fitted with.

@@ -72,7 +72,7 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale};
   const auto pageY = [&](double count) { return panel.pageY(counts.position(count)); };
   drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
-            counts.title("Zählwert pro Kanal"));
+            counts.title(axis.perChannelTitle("Zählwert pro Kanal")));
 
   // Only as many marks as the panel's width can show: a long spectrum
   // would otherwise make a picture of megabytes.
@@ -163,18 +163,25 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
 }
 
-// Every fitted channel, also the long tail the spectrum above leaves out:
-// that is where a wrong background shows. A dashed line marks where the
-// spectrum above ends.
+// The fitted channels the spectrum above shows, on its axis range, so that a
+// residual stands under its channel. The tail the spectrum leaves out, where
+// a wrong background shows, is summed up in the caption: its channels and
+// their deviance, which is about their number where the model fits.
 void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                    std::int32_t shown) {
   std::vector<double> residuals;
   double largest = 3.0;
+  double tailDeviance = 0.0;
   for (std::int32_t k = 1; k <= fittedCount(input); ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
     const double count = input.counts[static_cast<std::size_t>(input.firstFitted + k - 1)];
     const double mean = input.means[index];
-    const double residual = std::copysign(std::sqrt(devianceTerm(count, mean)), count - mean);
+    const double term = devianceTerm(count, mean);
+    if (k > shown) {
+      tailDeviance += term;
+      continue;
+    }
+    const double residual = std::copysign(std::sqrt(term), count - mean);
     residuals.push_back(residual);
     if (std::isfinite(residual)) {
       largest = std::max(largest, std::abs(residual));
@@ -184,28 +191,26 @@ void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const Spectr
               490,
               870,
               595,
-              shownScale(axis, 0, input.firstFitted + fittedCount(input) - 1),
+              shownScale(axis, 0, input.firstFitted + shown - 1),
               roundAxis(-largest, largest, 4)};
   drawFrame(svg, panel, axis.ticks(panel.x), linearTicks(panel.y), axis.title(kChannelTitle),
             "Residuum");
-  svg.text(panel.left, panel.top - 8,
-           "Devianz-Residuen aller gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des "
-           "Devianzbeitrags; gestrichelt: Ende des Spektrums oben",
-           "start", kCaptionStyle);
+  std::string caption =
+      "Devianz-Residuen der gezeigten gefitteten Kanäle: Vorzeichen(n − μ) · Wurzel des "
+      "Devianzbeitrags";
+  if (shown < fittedCount(input)) {
+    caption += "; dahinter " + formatInteger(fittedCount(input) - shown) +
+               " weitere gefittete Kanäle mit der Devianz " + compact(tailDeviance, 1);
+  }
+  svg.text(panel.left, panel.top - 8, caption, "start", kCaptionStyle);
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   svg.line(panel.left, panel.pageY(0.0), panel.right, panel.pageY(0.0),
            R"(stroke="#555" stroke-width="1")");
-  const double spectrumEnd = axis.position(input.firstFitted + shown - 1);
-  if (shown < fittedCount(input) && std::isfinite(spectrumEnd)) {
-    const double x = panel.pageX(spectrumEnd);
-    svg.line(x, panel.top, x, panel.bottom,
-             R"(stroke="#555" stroke-width="1" stroke-dasharray="4,3")");
-  }
   // The sticks of one pixel column merge into one from the lowest to the
   // highest residual there (and through zero).
   const double zero = panel.pageY(0.0);
   std::vector<VerticalBar> sticks;
-  for (std::int32_t k = 1; k <= fittedCount(input); ++k) {
+  for (std::int32_t k = 1; k <= shown; ++k) {
     const double residual = residuals[static_cast<std::size_t>(k - 1)];
     const double position = axis.position(input.firstFitted + k - 1);
     if (std::isfinite(residual) && std::isfinite(position)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "svg/plot_axis.h"
 #include "svg/plot_panel.h"
 #include "workspace/number_format.h"
 
@@ -35,6 +36,20 @@ constexpr double kAxisMarginShare = 0.05;
 
 // Fits the mean leaves out as doubted (poor fit, a warning).
 constexpr std::string_view kDoubtedColour = "#e65100";
+// The ring around a run far from its set temperature.
+constexpr std::string_view kFarRingStyle = R"(fill="none" stroke="#b71c1c" stroke-width="1.6")";
+constexpr double kFarRingGap = 3.0;
+// Temperatures spanning more than this factor get a logarithmic axis, so
+// that the cold runs do not crowd at its foot.
+constexpr double kLogarithmicSpan = 5.0;
+constexpr int kMostTemperatureDecades = 6;
+// A legend line below the first for the instruments and the marks.
+constexpr double kLegendLineHeight = 20.0;
+
+// How the points of each instrument are drawn, in the order the
+// instruments first appear; beyond four the shapes repeat.
+enum class Marker { Dot, Square, Diamond, Triangle };
+constexpr Marker kMarkers[] = {Marker::Dot, Marker::Square, Marker::Diamond, Marker::Triangle};
 
 constexpr std::string_view kBandStyle = R"(fill="#f9a825" fill-opacity="0.35")";
 constexpr std::string_view kMeanStyle =
@@ -60,38 +75,71 @@ std::optional<double> axisValue(OverviewAxis axis, const ReportRow& row, std::si
   return static_cast<double>(i + 1);
 }
 
-AxisScale horizontalAxis(OverviewAxis axis, std::span<const ReportRow> rows) {
-  if (axis == OverviewAxis::Files) {
-    return fileAxis(std::max<std::size_t>(rows.size(), 1));
-  }
-  Extent values;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (const auto value = axisValue(axis, rows[i], i); value && rows[i].temperature) {
-      values.include(*value);
-    }
-  }
-  // Room beside the outermost points, so that no dot sits on the frame.
-  const double margin = kAxisMarginShare * std::max(values.high - values.low, 1.0);
-  return roundAxis(values.low - margin, values.high + margin, 8);
-}
+// Both axes of the overview, in the panel's positions: values, or log10 of
+// them on decade axes.
+struct OverviewScales {
+  ValueAxis x;
+  ValueAxis y;
+};
 
-AxisScale temperatureAxis(std::span<const ReportRow> rows, const TemperatureAgreement& agreement,
-                          OverviewAxis axis) {
+// The temperatures span more than kLogarithmicSpan.
+bool logarithmicTemperatures(std::span<const ReportRow> rows) {
   Extent kelvin;
   for (const ReportRow& row : rows) {
     if (row.temperature) {
-      kelvin.include(*row.temperature - row.sigmaBelow.value_or(0.0));
-      kelvin.include(*row.temperature + row.sigmaAbove.value_or(0.0));
+      kelvin.include(*row.temperature);
+    }
+  }
+  return kelvin.low > 0.0 && kelvin.high > kLogarithmicSpan * kelvin.low;
+}
+
+OverviewScales overviewScales(OverviewAxis axis, std::span<const ReportRow> rows,
+                              const std::optional<TemperatureAgreement>& mean) {
+  const bool decades = logarithmicTemperatures(rows);
+  Extent kelvin;
+  Extent places;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ReportRow& row = rows[i];
+    if (!row.temperature) {
+      continue;
+    }
+    kelvin.include(*row.temperature);
+    for (const double end : {*row.temperature - row.sigmaBelow.value_or(0.0),
+                             *row.temperature + row.sigmaAbove.value_or(0.0)}) {
+      // An error bar reaching to 0 or below does not widen a decade axis.
+      if (!decades || end > 0.0) {
+        kelvin.include(end);
+      }
+    }
+    if (const auto place = axisValue(axis, row, i)) {
+      places.include(*place);
       if (axis == OverviewAxis::SetTemperature) {
-        kelvin.include(*row.setTemperature);
+        kelvin.include(*place);
       }
     }
   }
-  if (agreement.measurements > 0 && axis != OverviewAxis::SetTemperature) {
-    kelvin.include(agreement.mean - agreement.meanSigma);
-    kelvin.include(agreement.mean + agreement.meanSigma);
+  if (mean) {
+    kelvin.include(mean->mean - mean->meanSigma);
+    kelvin.include(mean->mean + mean->meanSigma);
   }
-  return roundAxis(kelvin.low, kelvin.high, 6);
+  OverviewScales scales;
+  scales.y = decades ? ValueAxis{true, decadeAxis(kelvin.low, kelvin.high, kMostTemperatureDecades)}
+                     : ValueAxis{false, roundAxis(kelvin.low, kelvin.high, 6)};
+  if (axis == OverviewAxis::Files) {
+    scales.x = {false, fileAxis(std::max<std::size_t>(rows.size(), 1))};
+  } else if (axis == OverviewAxis::SetTemperature && decades && places.low > 0.0) {
+    // On decades both ways the line T = T_soll stays straight.
+    scales.x = {true, decadeAxis(places.low, places.high, kMostTemperatureDecades)};
+  } else {
+    // Room beside the outermost points, so that no dot sits on the frame.
+    const double margin = kAxisMarginShare * std::max(places.high - places.low, 1.0);
+    scales.x = {false, roundAxis(places.low - margin, places.high + margin, 8)};
+  }
+  return scales;
+}
+
+std::vector<AxisTick> ticksOf(const ValueAxis& axis) {
+  return axis.decades ? decadeTicks(axis.scale) : linearTicks(axis.scale);
 }
 
 // The name of a file without its folders, as a tick label shows it.
@@ -131,11 +179,12 @@ std::vector<AxisTick> fileTicks(const Panel& panel, std::span<const ReportRow> r
   return ticks;
 }
 
-void drawMean(SvgDocument& svg, const Panel& panel, const TemperatureAgreement& agreement) {
-  const double top = panel.pageY(agreement.mean + agreement.meanSigma);
-  const double bottom = panel.pageY(agreement.mean - agreement.meanSigma);
+void drawMean(SvgDocument& svg, const Panel& panel, const ValueAxis& kelvin,
+              const TemperatureAgreement& agreement) {
+  const double top = panel.pageY(kelvin.position(agreement.mean + agreement.meanSigma));
+  const double bottom = panel.pageY(kelvin.position(agreement.mean - agreement.meanSigma));
   const double height = std::max(bottom - top, kThinnestBand);
-  const double centre = panel.pageY(agreement.mean);
+  const double centre = panel.pageY(kelvin.position(agreement.mean));
   svg.rect(panel.left, centre - 0.5 * height, panel.width(), height, kBandStyle);
   svg.line(panel.left, centre, panel.right, centre, kMeanStyle);
 }
@@ -159,14 +208,64 @@ std::string pointTitle(const ReportRow& row) {
   if (row.setTemperature) {
     title += ", T_soll = " + formatFixedTrimmed(*row.setTemperature, kMeanDecimals) + " K";
   }
+  if (farFromSetTemperature(row)) {
+    title += ", mehr als " + formatFixedTrimmed(kSetTemperatureSigmas, 1) + " σ vom Sollwert";
+  }
   if (doubted(row)) {
     title += "; nicht im Mittel: " + row.notes;
   }
   return title;
 }
 
+// The instruments of the rows with a temperature, in the order they first
+// appear; a row without its instrument counts as none of them.
+std::vector<FileInstrument> instrumentsOf(std::span<const ReportRow> rows) {
+  std::vector<FileInstrument> instruments;
+  for (const ReportRow& row : rows) {
+    if (row.temperature && row.instrument &&
+        std::find(instruments.begin(), instruments.end(), *row.instrument) == instruments.end()) {
+      instruments.push_back(*row.instrument);
+    }
+  }
+  return instruments;
+}
+
+Marker markerOf(const ReportRow& row, std::span<const FileInstrument> instruments) {
+  if (!row.instrument) {
+    return Marker::Dot;
+  }
+  const auto found = std::find(instruments.begin(), instruments.end(), *row.instrument);
+  return kMarkers[static_cast<std::size_t>(found - instruments.begin()) % std::size(kMarkers)];
+}
+
+// A filled marker of radius r at (x, y): dots and squares as zero-length
+// strokes with round or square caps, the others as small closed polygons.
+void drawMarker(SvgDocument& svg, Marker marker, double x, double y, double r,
+                std::string_view colour) {
+  switch (marker) {
+    case Marker::Dot:
+    case Marker::Square:
+      svg.segments({{x, y, x, y}},
+                   colourStyle("stroke", colour,
+                               "stroke-width=\"" + svgNumber(2.0 * r) + "\" stroke-linecap=\"" +
+                                   (marker == Marker::Dot ? "round" : "square") + "\""));
+      return;
+    case Marker::Diamond:
+      svg.polyline({{x, y - 1.3 * r}, {x + 1.3 * r, y}, {x, y + 1.3 * r}, {x - 1.3 * r, y},
+                    {x, y - 1.3 * r}},
+                   colourStyle("fill", colour));
+      return;
+    case Marker::Triangle:
+      svg.polyline({{x, y - 1.4 * r}, {x + 1.3 * r, y + 0.9 * r}, {x - 1.3 * r, y + 0.9 * r},
+                    {x, y - 1.4 * r}},
+                   colourStyle("fill", colour));
+      return;
+  }
+}
+
 void drawTemperatures(SvgDocument& svg, const Panel& panel, std::span<const ReportRow> rows,
-                      OverviewAxis axis) {
+                      OverviewAxis axis, const OverviewScales& scales,
+                      std::span<const FileInstrument> instruments) {
   const double room = panel.width() / static_cast<double>(rows.size());
   const double radius = std::clamp(kDotShareOfRoom * room, kSmallestDot, kLargestDot);
   struct Titled {
@@ -185,16 +284,25 @@ void drawTemperatures(SvgDocument& svg, const Panel& panel, std::span<const Repo
       continue;
     }
     const std::size_t kind = doubted(row) ? 1 : 0;
-    const double x = panel.pageX(*place);
-    const double y = panel.pageY(*row.temperature);
+    const double x = panel.pageX(scales.x.position(*place));
+    const double y = panel.pageY(scales.y.position(*row.temperature));
+    const Marker marker = markerOf(row, instruments);
     if (row.sigmaBelow && row.sigmaAbove) {
-      bars[kind].push_back({x, panel.pageY(*row.temperature - *row.sigmaBelow), x,
-                            panel.pageY(*row.temperature + *row.sigmaAbove)});
-      // A zero-length stroke with round caps: a dot in a few bytes.
-      dots[kind].push_back({x, y, x, y});
+      bars[kind].push_back(
+          {x, panel.pageY(scales.y.position(*row.temperature - *row.sigmaBelow)), x,
+           panel.pageY(scales.y.position(*row.temperature + *row.sigmaAbove))});
+      if (marker == Marker::Dot) {
+        // A zero-length stroke with round caps: a dot in a few bytes.
+        dots[kind].push_back({x, y, x, y});
+      } else {
+        drawMarker(svg, marker, x, y, radius, colours[kind]);
+      }
     } else {
       svg.circle(x, y, radius,
                  colourStyle("stroke", colours[kind], R"(fill="white" stroke-width="1.3")"));
+    }
+    if (farFromSetTemperature(row)) {
+      svg.circle(x, y, radius + kFarRingGap, kFarRingStyle);
     }
     titles.push_back({x, y, pointTitle(row)});
   }
@@ -210,15 +318,36 @@ void drawTemperatures(SvgDocument& svg, const Panel& panel, std::span<const Repo
   }
 }
 
+// "0.3 m, 200 Hz, 2.5 µs": an instrument as the legend names it.
+std::string instrumentText(const FileInstrument& instrument) {
+  constexpr int kSettingDecimals = 6;
+  return formatFixedTrimmed(instrument.flightPath, kSettingDecimals) + " m, " +
+         formatFixedTrimmed(instrument.chopperFrequency, kSettingDecimals) + " Hz, " +
+         formatFixedTrimmed(instrument.dwellTime * 1e6, kSettingDecimals) + " µs";
+}
+
+bool anyFarFromSetTemperature(std::span<const ReportRow> rows) {
+  return std::any_of(rows.begin(), rows.end(), farFromSetTemperature);
+}
+
+// The legend's lines below the first: one entry per instrument where there
+// are several, and the ring of runs far from their set temperature.
+std::size_t extraLegendLines(std::span<const ReportRow> rows,
+                             std::span<const FileInstrument> instruments) {
+  return (instruments.size() > 1 ? 1 : 0) + (anyFarFromSetTemperature(rows) ? 1 : 0);
+}
+
 void drawLegend(SvgDocument& svg, std::span<const ReportRow> rows,
-                const TemperatureAgreement& agreement, OverviewAxis axis) {
-  const double y = kPageHeight - 22;
+                const std::optional<TemperatureAgreement>& mean, OverviewAxis axis,
+                std::span<const FileInstrument> instruments, double bottom) {
+  double y = bottom - 22 - kLegendLineHeight *
+                               static_cast<double>(extraLegendLines(rows, instruments));
   double x = kPanelLeft;
   if (axis == OverviewAxis::SetTemperature) {
     svg.line(x, y - 4, x + 26, y - 4, kMeanStyle);
     svg.text(x + 34, y, "T = T_soll", "start", kAxisTitleStyle);
     x += 130;
-  } else if (agreement.measurements > 0) {
+  } else if (mean) {
     svg.rect(x, y - 10, 26, 12, kBandStyle);
     svg.line(x, y - 4, x + 26, y - 4, kMeanStyle);
     svg.text(x + 34, y, "gewichtetes Mittel ± σ", "start", kAxisTitleStyle);
@@ -247,21 +376,55 @@ void drawLegend(SvgDocument& svg, std::span<const ReportRow> rows,
     svg.circle(x + 8, y - 4, 3.5, colourStyle("fill", kDoubtedColour));
     svg.text(x + 22, y, "bezweifelt (Hinweis), nicht im Mittel", "start", kAxisTitleStyle);
   }
+  if (instruments.size() > 1) {
+    y += kLegendLineHeight;
+    x = kPanelLeft;
+    svg.text(x, y, "Instrument:", "start", kAxisTitleStyle);
+    x += 85;
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+      drawMarker(svg, kMarkers[i % std::size(kMarkers)], x + 8, y - 4, 3.5, kMeasurementColour);
+      const std::string text = instrumentText(instruments[i]);
+      svg.text(x + 20, y, text, "start", kAxisTitleStyle);
+      x += 34 + kLabelCharacterWidth * characters(text);
+    }
+  }
+  if (anyFarFromSetTemperature(rows)) {
+    y += kLegendLineHeight;
+    svg.circle(kPanelLeft + 8, y - 4, 3.5 + kFarRingGap, kFarRingStyle);
+    svg.text(kPanelLeft + 22, y,
+             "mehr als " + formatFixedTrimmed(kSetTemperatureSigmas, 1) + " σ vom Sollwert",
+             "start", kAxisTitleStyle);
+  }
 }
 
-std::string headline(const TemperatureAgreement& agreement, OverviewAxis axis) {
+std::string headline(std::span<const TemperatureGroup> groups,
+                     const std::optional<TemperatureAgreement>& mean, OverviewAxis axis) {
   if (axis == OverviewAxis::SetTemperature) {
     return "gemessene gegen eingestellte Temperatur, die Linie T = T_soll";
   }
-  if (agreement.measurements == 0) {
+  const bool anyMeasurement = std::any_of(groups.begin(), groups.end(), [](const TemperatureGroup& g) {
+    return g.agreement.measurements > 0;
+  });
+  if (!anyMeasurement) {
     return "keine Temperatur mit Fehler: kein Mittel";
   }
-  std::string text = "Mittel " + formatFixed(agreement.mean, kMeanDecimals) + " ± " +
-                     formatFixed(agreement.meanSigma, kMeanDecimals) + " K aus " +
-                     formatInteger(agreement.measurements) +
-                     (agreement.measurements == 1 ? " Datei" : " Dateien");
-  if (agreement.chiSquarePerDegree) {
-    text += ",  χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, kChiSquareDecimals);
+  if (!mean) {
+    if (groups.size() > 1) {
+      return "verschiedene Solltemperaturen: kein gemeinsames Mittel";
+    }
+    std::string text = "die Dateien streuen mehr, als ihre Fehler erlauben: kein Mittel";
+    if (groups.front().agreement.chiSquarePerDegree) {
+      text += ",  χ²/FG = " +
+              formatFixed(*groups.front().agreement.chiSquarePerDegree, kChiSquareDecimals);
+    }
+    return text;
+  }
+  std::string text = "Mittel " + formatFixed(mean->mean, kMeanDecimals) + " ± " +
+                     formatFixed(mean->meanSigma, kMeanDecimals) + " K aus " +
+                     formatInteger(mean->measurements) +
+                     (mean->measurements == 1 ? " Datei" : " Dateien");
+  if (mean->chiSquarePerDegree) {
+    text += ",  χ²/FG = " + formatFixed(*mean->chiSquarePerDegree, kChiSquareDecimals);
   }
   return text;
 }
@@ -301,31 +464,35 @@ OverviewAxis overviewAxis(std::span<const ReportRow> rows) {
 }
 
 std::string renderCampaignOverview(std::span<const ReportRow> rows,
-                                   const TemperatureAgreement& agreement) {
+                                   std::span<const TemperatureGroup> groups) {
   const OverviewAxis axis = overviewAxis(rows);
-  SvgDocument svg(kPageWidth, kPageHeight);
+  const std::optional<TemperatureAgreement> mean =
+      axis == OverviewAxis::SetTemperature ? std::nullopt : campaignMean(groups);
+  const std::vector<FileInstrument> instruments = instrumentsOf(rows);
+  const double height =
+      kPageHeight +
+      kLegendLineHeight * static_cast<double>(extraLegendLines(rows, instruments));
+  SvgDocument svg(kPageWidth, height);
   svg.text(kPageWidth / 2, 28, "Temperaturen der Dateien", "middle",
            R"(fill="#111" font-size="17" font-weight="bold")");
-  svg.text(kPageWidth / 2, 50, headline(agreement, axis), "middle",
+  svg.text(kPageWidth / 2, 50, headline(groups, mean, axis), "middle",
            R"(fill="#111" font-size="14")");
-  const Panel panel{kPanelLeft,
-                    kPanelTop,
-                    kPanelRight,
-                    kPanelBottom,
-                    horizontalAxis(axis, rows),
-                    temperatureAxis(rows, agreement, axis)};
-  drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : linearTicks(panel.x),
-            linearTicks(panel.y), axisTitle(axis, fileNamesFit(panel, rows)), "Temperatur (K)");
+  const OverviewScales scales = overviewScales(axis, rows, mean);
+  const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, scales.x.scale,
+                    scales.y.scale};
+  drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : ticksOf(scales.x),
+            ticksOf(scales.y), axisTitle(axis, fileNamesFit(panel, rows)),
+            scales.y.decades ? "Temperatur (K, logarithmisch)" : "Temperatur (K)");
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
-  if (axis == OverviewAxis::SetTemperature) {
+  if (axis == OverviewAxis::SetTemperature && scales.x.decades == scales.y.decades) {
     drawSetLine(svg, panel);
-  } else if (agreement.measurements > 0) {
-    drawMean(svg, panel, agreement);
+  } else if (mean) {
+    drawMean(svg, panel, scales.y, *mean);
   }
   if (!rows.empty()) {
-    drawTemperatures(svg, panel, rows, axis);
+    drawTemperatures(svg, panel, rows, axis, scales, instruments);
   }
   svg.endGroup();
-  drawLegend(svg, rows, agreement, axis);
+  drawLegend(svg, rows, mean, axis, instruments, height);
   return svg.finish();
 }

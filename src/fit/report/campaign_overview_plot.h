@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fit/report/report_rows.h"
-#include "fit/report/temperature_agreement.h"
+#include "fit/report/temperature_groups.h"
 
 // What the overview's horizontal axis shows.
 enum class OverviewAxis {
@@ -19,14 +19,18 @@ OverviewAxis overviewAxis(std::span<const ReportRow> rows);
 
 // A self-contained SVG picture of a campaign: every row's temperature over
 // the axis overviewAxis chooses, with its one-sigma error bar, and the
-// weighted mean with its sigma as a band across (not against the set
-// temperature, where the line T = T_soll stands instead). Over the files'
-// numbers the ticks name the files where every name fits its room. A
-// temperature without both sigmas is drawn as an open circle (it is not in
-// the mean); a doubted row (a poor fit, a warning) in its own colour; a row
-// without temperature, or without the axis's value, leaves its place empty.
-// Each point names its file and temperature as the title a browser shows
-// on hovering it. agreement is what weighTemperatures found for these rows;
-// its mean is drawn only when agreement.measurements >= 1.
+// campaign's mean (campaignMean of groups) with its sigma as a band across
+// where there is one (never against the set temperature, where the line
+// T = T_soll stands instead); the headline says why there is none. Where the
+// temperatures span more than a factor of 5 the temperature axis is
+// logarithmic (against set temperatures both axes). Over the files' numbers
+// the ticks name the files where every name fits its room. A temperature
+// without both sigmas is drawn as an open circle (it is not in the mean); a
+// doubted row (a poor fit, a warning) in its own colour; a run more than
+// kSetTemperatureSigmas from its set temperature ringed; each instrument in
+// its own shape, named in the legend, where there are several. A row without
+// temperature, or without the axis's value, leaves its place empty. Each
+// point names its file and temperature as the title a browser shows on
+// hovering it.
 std::string renderCampaignOverview(std::span<const ReportRow> rows,
-                                   const TemperatureAgreement& agreement);
+                                   std::span<const TemperatureGroup> groups);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fit/classic/classic_plot.h"
+#include "fit/flight_time.h"
 #include "fit/report/campaign_overview_plot.h"
 #include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
@@ -58,6 +59,7 @@ th { background: #f0f0f0; white-space: nowrap; }
 td.datei { overflow-wrap: normal; word-break: keep-all; }
 td.hinweis { min-width: 10em; }
 tr.fehlgeschlagen td { color: #b71c1c; }
+td.abseits, li.abseits { color: #b71c1c; font-weight: bold; }
 tbody tr:hover { background: #fafae6; }
 dl.einstellungen { display: grid; grid-template-columns: fit-content(40%) minmax(0, 1fr);
                   gap: 0.2rem 1.2rem; }
@@ -157,34 +159,88 @@ std::string leftOutText(std::span<const ReportRow> rows) {
 // Decimals of a deviation from the set temperature in sigmas.
 constexpr int kPullDecimals = 2;
 
+// "χ² der Temperaturen um das Mittel: 3.20 bei 2 Freiheitsgraden, χ²/FG = 1.60, p = 0.2019."
+std::string chiSquareText(const TemperatureAgreement& agreement) {
+  return "χ² der Temperaturen um das Mittel: " + formatFixed(agreement.chiSquare, 2) + " bei " +
+         countOf(static_cast<std::size_t>(agreement.degreesOfFreedom), "Freiheitsgrad",
+                 "Freiheitsgraden") +
+         ", χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, 2) + ", " +
+         probabilityText(*agreement.probability) + ".";
+}
+
+std::string meanText(const TemperatureAgreement& agreement) {
+  return "T = " + formatFixed(agreement.mean, kMeanDecimals) + " ± " +
+         formatFixed(agreement.meanSigma, kMeanDecimals) + " K";
+}
+
+// One set temperature's files: their mean where they agree, else that they
+// differ; nothing for a single file, whose deviation says it all.
+std::string setGroupText(const TemperatureGroup& group) {
+  const TemperatureAgreement& agreement = group.agreement;
+  const std::string set =
+      group.setTemperature
+          ? "T_soll = " + formatFixedTrimmed(*group.setTemperature, kMeanDecimals) + " K"
+          : std::string("ohne Solltemperatur");
+  if (!agreement.probability) {
+    return {};
+  }
+  if (group.meanHolds()) {
+    return "<li>" + set + ": gewichtetes Mittel " + meanText(agreement) + " aus " +
+           countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
+           "; sie stimmen im Rahmen ihrer Fehler überein. " + chiSquareText(agreement) + "</li>\n";
+  }
+  return "<li>" + set + ": die " +
+         countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
+         " streuen mehr, als ihre Fehler erlauben; kein Mittel. " + chiSquareText(agreement) +
+         "</li>\n";
+}
+
 // A series of set temperatures: each file's deviation from its set
-// temperature, in kelvin and in sigmas of the interval's side towards it.
-std::string setTemperatureSummary(std::span<const ReportRow> rows) {
+// temperature, in kelvin and in sigmas of the interval's side towards it,
+// those beyond kSetTemperatureSigmas marked; then each set temperature's
+// mean where its files agree.
+std::string setTemperatureSummary(std::span<const ReportRow> rows,
+                                  std::span<const TemperatureGroup> groups) {
   std::string html =
       "<div class=\"urteil\">\n<p>Gemessene gegen eingestellte Temperatur (Spalte soll_k der "
       "Laufliste): die Abweichung T − T_soll jeder Datei, in K und in σ der Seite ihres "
-      "Intervalls zum Sollwert.</p>\n<ul class=\"abweichungen\">\n";
+      "Intervalls zum Sollwert; mehr als " +
+      formatFixedTrimmed(kSetTemperatureSigmas, 1) +
+      " σ sind markiert. Gemittelt wird nur über Dateien derselben Solltemperatur.</p>\n"
+      "<ul class=\"abweichungen\">\n";
   for (const ReportRow& row : rows) {
     if (!row.temperature || !row.setTemperature) {
       continue;
     }
     const double deviation = *row.temperature - *row.setTemperature;
-    const std::optional<double>& sigma = deviation < 0.0 ? row.sigmaAbove : row.sigmaBelow;
-    html += "<li>" + escaped(row.file) + ": T = " + formatFixed(*row.temperature, kMeanDecimals) +
+    const bool far = farFromSetTemperature(row);
+    html += std::string(far ? "<li class=\"abseits\">" : "<li>") + escaped(row.file) +
+            ": T = " + formatFixed(*row.temperature, kMeanDecimals) +
             " K, T_soll = " + formatFixedTrimmed(*row.setTemperature, kMeanDecimals) +
             " K, T − T_soll = " + formatFixed(deviation, kMeanDecimals) + " K";
-    html += sigma && *sigma > 0.0 ? " = " + formatFixed(deviation / *sigma, kPullDecimals) + " σ"
-                                  : std::string(", σ unbekannt");
+    const std::optional<double> pull = setTemperaturePull(row);
+    html += pull ? " = " + formatFixed(*pull, kPullDecimals) + " σ" : std::string(", σ unbekannt");
+    if (far) {
+      html += " <strong>(mehr als " + formatFixedTrimmed(kSetTemperatureSigmas, 1) +
+              " σ vom Sollwert)</strong>";
+    }
     if (doubted(row)) {
       html += " (bezweifelt: " + escaped(row.notes) + ")";
     }
     html += "</li>\n";
   }
-  return html + "</ul>\n</div>\n";
+  html += "</ul>\n";
+  std::string means;
+  for (const TemperatureGroup& group : groups) {
+    means += setGroupText(group);
+  }
+  if (!means.empty()) {
+    html += "<ul class=\"gruppen\">\n" + means + "</ul>\n";
+  }
+  return html + "</div>\n";
 }
 
 std::string summary(const CampaignPageInput& input) {
-  const TemperatureAgreement& agreement = input.agreement;
   const auto fittedRows =
       static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), fitted));
   if (fittedRows == 0) {
@@ -192,9 +248,13 @@ std::string summary(const CampaignPageInput& input) {
            countOf(input.rows.size(), "Datei", "Dateien") +
            " konnte ausgewertet werden. Die Gründe stehen in der Tabelle.</p></div>\n";
   }
-  if (overviewAxis(input.rows) == OverviewAxis::SetTemperature) {
-    return setTemperatureSummary(input.rows);
+  const bool anySet = std::any_of(input.groups.begin(), input.groups.end(),
+                                  [](const TemperatureGroup& g) { return g.setTemperature.has_value(); });
+  if (anySet) {
+    return setTemperatureSummary(input.rows, input.groups) + leftOutText(input.rows);
   }
+  const TemperatureAgreement agreement =
+      input.groups.empty() ? TemperatureAgreement{} : input.groups.front().agreement;
   if (agreement.measurements == 0) {
     const bool anyDoubted = std::any_of(input.rows.begin(), input.rows.end(), doubted);
     return std::string("<div class=\"urteil\"><p>") +
@@ -204,31 +264,32 @@ std::string summary(const CampaignPageInput& input) {
            "</p></div>\n" + leftOutText(input.rows);
   }
   std::string html;
-  std::string verdictClass;
-  std::string verdict;
-  if (agreement.probability) {
-    const bool agree = *agreement.probability >= kAgreementProbability;
-    verdictClass = agree ? "passt" : "streut";
-    verdict =
-        "<p><strong>" +
-        std::string(agree ? "Die Dateien stimmen im Rahmen ihrer Fehler überein."
-                          : "Die Dateien streuen mehr, als ihre Fehler erlauben.") +
-        "</strong> χ² der Temperaturen um das Mittel: " + formatFixed(agreement.chiSquare, 2) +
-        " bei " +
-        countOf(static_cast<std::size_t>(agreement.degreesOfFreedom), "Freiheitsgrad",
-                "Freiheitsgraden") +
-        ", χ²/FG = " + formatFixed(*agreement.chiSquarePerDegree, 2) + ", " +
-        probabilityText(*agreement.probability) + ".</p>\n";
+  if (!campaignMean(input.groups)) {
+    // Files that disagree measured different temperatures: their mean
+    // would be a number no sample had.
+    html += "<div class=\"urteil streut\">\n<p><strong>Die Dateien streuen mehr, als ihre Fehler "
+            "erlauben: sie messen verschiedene Temperaturen, ein gemeinsames Mittel gibt es "
+            "nicht.</strong> " +
+            chiSquareText(agreement) +
+            "</p>\n<p>Eine Laufliste (--runs) mit der Spalte soll_k mittelt je "
+            "Solltemperatur.</p>\n</div>\n";
   } else {
-    verdict =
-        "<p>Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten: es gibt "
-        "nichts zu vergleichen.</p>\n";
+    std::string verdictClass;
+    std::string verdict;
+    if (agreement.probability) {
+      verdictClass = "passt";
+      verdict = "<p><strong>Die Dateien stimmen im Rahmen ihrer Fehler überein.</strong> " +
+                chiSquareText(agreement) + "</p>\n";
+    } else {
+      verdict =
+          "<p>Nur eine Datei hat eine Temperatur mit Fehlern auf beiden Seiten: es gibt "
+          "nichts zu vergleichen.</p>\n";
+    }
+    html += "<div class=\"urteil " + verdictClass + "\">\n<p>Gewichtetes Mittel: <strong>" +
+            meanText(agreement) + "</strong> aus " +
+            countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
+            ".</p>\n" + verdict + "</div>\n";
   }
-  html += "<div class=\"urteil " + verdictClass +
-          "\">\n<p>Gewichtetes Mittel: <strong>T = " + formatFixed(agreement.mean, kMeanDecimals) +
-          " ± " + formatFixed(agreement.meanSigma, kMeanDecimals) + " K</strong> aus " +
-          countOf(static_cast<std::size_t>(agreement.measurements), "Datei", "Dateien") +
-          ".</p>\n" + verdict + "</div>\n";
 
   const auto withoutSigma =
       static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), [](const ReportRow& row) {
@@ -239,7 +300,7 @@ std::string summary(const CampaignPageInput& input) {
       "−σ und +σ; σ des Mittels ist 1/√(Σ 1/σ²). Die Dateien gelten als übereinstimmend, "
       "wenn die Wahrscheinlichkeit p eines so großen χ² bei einer gemeinsamen Temperatur "
       "mindestens " +
-      formatFixed(kAgreementProbability, 2) + " beträgt.";
+      formatFixed(kAgreementProbability, 2) + " beträgt; nur dann wird gemittelt.";
   if (withoutSigma > 0) {
     html += " Nicht im Mittel: " + countOf(withoutSigma, "Datei", "Dateien") +
             " ohne Fehler auf beiden Seiten (etwa ein Minimum am Rand des Gitters).";
@@ -250,15 +311,74 @@ std::string summary(const CampaignPageInput& input) {
 
 // ---- Table ---------------------------------------------------------------------
 
-struct TableColumns {
-  bool offset;                     // some row has a time-zero offset
-  std::string goodnessOfFitLabel;  // of the first row that has one
+// A setting of the rows as the table shows it: its heading and its value in
+// a row, in the heading's unit; none where the row does not know it.
+struct SettingColumn {
+  std::string_view heading;
+  std::optional<double> (*value)(const ReportRow& row);
 };
 
+// The instrument's settings and time zero, each a column of the table only
+// where the files differ in it: the settings of the run name the common ones.
+constexpr SettingColumn kSettingColumns[] = {
+    {"L [m]",
+     [](const ReportRow& row) {
+       return row.instrument ? std::optional(row.instrument->flightPath) : std::nullopt;
+     }},
+    {"f [Hz]",
+     [](const ReportRow& row) {
+       return row.instrument ? std::optional(row.instrument->chopperFrequency) : std::nullopt;
+     }},
+    {"Δt [µs]",
+     [](const ReportRow& row) {
+       return row.instrument
+                  ? std::optional(row.instrument->dwellTime * kMicrosecondsPerSecond)
+                  : std::nullopt;
+     }},
+    {"t₀ [µs]",
+     [](const ReportRow& row) {
+       return row.timeZero ? std::optional(*row.timeZero * kMicrosecondsPerSecond) : std::nullopt;
+     }},
+};
+// As the settings are typed, and time zero to the nanosecond.
+constexpr int kSettingDecimals = 3;
+
+std::string settingText(double value) { return formatFixedTrimmed(value, kSettingDecimals); }
+
+struct TableColumns {
+  bool offset;                     // some row has a time-zero offset
+  bool setTemperature;             // some row has a set temperature
+  std::string goodnessOfFitLabel;  // of the first row that has one
+  std::vector<const SettingColumn*> settings;  // those in which the rows differ
+};
+
+// The rows show more than one value of setting (as the table writes it).
+bool rowsDiffer(std::span<const ReportRow> rows, const SettingColumn& setting) {
+  std::optional<std::string> first;
+  for (const ReportRow& row : rows) {
+    if (const auto value = setting.value(row)) {
+      const std::string text = settingText(*value);
+      if (first && *first != text) {
+        return true;
+      }
+      first = text;
+    }
+  }
+  return false;
+}
+
 TableColumns tableColumns(std::span<const ReportRow> rows) {
-  TableColumns columns{false, "Güte"};
+  TableColumns columns{false, false, "Güte", {}};
+  for (const SettingColumn& setting : kSettingColumns) {
+    if (rowsDiffer(rows, setting)) {
+      columns.settings.push_back(&setting);
+    }
+  }
   columns.offset = std::any_of(rows.begin(), rows.end(),
                                [](const ReportRow& row) { return row.timeZeroOffset.has_value(); });
+  columns.setTemperature = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
+    return row.setTemperature.has_value();
+  });
   const auto labelled = std::find_if(rows.begin(), rows.end(), [](const ReportRow& row) {
     return !row.goodnessOfFitLabel.empty();
   });
@@ -293,6 +413,17 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   html += fittedNumber(row, row.temperature, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaBelow, kTemperatureDecimals);
   html += fittedNumber(row, row.sigmaAbove, kTemperatureDecimals);
+  if (columns.setTemperature) {
+    html += numberCell(row.setTemperature ? formatFixedTrimmed(*row.setTemperature, kMeanDecimals)
+                                          : std::string());
+    const std::string pull = optionalNumber(setTemperaturePull(row), kPullDecimals);
+    // The number stays the cell's text, so that the column still sorts.
+    html += farFromSetTemperature(row)
+                ? "<td class=\"n abseits\" title=\"mehr als " +
+                      formatFixedTrimmed(kSetTemperatureSigmas, 1) + " σ vom Sollwert\">" + pull +
+                      "</td>"
+                : numberCell(pull);
+  }
   html += fittedNumber(row, row.goodnessOfFit, kGoodnessDecimals);
   html += numberCell(optionalNumber(row.probability, kProbabilityDecimals));
   html += numberCell(optionalNumber(row.neutrons, kNeutronDecimals));
@@ -301,6 +432,10 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   if (columns.offset) {
     html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
     html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
+  }
+  for (const SettingColumn* setting : columns.settings) {
+    const std::optional<double> value = setting->value(row);
+    html += numberCell(value ? settingText(*value) : std::string());
   }
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
@@ -312,12 +447,18 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
   std::string html =
       "<div class=\"tabelle\"><table id=\"ergebnisse\">\n<thead><tr>"
       "<th class=\"n\">Nr.</th><th>Datei</th><th class=\"n\">T [K]</th>"
-      "<th class=\"n\">−σ [K]</th><th class=\"n\">+σ [K]</th><th class=\"n\">" +
-      escaped(columns.goodnessOfFitLabel) +
+      "<th class=\"n\">−σ [K]</th><th class=\"n\">+σ [K]</th>" +
+      std::string(columns.setTemperature
+                      ? "<th class=\"n\">T_soll [K]</th><th class=\"n\">(T − T_soll)/σ</th>"
+                      : "") +
+      "<th class=\"n\">" + escaped(columns.goodnessOfFitLabel) +
       "</th><th class=\"n\">p</th><th class=\"n\">Neutronen</th>"
       "<th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
+  }
+  for (const SettingColumn* setting : columns.settings) {
+    html += "<th class=\"n\">" + std::string(setting->heading) + "</th>";
   }
   html +=
       "<th>Hinweis</th></tr></thead>\n<tbody>\n";

@@ -5,19 +5,21 @@
 #include <string_view>
 
 #include "fit/report/report_rows.h"
-#include "fit/report/temperature_agreement.h"
+#include "fit/report/temperature_groups.h"
 
 // What the campaign page shows.
 struct CampaignPageInput {
   std::span<const ReportSetting> settings;
   std::span<const ReportRow> rows;   // in command-line order
-  TemperatureAgreement agreement;    // weighTemperatures over the undoubted rows with both sigmas
+  std::span<const TemperatureGroup> groups;  // temperatureGroups(rows)
   std::string_view overviewPicture;  // name of the overview SVG beside the page; "" none
 };
 
 // The campaign as one self-contained HTML page in UTF-8 that a browser shows
-// from the file system: the weighted mean and whether the files agree, the
-// overview picture, a table with one row per file in the given order (failed
+// from the file system: the weighted mean where the files belong together
+// and agree (campaignMean), else that they differ; against set temperatures
+// each file's deviation and each set temperature's mean where its files
+// agree, runs beyond kSetTemperatureSigmas marked; the overview picture, a table with one row per file in the given order (failed
 // files with their reason; p and the neutrons where the fit gives them; a
 // column for the time-zero offset only when some row has one; kT, lambda_T,
 // v and 2kT at each temperature; file names broken only after '/', '-' and

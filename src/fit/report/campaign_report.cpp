@@ -13,7 +13,7 @@
 #include "fit/report/campaign_overview_plot.h"
 #include "fit/report/campaign_page.h"
 #include "fit/report/report_rows.h"
-#include "fit/report/temperature_agreement.h"
+#include "fit/report/temperature_groups.h"
 #include "fit/text_file.h"
 
 namespace {
@@ -95,7 +95,6 @@ std::vector<std::string> writeCampaignReport(const FitOptions& options,
   const fs::path directory(options.reportDirectory.value_or("."));
   std::vector<std::string> problems;
   std::vector<ReportRow> rows;
-  std::vector<TemperatureMeasurement> measurements;
   rows.reserve(outcomes.size());
   for (const FileOutcome& outcome : outcomes) {
     ReportRow row = reportRow(outcome);
@@ -103,25 +102,22 @@ std::vector<std::string> writeCampaignReport(const FitOptions& options,
         !problem.empty()) {
       problems.push_back(std::move(problem));
     }
-    if (row.temperature && row.sigmaBelow && row.sigmaAbove && !doubted(row)) {
-      measurements.push_back({*row.temperature, *row.sigmaBelow, *row.sigmaAbove});
-    }
     rows.push_back(std::move(row));
   }
-  const TemperatureAgreement agreement = weighTemperatures(measurements);
+  const std::vector<TemperatureGroup> groups = temperatureGroups(rows);
   std::vector<ReportSetting> settings = provenanceSettings(provenance);
   for (ReportSetting& setting : reportSettings(options)) {
     settings.push_back(std::move(setting));
   }
 
   CampaignPageInput page{
-      .settings = settings, .rows = rows, .agreement = agreement, .overviewPicture = {}};
+      .settings = settings, .rows = rows, .groups = groups, .overviewPicture = {}};
   const bool anyTemperature =
       std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) { return row.temperature; });
   if (anyTemperature) {
     const fs::path overview = directory / kReportOverviewName;
     if (const std::error_code error =
-            writeTextFile(overview.string(), renderCampaignOverview(rows, agreement))) {
+            writeTextFile(overview.string(), renderCampaignOverview(rows, groups))) {
       problems.push_back(fileNotWrittenText(overview, error));
     } else {
       page.overviewPicture = kReportOverviewName;

@@ -7,6 +7,7 @@
 #include "fit/classic/minimum_text.h"
 #include "fit/flight_time.h"
 #include "fit/report/result_notes.h"
+#include "fit/time_zero.h"
 #include "thermal/chi_square_scan.h"
 #include "workspace/number_format.h"
 #include "workspace/text_encoding.h"
@@ -128,6 +129,8 @@ ReportRow reportRow(const FileOutcome& outcome) {
   row.warned = !outcome.warnings.empty();
   row.setTemperature = outcome.facts.setTemperature;
   row.time = outcome.facts.time;
+  row.instrument = outcome.instrument;
+  row.timeZero = fittedTimeZero(outcome);
   if (outcome.picture) {
     row.picture = outcome.picture->filename().string();
   }

@@ -31,6 +31,9 @@ struct ReportRow {
   std::string picture;  // the file's picture, a name in the report directory; "" none
   std::optional<double> setTemperature;  // kelvin, from the run list (soll_k); none: not given
   std::optional<double> time;            // from the run list (zeit); none: not given
+  // The instrument the file was read with; none for an outcome made without it.
+  std::optional<FileInstrument> instrument;
+  std::optional<double> timeZero;  // seconds after the start of channel 0, as fitted; none: no fit
 };
 
 // One line of the settings the run used: a German name and its value.

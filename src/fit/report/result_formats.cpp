@@ -203,7 +203,11 @@ std::vector<Column> settingColumns() {
 // the reason, so that a reader of the notes alone learns it too.
 std::optional<Value> notesValue(const FileOutcome& outcome) {
   if (!outcome.fitted()) {
-    return failureValue(outcome);
+    // The options' values the file was read with may be why it failed.
+    std::vector<std::string> parts = {printableText(outcome.error)};
+    parts.insert(parts.end(), outcome.facts.defaultsTaken.begin(),
+                 outcome.facts.defaultsTaken.end());
+    return joinNotes(parts);
   }
   std::string text = resultNotes(outcome);
   return text.empty() ? std::nullopt : std::optional(text);
@@ -803,8 +807,8 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
       const ModelComposition& chosen = choice.rows[*choice.chosen].composition;
       text += "gewählt: " + formatInteger(static_cast<std::int64_t>(chosen.components)) +
               " Komponente(n)" +
-              (epithermal ? (chosen.epithermal ? " mit" : " ohne") +
-                                std::string(" epithermischen Anteil")
+              (epithermal ? std::string(chosen.epithermal ? " mit epithermischem Anteil"
+                                                          : " ohne epithermischen Anteil")
                           : std::string()) +
               ", das einfachste Modell, dessen Erweiterung" + (epithermal ? "en" : "") +
               " die Devianz nicht signifikant senk" + (epithermal ? "en" : "t") +

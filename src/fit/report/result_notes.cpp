@@ -99,6 +99,7 @@ std::string resultNotes(const FileOutcome& outcome) {
     parts = classicNotes(*outcome.classic);
   }
   parts.insert(parts.end(), outcome.warnings.begin(), outcome.warnings.end());
+  parts.insert(parts.end(), outcome.facts.defaultsTaken.begin(), outcome.facts.defaultsTaken.end());
   if (!outcome.readingHint.empty()) {
     parts.push_back(outcome.readingHint);
   }

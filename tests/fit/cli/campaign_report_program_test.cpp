@@ -105,7 +105,7 @@ TEST(CampaignReport, WarnedFitsAreReportedButLeftOutOfTheMean) {
                      (directory.path() / "kurz.asc").string(),
                      (directory.path() / "nochmal.asc").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Datei kürzer als die anderen des Laufs (499 Kanäle, Median 1024)"),
+  EXPECT_NE(run.out.find("Datei kürzer als die anderen des Laufs am selben Instrument (499 Kanäle, Median 1024)"),
             std::string::npos)
       << run.out;
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "fit/cli/run_list.h"
 #include "fit_run.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
@@ -51,6 +53,9 @@ TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
   EXPECT_LT(std::abs(pull(records[0], 300.0)), 4.0);
   EXPECT_LT(std::abs(pull(records[1], 450.0)), 4.0);
   EXPECT_EQ(records[1].at("datei"), (directory.path() / "daten/lang.asc").string());
+  // The short flight path's cell is empty where the other row fills it.
+  EXPECT_EQ(records[0].at("hinweis"), "Flugstrecke aus der Vorgabe: 0.3 m");
+  EXPECT_EQ(records[1].at("hinweis"), nullptr);
   for (std::size_t i = 0; i < 2; ++i) {
     const double monitor = i == 0 ? 1e6 : 2e6;
     EXPECT_NEAR(records[i].at("amplitude_pro_monitor").get<double>(),
@@ -104,6 +109,29 @@ TEST(RunList, TimesPutTheOverviewOnATimeAxisAndFileNamesLabelTheFiles) {
   EXPECT_NE(files.find("Datei (in der Reihenfolge des Aufrufs)"), std::string::npos);
 }
 
+// An empty cell takes the command line's value; where other rows fill that
+// column the row says so, since a forgotten flight path fits well and wrong.
+TEST(RunList, AnEmptyCellThatOtherRowsFillSaysWhichValueItTook) {
+  FitOptions defaults;
+  defaults.timeZero = 1.5e-4;
+  const auto parsed = parseRunList(
+      "datei,flugstrecke,dwelltime,zeitnull,kanaele,soll_k\n"
+      "a.asc,,2.5e-6,,,300\n"
+      "b.asc,1.5,,1e-4,,\n",
+      "/messung", defaults);
+  ASSERT_TRUE(std::holds_alternative<std::vector<RunEntry>>(parsed));
+  const auto& entries = std::get<std::vector<RunEntry>>(parsed);
+  ASSERT_EQ(entries.size(), 2U);
+  // kanaele is empty in every row: the options' value for all, nothing to
+  // say; soll_k tells of the file and has no value to take.
+  EXPECT_EQ(entries[0].facts.defaultsTaken,
+            (std::vector<std::string>{"Flugstrecke aus der Vorgabe: 0.3 m",
+                                      "Zeitnull aus der Vorgabe: 150 µs"}));
+  EXPECT_EQ(entries[1].facts.defaultsTaken,
+            (std::vector<std::string>{"Dwelltime aus der Vorgabe: 2.5 µs"}));
+  EXPECT_FLOAT_EQ(entries[0].options.flightPath, defaults.flightPath);
+}
+
 struct BadList {
   const char* why;
   const char* text;
@@ -114,21 +142,21 @@ TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
   const BadList cases[] = {
       {"an unknown column", "datei,temperatur\na.asc,300\n",
        "Zeile 1: unbekannte Spalte »temperatur« (bekannt: datei, flugstrecke, chopperfrequenz, "
-       "dwelltime, zeitnull, kanaele, soll_k, monitor, zeit)."},
+       "dwelltime, zeitnull, kanaele, spalte, soll_k, monitor, zeit)."},
       {"no column of files", "soll_k\n300\n", "Zeile 1: die Kopfzeile nennt keine Spalte datei."},
       {"a column twice", "datei,zeit,zeit\na.asc,1,2\n",
        "Zeile 1: die Spalte zeit steht zweimal in der Kopfzeile."},
       {"a field too few", "datei,soll_k\n\na.asc\n", "Zeile 3: 1 Felder, die Kopfzeile hat 2."},
       {"a word for a number", "datei,flugstrecke\na.asc,drei\n",
-       "Zeile 2: »drei« in der Spalte flugstrecke ist nicht eine Zahl größer als 0."},
+       "Zeile 2: »drei« in der Spalte flugstrecke ist keine Zahl größer als 0."},
       {"a decimal comma, quoted", "datei,chopperfrequenz\na.asc,\"50,5\"\n",
-       "Zeile 2: »50,5« in der Spalte chopperfrequenz ist nicht eine Zahl größer als 0."},
+       "Zeile 2: »50,5« in der Spalte chopperfrequenz ist keine Zahl größer als 0."},
       {"a negative time zero", "datei,zeitnull\na.asc,-1e-4\n",
-       "Zeile 2: »-1e-4« in der Spalte zeitnull ist nicht eine Zahl ab 0 (Sekunden)."},
+       "Zeile 2: »-1e-4« in der Spalte zeitnull ist keine Zahl ab 0 (Sekunden)."},
       {"a fractional channel count", "datei,kanaele\na.asc,1023.5\n",
-       "Zeile 2: »1023.5« in der Spalte kanaele ist nicht eine ganze Zahl ab 1."},
+       "Zeile 2: »1023.5« in der Spalte kanaele ist keine ganze Zahl ab 1."},
       {"an empty file name", "datei,soll_k\n,300\n",
-       "Zeile 2: »« in der Spalte datei ist nicht ein Dateiname."},
+       "Zeile 2: »« in der Spalte datei ist kein Dateiname."},
       {"a missing file", "datei\nfehlt.asc\n", "Zeile 2: die Datei {}/fehlt.asc existiert nicht."},
   };
   TemporaryDirectory directory;

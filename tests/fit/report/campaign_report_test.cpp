@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit/fit_options.h"
+#include "fit/report/campaign_overview_plot.h"
 #include "fit/report/campaign_page.h"
 #include "fit/report/report_rows.h"
 #include "support/dialogue.h"
@@ -42,16 +43,19 @@ ReportRow failedRow(std::string file, std::string reason) {
 
 std::string page(const std::vector<ReportRow>& rows,
                  const std::vector<ReportSetting>& settings = {}) {
-  std::vector<TemperatureMeasurement> measurements;
-  for (const ReportRow& row : rows) {
-    if (row.temperature && row.sigmaBelow && row.sigmaAbove) {
-      measurements.push_back({*row.temperature, *row.sigmaBelow, *row.sigmaAbove});
-    }
-  }
-  return renderCampaignPage({.settings = settings,
-                             .rows = rows,
-                             .agreement = weighTemperatures(measurements),
-                             .overviewPicture = "uebersicht.svg"});
+  const std::vector<TemperatureGroup> groups = temperatureGroups(rows);
+  return renderCampaignPage(
+      {.settings = settings, .rows = rows, .groups = groups, .overviewPicture = "uebersicht.svg"});
+}
+
+std::string overview(const std::vector<ReportRow>& rows) {
+  return renderCampaignOverview(rows, temperatureGroups(rows));
+}
+
+ReportRow setRow(std::string file, double temperature, double sigma, double set) {
+  ReportRow row = fittedRow(std::move(file), temperature, sigma);
+  row.setTemperature = set;
+  return row;
 }
 
 TEST(CampaignPage, TextsFromFilesAndSettingsAreEscaped) {
@@ -115,7 +119,7 @@ TEST(CampaignPage, RowsInOrderWithFailuresAndTheVerdict) {
   withOffset.timeZeroOffset = 0.25;
   withOffset.timeZeroOffsetSigma = 0.125;
   const std::string scattered = page({fittedRow("a.asc", 300.0, 1.0), withOffset});
-  EXPECT_NE(scattered.find("Die Dateien streuen mehr, als ihre Fehler erlauben."),
+  EXPECT_NE(scattered.find("Die Dateien streuen mehr, als ihre Fehler erlauben"),
             std::string::npos);
   EXPECT_NE(scattered.find("δt₀"), std::string::npos);
   EXPECT_NE(scattered.find("<td class=\"n\">0.250</td><td class=\"n\">0.125</td>"),
@@ -192,5 +196,138 @@ TEST(CampaignPage, PicturesOnThePageUpToAHundredFilesBeyondOnlyLinked) {
 }
 
 // ---- The program ---------------------------------------------------------------
+
+}  // namespace
+
+namespace {
+
+// A temperature series without set temperatures: the files disagree, and
+// their mean would be a temperature no sample had.
+TEST(CampaignPage, FilesThatDisagreeGetNoMeanButTheStatementThatTheyDiffer) {
+  const std::vector<ReportRow> series = {fittedRow("kalt.asc", 20.0, 0.01),
+                                         fittedRow("warm.asc", 300.0, 0.5),
+                                         fittedRow("heiss.asc", 350.0, 0.5)};
+  const std::string html = page(series);
+  EXPECT_EQ(html.find("Gewichtetes Mittel"), std::string::npos) << html;
+  EXPECT_NE(html.find("sie messen verschiedene Temperaturen, ein gemeinsames Mittel gibt es "
+                      "nicht"),
+            std::string::npos);
+  const std::string picture = overview(series);
+  EXPECT_NE(picture.find("die Dateien streuen mehr, als ihre Fehler erlauben: kein Mittel"),
+            std::string::npos);
+  EXPECT_EQ(picture.find("gewichtetes Mittel ± σ"), std::string::npos);
+
+  // Files that agree keep their headline mean and its band.
+  const std::vector<ReportRow> repeated = {fittedRow("a.asc", 300.0, 1.0),
+                                           fittedRow("b.asc", 301.0, 1.0)};
+  EXPECT_NE(page(repeated).find("Gewichtetes Mittel: <strong>T = 300.500 ± 0.707 K</strong>"),
+            std::string::npos);
+  EXPECT_NE(overview(repeated).find("gewichtetes Mittel ± σ"), std::string::npos);
+}
+
+// Set temperatures: a mean only over the files of one set temperature, and
+// only where they agree; runs far from their set temperature marked.
+TEST(CampaignPage, MeansOnlyWithinASetTemperatureAndFarRunsMarked) {
+  const std::vector<ReportRow> rows = {
+      setRow("a300.asc", 300.0, 1.0, 300.0), setRow("b300.asc", 301.0, 1.0, 300.0),
+      setRow("a20.asc", 20.0, 0.01, 20.0),   setRow("b20.asc", 20.5, 0.01, 20.0),
+      setRow("c20.asc", 19.7, 0.01, 20.0),   fittedRow("frei.asc", 150.0, 1.0)};
+  const std::string html = page(rows);
+  EXPECT_EQ(html.find("Gewichtetes Mittel:"), std::string::npos);
+  EXPECT_NE(html.find("T_soll = 300 K: gewichtetes Mittel T = 300.500 ± 0.707 K aus 2 Dateien; "
+                      "sie stimmen im Rahmen ihrer Fehler überein."),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("T_soll = 20 K: die 3 Dateien streuen mehr, als ihre Fehler erlauben; "
+                      "kein Mittel."),
+            std::string::npos);
+  // One file without a set temperature has nothing to be averaged with.
+  EXPECT_EQ(html.find("ohne Solltemperatur:"), std::string::npos);
+  // b20 lies 50 sigma above 20 K: in the list, and in the table's column
+  // of deviations, whose cell keeps its number so that it sorts.
+  EXPECT_NE(html.find("<li class=\"abseits\">b20.asc: T = 20.500 K"), std::string::npos);
+  EXPECT_NE(html.find("<th class=\"n\">T_soll [K]</th><th class=\"n\">(T − T_soll)/σ</th>"),
+            std::string::npos);
+  EXPECT_NE(html.find("title=\"mehr als 3 σ vom Sollwert\">50.00</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">300</td><td class=\"n\">0.00</td>"), std::string::npos);
+  EXPECT_EQ(setTemperaturePull(rows[5]), std::nullopt);
+  EXPECT_TRUE(farFromSetTemperature(rows[3]));
+  EXPECT_FALSE(farFromSetTemperature(rows[1]));
+
+  const std::string picture = overview(rows);
+  EXPECT_NE(picture.find("mehr als 3 σ vom Sollwert"), std::string::npos);
+  EXPECT_NE(picture.find("verschiedene Solltemperaturen: kein gemeinsames Mittel"),
+            std::string::npos);
+}
+
+TEST(CampaignOverview, ALogarithmicAxisWhereTemperaturesSpanMoreThanAFactorOfFive) {
+  const struct {
+    double cold;
+    bool logarithmic;
+  } cases[] = {{20.0, true}, {70.0, false}};
+  for (const auto& c : cases) {
+    const std::string picture =
+        overview({fittedRow("kalt.asc", c.cold, 0.5), fittedRow("warm.asc", 350.0, 0.5)});
+    EXPECT_EQ(picture.find("Temperatur (K, logarithmisch)") != std::string::npos, c.logarithmic)
+        << c.cold;
+  }
+  // Against set temperatures both axes follow, so that T = T_soll stays a
+  // straight line through the decades.
+  const std::string set =
+      overview({setRow("kalt.asc", 20.0, 0.5, 20.0), setRow("warm.asc", 350.0, 0.5, 350.0)});
+  EXPECT_EQ(occurrences(set, ">1000<"), 2U) << set;
+}
+
+TEST(CampaignOverview, InstrumentsApartInShapeWithALegend) {
+  std::vector<ReportRow> rows = {fittedRow("kurz1.asc", 300.0, 1.0),
+                                 fittedRow("lang.asc", 300.5, 1.0),
+                                 fittedRow("kurz2.asc", 300.2, 1.0)};
+  const FileInstrument shortPath{.flightPath = 0.3, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
+  const FileInstrument longPath{.flightPath = 1.5, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
+  rows[0].instrument = rows[2].instrument = shortPath;
+  rows[1].instrument = longPath;
+  const std::string two = overview(rows);
+  EXPECT_NE(two.find("Instrument:"), std::string::npos);
+  EXPECT_NE(two.find(">0.3 m, 200 Hz, 2.5 µs<"), std::string::npos);
+  EXPECT_NE(two.find(">1.5 m, 200 Hz, 2.5 µs<"), std::string::npos);
+  EXPECT_NE(two.find("stroke-linecap=\"square\""), std::string::npos);
+
+  rows[1].instrument = shortPath;
+  const std::string one = overview(rows);
+  EXPECT_EQ(one.find("Instrument:"), std::string::npos);
+  EXPECT_EQ(one.find("stroke-linecap=\"square\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each file's instrument and time zero stand in the table where the files
+// differ in them; a setting they share is the run's, named once below.
+TEST(CampaignPage, TheTableShowsTheSettingsInWhichFilesDiffer) {
+  std::vector<ReportRow> rows = {fittedRow("kurz.asc", 300.0, 1.0),
+                                 fittedRow("lang.asc", 300.5, 1.0), failedRow("weg.asc", "fehlt")};
+  rows[0].instrument = {.flightPath = 0.30000001192092896, .chopperFrequency = 200.0,
+                        .dwellTime = 2.5e-6};
+  rows[1].instrument = {.flightPath = 1.5, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
+  rows[0].timeZero = 1.5625e-4;
+  rows[1].timeZero = 1.5625e-4;
+  const std::string html = page(rows);
+  EXPECT_NE(html.find("<th class=\"n\">L [m]</th><th>Hinweis</th>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<td class=\"n\">0.3</td><td class=\"hinweis\">"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\">1.5</td><td class=\"hinweis\">"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"n\"></td><td class=\"hinweis\">nicht ausgewertet: fehlt"),
+            std::string::npos);
+  for (const char* shared : {"f [Hz]", "Δt [µs]", "t₀ [µs]"}) {
+    EXPECT_EQ(html.find(shared), std::string::npos) << shared;
+  }
+
+  rows[1].timeZero = 1.6e-4;
+  EXPECT_NE(page(rows).find("<th class=\"n\">L [m]</th><th class=\"n\">t₀ [µs]</th>"),
+            std::string::npos);
+  rows[1].instrument = rows[0].instrument;
+  rows[1].timeZero = rows[0].timeZero;
+  EXPECT_EQ(page(rows).find("L [m]"), std::string::npos);
+}
 
 }  // namespace

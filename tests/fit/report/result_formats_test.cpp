@@ -563,3 +563,33 @@ TEST(ResultOutput, TableColumnsFollowTheOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sentence under the model choice's table names the chosen composition
+// in the case each preposition governs.
+TEST(ResultOutput, ModelChoiceNamesTheChosenEpithermalTermInItsCase) {
+  const struct {
+    bool chosenEpithermal;
+    std::string_view sentence;
+  } cases[] = {
+      {true, "gewählt: 1 Komponente(n) mit epithermischem Anteil, "},
+      {false, "gewählt: 1 Komponente(n) ohne epithermischen Anteil, "},
+  };
+  for (const auto& c : cases) {
+    ModelChoice choice;
+    for (const bool epithermal : {false, true}) {
+      ModelChoiceRow row;
+      row.composition = {.components = 1, .epithermal = epithermal};
+      row.status = LikelihoodStatus::Ok;
+      choice.rows.push_back(row);
+    }
+    choice.chosen = c.chosenEpithermal ? 1 : 0;
+    std::vector<FileOutcome> outcomes = {poissonOutcomes()[0]};
+    outcomes[0].poisson->modelChoice = choice;
+    const std::string tables = formatModelChoiceTables(outcomes);
+    EXPECT_NE(tables.find(c.sentence), std::string::npos) << tables;
+  }
+}
+
+}  // namespace
