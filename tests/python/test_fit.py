@@ -119,8 +119,9 @@ def test_expected_counts_and_residuals_make_the_deviance(t700, options):
     # the minimum the expected counts add up to the counts.
     assert np.sum(mu) == pytest.approx(np.sum(n), rel=1e-5)
     # The background far behind the peak is what the fit says it is, where no
-    # other term (a cold component, the epithermal tail) reaches that far.
-    if not {"components", "epithermal", "epithermal_shape"} & set(options):
+    # other term reaches that far (a cold component, the epithermal tail, the
+    # flux's tail that a 1/v detector counts ever more of).
+    if not {"components", "epithermal", "epithermal_shape", "detector_efficiency"} & set(options):
         assert mu[-1] == pytest.approx(result.untergrund + (result.steigung or 0.0)
                                        * (len(mu) - 1) / 2, abs=0.01)
 
