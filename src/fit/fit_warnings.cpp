@@ -42,10 +42,11 @@ std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum) {
     warnings.push_back("gefitteter Fluss nur " + percent(fluxSum / countSum) +
                        " der Zählwerte der Fitkanäle");
   }
-  if (spectrum.flux.size() > 2 && fluxSum > 0.0) {
-    const auto peak = std::max_element(spectrum.flux.begin(), spectrum.flux.end());
-    const auto index = peak - spectrum.flux.begin();
-    if (peak == spectrum.flux.begin() || peak + 1 == spectrum.flux.end()) {
+  const std::span<const double> thermal = spectrum.maxwellianFlux;
+  if (thermal.size() > 2 && std::accumulate(thermal.begin(), thermal.end(), 0.0) > 0.0) {
+    const auto peak = std::max_element(thermal.begin(), thermal.end());
+    const auto index = peak - thermal.begin();
+    if (peak == thermal.begin() || peak + 1 == thermal.end()) {
       warnings.push_back("Maximum des Flusses am Rand der Fitkanäle (Kanal " +
                          formatInteger(spectrum.firstFitted + index) + ")");
     }

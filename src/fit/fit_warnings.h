@@ -19,6 +19,11 @@ struct FittedSpectrumView {
   std::span<const float> beforeTimeZero;
   std::span<const double> counts;  // of the fitted channels
   std::span<const double> flux;    // the fitted flux in the same channels, counts
+  // The part of flux the Maxwellian components make. Where its peak lies
+  // tells where the thermal spectrum's does: the epithermal term rises
+  // towards short wavelengths by nature and would put the whole flux's
+  // largest channel at the window's start.
+  std::span<const double> maxwellianFlux;
   double background = 0.0;         // fitted counts per channel, as fitted at the window's middle
   std::int32_t firstFitted = 0;    // the file's number of the first fitted channel
 };
@@ -31,9 +36,9 @@ inline constexpr double kEarlyExcessFluxShare = 0.05;
 inline constexpr double kTinyFluxShare = 0.005;
 
 // The warnings for one fit, in this order: counts before time zero far above
-// the background; a tiny flux; the flux's largest channel the first or the
-// last fitted one (its peak lies at or beyond the window's edge). Empty
-// when none applies.
+// the background; a tiny flux; the Maxwellian flux's largest channel the
+// first or the last fitted one (its peak lies at or beyond the window's
+// edge). Empty when none applies.
 std::vector<std::string> spectrumWarnings(const FittedSpectrumView& spectrum);
 
 // A file shorter than this share of the median length of its run.

@@ -1,6 +1,7 @@
 #include "likelihood/model_choice.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "likelihood/goodness_of_fit.h"
 
@@ -54,6 +55,7 @@ bool extendsByOneStep(const ModelComposition& simpler, const ModelComposition& l
 
 ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& settings) {
   ModelChoice choice;
+  std::vector<LikelihoodFit> fits;
   const std::size_t most =
       std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
   const bool epithermal = settings.composition.epithermal;
@@ -70,6 +72,7 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
       row.status = fit.status;
       row.deviance = fit.deviance;
       row.degreesOfFreedom = fit.degreesOfFreedom;
+      row.probability = fit.probability;
       row.freeParameters =
           static_cast<std::size_t>(std::count(fit.free.begin(), fit.free.end(), true));
       row.aic = fit.deviance + 2.0 * static_cast<double>(row.freeParameters);
@@ -86,9 +89,17 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
         }
       }
       choice.rows.push_back(row);
+      fits.push_back(fit);
     }
   }
   if (choice.rows.front().status != LikelihoodStatus::Ok) {
+    return choice;
+  }
+  choice.noneDescribes =
+      std::none_of(choice.rows.begin(), choice.rows.end(), [](const ModelChoiceRow& row) {
+        return row.status == LikelihoodStatus::Ok && row.probability >= kPoorFitProbability;
+      });
+  if (choice.noneDescribes) {
     return choice;
   }
   std::size_t current = 0;
@@ -111,5 +122,6 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
     current = *next;
   }
   choice.chosen = current;
+  choice.chosenFit = std::move(fits[current]);
   return choice;
 }

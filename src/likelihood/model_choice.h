@@ -19,6 +19,7 @@ struct ModelChoiceRow {
   LikelihoodStatus status = LikelihoodStatus::NotConverged;
   double deviance = 0.0;
   std::int64_t degreesOfFreedom = 0;
+  double probability = 0.0;  // of the fit's deviance (LikelihoodFit::probability)
   std::size_t freeParameters = 0;
   // Against the model this one extends: the same components without the
   // epithermal term for a row with it, else one component fewer; none for
@@ -41,8 +42,15 @@ struct ModelChoice {
   // more, or the epithermal term) whose drop is the most significant, while
   // one is (drop p < kModelRejectionProbability): the model where no
   // extension lowers the deviance significantly. None where the simplest
-  // does not fit at all.
+  // does not fit at all, or where no model describes the counts.
   std::optional<std::size_t> chosen;
+  // Every model fitted has a p-value below kPoorFitProbability: the counts
+  // reject them all, the nested comparison only says which fails least, and
+  // the cause is likely outside the models (time zero, flight path, chopper
+  // frequency, dwell time). Nothing is chosen then.
+  bool noneDescribes = false;
+  // The fit of the chosen model, with chosen.
+  std::optional<LikelihoodFit> chosenFit;
 };
 
 // Fits 1 .. settings.composition.components Maxwellian components, with

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 // The Poisson deviance: twice the log-likelihood ratio of the saturated model
 // (every channel's mean equal to its count) against the means given. Smaller
@@ -13,3 +14,8 @@ double devianceTerm(double count, double mean);
 
 // The sum of devianceTerm over the channels; counts and means of equal size.
 double poissonDeviance(std::span<const double> counts, std::span<const double> means);
+
+// Each channel's deviance residual sign(count - mean) sqrt(devianceTerm):
+// their squares sum to poissonDeviance. counts and means of equal size.
+std::vector<double> devianceResiduals(std::span<const double> counts,
+                                      std::span<const double> means);

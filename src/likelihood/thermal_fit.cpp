@@ -22,8 +22,6 @@ namespace {
 // deviances are needed only to tell the valley, not to the last digit.
 constexpr int kCoarseGridPoints = 17;
 constexpr double kCoarseTolerance = 1e-3;
-// A best ln T this close to an end of the search range lies on it.
-constexpr double kSearchEdgeTolerance = 1e-6;
 // First steps of the interval search where no standard deviation is known.
 constexpr double kFallbackLogTemperatureStep = 0.01;
 constexpr double kFallbackTimeOffsetStep = 0.1;
@@ -35,9 +33,6 @@ constexpr std::size_t kTailShareDivisor = 4;
 // neutrons in each.
 constexpr std::size_t kRefinedGridStarts = 3;
 constexpr double kSplitLogDistance = 0.3;
-// A component's share is seen where it stands out of 0 by this many
-// standard deviations.
-constexpr double kDetectableShareSigmas = 2.0;
 
 // The epithermal term: the cut-offs it starts from (kCutoffStarts) with
 // alpha and lambda2 as the typical shape's; phi starts at this many

@@ -22,6 +22,11 @@
 inline constexpr double kSignalDevianceGain = 25.0;
 // Below this p-value the model does not describe the counts.
 inline constexpr double kPoorFitProbability = 1e-3;
+// A component's share is seen where it stands out of 0 by this many
+// standard deviations.
+inline constexpr double kDetectableShareSigmas = 2.0;
+// A best ln T this close to an end of the search range lies on it.
+inline constexpr double kSearchEdgeTolerance = 1e-6;
 
 enum class BackgroundShape { Flat, Linear };
 

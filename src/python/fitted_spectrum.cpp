@@ -1,6 +1,5 @@
 #include "fitted_spectrum.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,10 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "fit/poisson/fitted_terms.h"
 #include "fit/report/result_formats.h"
 #include "fit/spectrum_file.h"
 #include "likelihood/poisson_deviance.h"
-#include "likelihood/spectrum_model.h"
 
 namespace {
 
@@ -60,23 +59,16 @@ std::optional<std::vector<double>> FittedSpectrum::expectedCounts() const {
     return std::nullopt;
   }
   const std::vector<double> counts = fittedCounts();
-  ModelEvaluation model({counts, options_.channelTiming(outcome_.poisson->channelShift())});
-  model.evaluate(outcome_.poisson->result.values, {}, false, false);
-  return std::vector<double>(model.means().begin(), model.means().end());
+  const PoissonFit& fit = *outcome_.poisson;
+  return fittedExpectedCounts(fittedSpectrumData(counts, fit, options_), fit.result);
 }
 
 std::optional<std::vector<double>> FittedSpectrum::devianceResiduals() const {
-  std::optional<std::vector<double>> means = expectedCounts();
+  const std::optional<std::vector<double>> means = expectedCounts();
   if (!means) {
     return std::nullopt;
   }
-  const std::vector<double> counts = fittedCounts();
-  std::vector<double> residuals(counts.size());
-  for (std::size_t k = 0; k < counts.size(); ++k) {
-    residuals[k] =
-        std::copysign(std::sqrt(devianceTerm(counts[k], (*means)[k])), counts[k] - (*means)[k]);
-  }
-  return residuals;
+  return ::devianceResiduals(fittedCounts(), *means);
 }
 
 std::optional<std::string> FittedSpectrum::picture() const {

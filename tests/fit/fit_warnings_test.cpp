@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <span>
 #include <random>
 #include <string>
 #include <string_view>
@@ -76,6 +79,50 @@ TEST(FitWarnings, EachOnTheSpectrumThatCallsForItAndNoneOnTheOthers) {
       EXPECT_TRUE(startsWith(outcome.warnings[i], c.expected[i])) << outcome.warnings[i];
     }
   }
+}
+
+// With an epithermal term the whole flux rises towards short wavelengths,
+// the window's first channels, by nature: the peak that tells a window in
+// the wrong place is the Maxwellian part's.
+TEST(FitWarnings, TheFluxPeakIsTheMaxwellianPart) {
+  constexpr std::size_t kFitted = 200;
+  // A Maxwellian bump at channel 60 (of 0 .. 199) and an epithermal part
+  // falling from the window's start, larger there than the bump.
+  std::vector<double> maxwellian(kFitted);
+  std::vector<double> epithermal(kFitted);
+  for (std::size_t k = 0; k < kFitted; ++k) {
+    const double x = static_cast<double>(k) / 30.0;
+    maxwellian[k] = 1000.0 * x * x * std::exp(-x);
+    epithermal[k] = 2000.0 / (1.0 + static_cast<double>(k));
+  }
+  std::vector<double> flux(kFitted);
+  std::vector<double> counts(kFitted);
+  for (std::size_t k = 0; k < kFitted; ++k) {
+    flux[k] = maxwellian[k] + epithermal[k];
+    counts[k] = std::round(flux[k] + 10.0);
+  }
+  ASSERT_GT(flux.front(), *std::max_element(flux.begin() + 1, flux.end()));  // the case this checks
+  const auto warnings = [&](std::span<const double> thermal) {
+    return spectrumWarnings({.beforeTimeZero = {},
+                             .counts = counts,
+                             .flux = flux,
+                             .maxwellianFlux = thermal,
+                             .background = 10.0,
+                             .firstFitted = 63});
+  };
+  EXPECT_TRUE(warnings(maxwellian).empty());
+  // A Maxwellian part that still rises at the window's end lies beyond it.
+  const std::vector<double> rising(maxwellian.begin(), maxwellian.begin() + 50);
+  const std::vector<double> risingCounts(counts.begin(), counts.begin() + 50);
+  const std::vector<double> risingFlux(flux.begin(), flux.begin() + 50);
+  const std::vector<std::string> cut = spectrumWarnings({.beforeTimeZero = {},
+                                                         .counts = risingCounts,
+                                                         .flux = risingFlux,
+                                                         .maxwellianFlux = rising,
+                                                         .background = 10.0,
+                                                         .firstFitted = 63});
+  ASSERT_EQ(cut.size(), 1U);
+  EXPECT_EQ(cut.front(), std::string(kPeakAtEdge) + " (Kanal 112)");
 }
 
 struct LengthCase {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "likelihood/background_term.h"
+#include "likelihood/model_parameters.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -106,6 +107,47 @@ TEST(FittedTerms, EachComponentIsItsOwnModelAndTheyAddUpToTheTotal) {
       EXPECT_NEAR(sum, total.means()[k], 1e-9 * std::abs(total.means()[k]) + 1e-12) << k;
     }
   }
+}
+
+// A component the counts do not hold (a share within kDetectableShareSigmas
+// of its sigma of 0, or a temperature on an end of the search range) is no
+// term of its own; a lone component always is, and the epithermal term too.
+TEST(FittedTerms, OnlyTheComponentsTheCountsHoldAreHeld) {
+  const Workspace defaults;
+  const ChannelTiming timing{.flightPath = defaults.flightPath, .dwellTime = defaults.dwellTime};
+  const std::vector<double> counts(962, 0.0);
+  const SpectrumData data{counts, timing};
+  const struct {
+    const char* why;
+    double temperature;  // of the second component, kelvin
+    double shareSigmas;  // its share in its standard deviations
+    bool held;
+  } cases[] = {
+      {"a cold part that stands out", 80.0, 5.0, true},
+      {"just two sigmas", 80.0, kDetectableShareSigmas, true},
+      {"a share consistent with 0", 80.0, 1.5, false},
+      {"on the lowest temperature searched", kLowestTemperature, 5.0, false},
+      {"on the highest", kHighestTemperature, 5.0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    LikelihoodFit fit = fitOf({{300.0, 7.5e4}, {c.temperature, 2.5e4}}, 10.0, 0.0, 0.0);
+    fit.components[0].shareSigma = 0.01;
+    fit.components[1].shareSigma = fit.components[1].share / c.shareSigmas;
+    fit.composition.epithermal = true;
+    fit.values.resize(modelParameters(fit.composition).size(), 0.0);
+    fit.values[epithermalParameter(fit.composition, EpithermalPart::Cutoff)] = 0.9;
+    fit.values[epithermalParameter(fit.composition, EpithermalPart::CutoffWidth)] = 0.1;
+    const std::vector<FittedTerm> terms = fittedFluxTerms(data, fit);
+    ASSERT_EQ(terms.size(), 3U);
+    EXPECT_TRUE(terms[0].held);
+    EXPECT_EQ(terms[1].held, c.held);
+    EXPECT_EQ(terms[1].kind, FluxTermKind::Maxwellian);
+    EXPECT_TRUE(terms[2].held);
+    EXPECT_EQ(terms[2].kind, FluxTermKind::Epithermal);
+  }
+  // Alone, a component has no share to stand out with.
+  EXPECT_TRUE(fittedFluxTerms(data, fitOf({{300.0, 1e5}}, 10.0, 0.0, 0.0)).front().held);
 }
 
 // The epithermal term draws as its own curve after the components: phi times

@@ -20,13 +20,16 @@ struct Drawing {
 };
 
 // A spectrum of 300 fitted channels whose flux is the terms given (each the
-// same shape, scaled), on a background of 5 per channel.
-std::string pictureWithTerms(const std::vector<double>& scales, const Drawing& drawing = {}) {
+// same shape, scaled), on a background of 5 per channel; term t is held by
+// the counts unless held says otherwise.
+std::string pictureWithTerms(const std::vector<double>& scales, const Drawing& drawing = {},
+                             const std::vector<bool>& held = {}) {
   constexpr std::size_t kFitted = 300;
   constexpr std::int32_t kChannelZero = 20;
   std::vector<FittedTerm> terms;
   for (std::size_t t = 0; t < scales.size(); ++t) {
     FittedTerm term{"Komponente " + std::to_string(t + 1), std::vector<double>(kFitted)};
+    term.held = t >= held.size() || held[t];
     for (std::size_t k = 0; k < kFitted; ++k) {
       const double x = static_cast<double>(k) / drawing.width;
       term.means[k] = scales[t] * x * x * std::exp(-x);
@@ -83,21 +86,25 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST(PoissonPlot, DrawsAndNamesEachFluxTermOnlyWhenThereAreSeveral) {
   const struct {
     std::vector<double> scales;
-    std::size_t drawnTerms;
+    std::vector<bool> held;
+    std::vector<std::size_t> drawn;  // the numbers of the terms drawn
   } cases[] = {
-      {{100.0}, 0},               // the lone term is the total less the background
-      {{100.0, 30.0}, 2},
-      {{100.0, 30.0, 10.0}, 3},
+      {{100.0}, {}, {}},  // the lone term is the total less the background
+      {{100.0, 30.0}, {}, {1, 2}},
+      {{100.0, 30.0, 10.0}, {}, {1, 2, 3}},
+      // A term the counts do not hold is no component: it stays in the total only.
+      {{100.0, 30.0, 10.0}, {true, false, true}, {1, 3}},
+      {{100.0, 30.0}, {true, false}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.scales.size());
-    const std::string picture = pictureWithTerms(c.scales);
-    EXPECT_EQ(occurrences(picture, ">davon Komponente "), c.drawnTerms);
+    SCOPED_TRACE(::testing::PrintToString(c.held) + " of " + std::to_string(c.scales.size()));
+    const std::string picture = pictureWithTerms(c.scales, {}, c.held);
+    EXPECT_EQ(occurrences(picture, ">davon Komponente "), c.drawn.size());
     EXPECT_EQ(occurrences(picture, ">davon Untergrund<"), 1U);
     // Each drawn term is one dotted curve and one legend mark in the same style.
-    EXPECT_EQ(occurrences(picture, R"(stroke-dasharray="2,3")"), 2 * c.drawnTerms);
-    for (std::size_t t = 0; t < c.drawnTerms; ++t) {
-      EXPECT_NE(picture.find(">davon Komponente " + std::to_string(t + 1) + "<"),
+    EXPECT_EQ(occurrences(picture, R"(stroke-dasharray="2,3")"), 2 * c.drawn.size());
+    for (const std::size_t number : c.drawn) {
+      EXPECT_NE(picture.find(">davon Komponente " + std::to_string(number) + "<"),
                 std::string::npos);
     }
   }

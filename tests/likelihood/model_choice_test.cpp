@@ -49,8 +49,41 @@ TEST(ModelChoice, NamesTheModelTheCountsSupport) {
       EXPECT_NEAR(*row.drop, choice.rows[i - 1].deviance - row.deviance, 1e-9);
     }
     ASSERT_TRUE(choice.chosen);
-    EXPECT_EQ(choice.rows[*choice.chosen].composition.components, c.chosenComponents);
+    EXPECT_FALSE(choice.noneDescribes);
+    const ModelChoiceRow& chosen = choice.rows[*choice.chosen];
+    EXPECT_EQ(chosen.composition.components, c.chosenComponents);
+    // The fit reported is the chosen model's own.
+    ASSERT_TRUE(choice.chosenFit);
+    EXPECT_EQ(choice.chosenFit->composition.components, chosen.composition.components);
+    EXPECT_EQ(choice.chosenFit->deviance, chosen.deviance);
+    EXPECT_EQ(choice.chosenFit->probability, chosen.probability);
   }
+}
+
+// Time zero 3 channels off (a wrong chopper phase) puts every model's flux
+// in the wrong channels: each has p < kPoorFitProbability, and none is
+// chosen, however much a second component lowers the deviance. Fitting the
+// offset finds the one Maxwellian again.
+TEST(ModelChoice, ChoosesNoneWhereEveryModelIsRejected) {
+  BeamTruth truth = maxwellianBeam({{300.0, 1e5}}, 10.0);
+  truth.values[kTimeOffset] = 3.0;
+  const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 81);
+  const ModelChoice rejected = chooseModel({counts, truth.timing}, {.composition = {.components = 2}});
+  ASSERT_EQ(rejected.rows.size(), 2U);
+  for (const ModelChoiceRow& row : rejected.rows) {
+    ASSERT_EQ(row.status, LikelihoodStatus::Ok);
+    EXPECT_LT(row.probability, kPoorFitProbability) << row.composition.components;
+  }
+  EXPECT_TRUE(rejected.noneDescribes);
+  EXPECT_FALSE(rejected.chosen);
+  EXPECT_FALSE(rejected.chosenFit);
+
+  const ModelChoice offsetFitted = chooseModel(
+      {counts, truth.timing}, {.composition = {.components = 2}, .timeOffsetFree = true});
+  EXPECT_FALSE(offsetFitted.noneDescribes);
+  ASSERT_TRUE(offsetFitted.chosen && offsetFitted.chosenFit);
+  EXPECT_EQ(offsetFitted.chosenFit->composition.components, 1U);
+  EXPECT_NEAR(offsetFitted.chosenFit->values[kTimeOffset], 3.0, 0.1);
 }
 
 // With the epithermal term each number of components is fitted without and

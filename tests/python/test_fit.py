@@ -87,10 +87,27 @@ def test_the_signatures_defaults_are_the_tools(t700):
         assert tofspek.fit(counts, name=path, **typed).as_dict() == tool_records(path)[0]
 
 
-@pytest.mark.parametrize("options", [{}, {"background_shape": "linear", "t0_offset": "free"}])
+# Every term and option of the likelihood model, each alone and the model
+# choice, whose result is the chosen model's.
+MODEL_OPTIONS = [
+    {},
+    {"background_shape": "linear", "t0_offset": "free"},
+    {"t0_offset": 1.5},
+    {"components": 2},
+    {"components": 3},
+    {"detector_efficiency": 0.1},
+    {"detector_efficiency": "1/v", "opening_time": 5e-6},
+    {"epithermal_shape": (0.05, 0.9, 0.1)},
+    {"epithermal": True},
+    {"components": 2, "model_choice": True},
+]
+
+
+@pytest.mark.parametrize("options", MODEL_OPTIONS)
 def test_expected_counts_and_residuals_make_the_deviance(t700, options):
     path, counts = t700
     result = tofspek.fit(counts, name=path, **options)
+    assert result.ok, result.fehler
     mu = result.expected_counts
     residuals = result.deviance_residuals
     n = counts[result.kanal0 + 1: result.kanal0 + 1 + result.fit_kanaele]
@@ -98,9 +115,15 @@ def test_expected_counts_and_residuals_make_the_deviance(t700, options):
     assert np.all(mu > 0)
     assert np.array_equal(np.sign(residuals), np.sign(n - mu))
     assert np.sum(residuals ** 2) == pytest.approx(result.devianz, abs=5e-4)
-    # The background far behind the peak is what the fit says it is.
-    assert mu[-1] == pytest.approx(result.untergrund + (result.steigung or 0.0)
-                                   * (len(mu) - 1) / 2, abs=0.01)
+    # Every scale of the model (amplitudes, background, phi) is fitted: at
+    # the minimum the expected counts add up to the counts.
+    assert np.sum(mu) == pytest.approx(np.sum(n), rel=1e-5)
+    # The background far behind the peak is what the fit says it is, where no
+    # other term reaches that far (a cold component, the epithermal tail, the
+    # flux's tail that a 1/v detector counts ever more of).
+    if not {"components", "epithermal", "epithermal_shape", "detector_efficiency"} & set(options):
+        assert mu[-1] == pytest.approx(result.untergrund + (result.steigung or 0.0)
+                                       * (len(mu) - 1) / 2, abs=0.01)
 
 
 def test_classic_has_no_counts_model(t700):

@@ -174,8 +174,9 @@ void describe(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter, F
       ->option_text("ALPHA:L1:L2");
   app.add_flag("--model-choice", texts.modelChoice,
                "fittet 1 bis --components Komponenten, mit --epithermal\n"
-               "je ohne und mit epithermischem Anteil, und nennt das\n"
-               "einfachste Modell, das die Daten nicht verwerfen");
+               "je ohne und mit epithermischem Anteil, wählt das\n"
+               "einfachste Modell, das die Daten nicht verwerfen, und\n"
+               "gibt dessen Fit aus; keines, wo jedes p < 0.001 hat");
   app.add_option("--runs", options.runList,
                  "Laufliste: CSV mit einer Zeile je Datei und der Kopfzeile\n"
                  "datei[,flugstrecke][,chopperfrequenz][,dwelltime]\n"

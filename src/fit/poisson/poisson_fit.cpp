@@ -116,23 +116,24 @@ std::vector<double> curveTemperatures(const FitOptions& options, const Likelihoo
   return temperatures;
 }
 
-// The tables and the picture.
 // The fitted model in the fitted channels: its expected counts, and its flux
-// terms with their sum.
+// terms with their sum and that of the Maxwellian ones.
 struct FittedModel {
   std::vector<double> means;
   std::vector<FittedTerm> fluxTerms;
   std::vector<double> flux;
+  std::vector<double> maxwellianFlux;
 };
 
 FittedModel fittedModel(const SpectrumData& data, const LikelihoodFit& fit) {
-  ModelEvaluation model(data, fit.composition);
-  model.evaluate(fit.values, {}, false);
-  FittedModel fitted{{model.means().begin(), model.means().end()}, fittedFluxTerms(data, fit), {}};
+  FittedModel fitted{fittedExpectedCounts(data, fit), fittedFluxTerms(data, fit), {}, {}};
   fitted.flux = summedTerms(fitted.fluxTerms, fitted.means.size());
+  fitted.maxwellianFlux =
+      summedTerms(fitted.fluxTerms, fitted.means.size(), FluxTermKind::Maxwellian);
   return fitted;
 }
 
+// The tables and the picture.
 void writeOutputs(const FitOptions& options, const std::string& name,
                   std::span<const float> numbers, std::span<const double> counts,
                   const SpectrumData& data, const PoissonFit& fit, const FittedModel& model,
@@ -287,8 +288,7 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
                  .fitEndChannel = channels.fitEndChannel,
                  .backgroundShape = options.backgroundShape,
                  .result = {}};
-  const SpectrumData data{counts, options.channelTiming(fit.channelShift()),
-                          options.detectorResponse};
+  const SpectrumData data = fittedSpectrumData(counts, fit, options);
   const LikelihoodSettings settings{
       .composition = {.components = options.components, .epithermal = options.epithermal},
       .backgroundShape = options.backgroundShape,
@@ -296,12 +296,15 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
       .timeOffset = options.timeOffset,
       .backgroundStart = backgroundStart,
       .epithermalShape = options.epithermalShape};
-  fit.result = fitThermalSpectrum(data, settings);
-  if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
-    return failedOutcome(name, std::move(problem));
-  }
+  // With the model choice the chosen model is the result; where none is
+  // chosen, the model the options name, as without the choice.
   if (options.modelChoice) {
     fit.modelChoice = chooseModel(data, settings);
+  }
+  fit.result = fit.modelChoice && fit.modelChoice->chosenFit ? *fit.modelChoice->chosenFit
+                                                               : fitThermalSpectrum(data, settings);
+  if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
+    return failedOutcome(name, std::move(problem));
   }
   FileOutcome outcome;
   outcome.file = name;
@@ -310,6 +313,7 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
       {.beforeTimeZero = numbers.first(static_cast<std::size_t>(channels.channelZero)),
        .counts = counts,
        .flux = model.flux,
+       .maxwellianFlux = model.maxwellianFlux,
        .background = fit.result.values[kBackground],
        .firstFitted = fit.firstFittedFileChannel()});
   if (options.tableDirectory || options.pictureDirectory()) {

@@ -10,7 +10,9 @@
 // first, at least two; name: the file as named) are at hand: checks that
 // every number it uses is a count, cuts the channels before time-of-flight
 // zero as the preparation does, fits channels 1 .. fitEnd after it
-// (fitThermalSpectrum) and, with options.tableDirectory, writes the tables
+// (fitThermalSpectrum; with options.modelChoice every nested model, and the
+// outcome's result is the chosen one's where one is chosen, chooseModel)
+// and, with options.tableDirectory, writes the tables
 // NAME-spektrum.dat (counts of the fitted channels with their square roots),
 // NAME-modell.dat (the fitted expected counts) and NAME-devianz.dat (the
 // profile deviance over temperature); with options.pictureDirectory() the

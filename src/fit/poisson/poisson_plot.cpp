@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/shown_channels.h"
@@ -57,7 +58,17 @@ AxisScale shownScale(const SpectrumAxis& axis, std::int32_t first, std::int32_t 
 void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                   std::span<const double> flux, std::int32_t shown) {
   const LikelihoodFit& fit = *input.fit;
-  const bool termsDrawn = input.fluxTerms.size() > 1;
+  // The terms the counts hold, where there are several: a lone one is the
+  // total less the background.
+  std::vector<const FittedTerm*> drawnTerms;
+  for (const FittedTerm& term : input.fluxTerms) {
+    if (term.held) {
+      drawnTerms.push_back(&term);
+    }
+  }
+  if (drawnTerms.size() < 2) {
+    drawnTerms.clear();
+  }
   const std::int32_t lastChannel = input.firstFitted + shown - 1;
   std::vector<double> values;
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
@@ -113,13 +124,13 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   svg.polyline(visiblePolyline(background, kPageColumnWidth),
                colourStyle("stroke", kBackgroundColour,
                            R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
-  for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
+  for (std::size_t t = 0; t < drawnTerms.size(); ++t) {
     std::vector<Point> term;
     for (std::int32_t k = 1; k <= shown; ++k) {
       const double position = axis.position(input.firstFitted + k - 1);
       if (std::isfinite(position)) {
         term.emplace_back(panel.pageX(position),
-                          pageY(input.fluxTerms[t].means[static_cast<std::size_t>(k - 1)]));
+                          pageY(drawnTerms[t]->means[static_cast<std::size_t>(k - 1)]));
       }
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
@@ -142,12 +153,12 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
                     "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle});
   legend.push_back(
       {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle});
-  for (std::size_t t = 0; termsDrawn && t < input.fluxTerms.size(); ++t) {
+  for (std::size_t t = 0; t < drawnTerms.size(); ++t) {
     legend.push_back({LegendEntry::Mark::Line, kTermColours[t % std::size(kTermColours)],
-                      "davon " + input.fluxTerms[t].name, kTermLineStyle});
+                      "davon " + drawnTerms[t]->name, kTermLineStyle});
   }
   // Wider for the names of the terms.
-  const double legendWidth = termsDrawn ? 300.0 : 262.0;
+  const double legendWidth = drawnTerms.empty() ? 262.0 : 300.0;
   drawLegend(svg, panel,
              {.width = legendWidth,
               .height = kLegendLineSpacing * static_cast<double>(legend.size()) + kLegendMargin,
@@ -169,20 +180,17 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
 // their deviance, which is about their number where the model fits.
 void drawResiduals(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
                    std::int32_t shown) {
-  std::vector<double> residuals;
+  const std::vector<double> residuals = devianceResiduals(
+      input.counts.subspan(static_cast<std::size_t>(input.firstFitted), input.means.size()),
+      input.means);
   double largest = 3.0;
   double tailDeviance = 0.0;
-  for (std::int32_t k = 1; k <= fittedCount(input); ++k) {
-    const auto index = static_cast<std::size_t>(k - 1);
-    const double count = input.counts[static_cast<std::size_t>(input.firstFitted + k - 1)];
-    const double mean = input.means[index];
-    const double term = devianceTerm(count, mean);
-    if (k > shown) {
-      tailDeviance += term;
+  for (std::size_t index = 0; index < residuals.size(); ++index) {
+    const double residual = residuals[index];
+    if (std::cmp_greater_equal(index, shown)) {
+      tailDeviance += residual * residual;
       continue;
     }
-    const double residual = std::copysign(std::sqrt(term), count - mean);
-    residuals.push_back(residual);
     if (std::isfinite(residual)) {
       largest = std::max(largest, std::abs(residual));
     }

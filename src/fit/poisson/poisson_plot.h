@@ -40,8 +40,9 @@ struct PoissonPlotInput {
 
 // A self-contained SVG picture: on top the raw counts (the channels before
 // time zero greyed) with the fitted expected counts and their background
-// (and, where the model has several flux terms, each of them, named in the
-// legend; a lone flux term is the total less the background and is not drawn),
+// (and, where the counts hold several flux terms, each of them, named in the
+// legend; a lone flux term is the total less the background and is not drawn,
+// nor is one the counts do not hold, FittedTerm::held),
 // below it the deviance residuals of all fitted channels, at the bottom the
 // rise of the profile deviance over temperature with the level 1 and the
 // interval. The spectrum stops where the flux has fallen to a thousandth of

@@ -15,6 +15,7 @@
 #include "fit/time_zero.h"
 #include "fit/report/derived_quantities.h"
 #include "fit/report/result_notes.h"
+#include "likelihood/held_components.h"
 #include "likelihood/spectrum_model.h"
 #include "workspace/number_format.h"
 #include "workspace/text_encoding.h"
@@ -484,17 +485,25 @@ struct ComponentField {
   std::function<std::optional<Value>(const ComponentFit&)> value;
 };
 
+// A temperature on an end of the search range is where the search stopped,
+// not a result.
+std::optional<Value> componentTemperature(const ComponentFit& component) {
+  return temperatureOnSearchEdge(component.temperature)
+             ? std::nullopt
+             : fixed(component.temperature, kTemperatureDecimals);
+}
+
 // A side of the temperature's interval, where the component can be told apart.
 std::optional<Value> componentSide(const ComponentFit& component,
                                    const std::optional<double>& bound) {
-  return component.detectable ? distance(bound, component.temperature, kTemperatureDecimals)
-                              : std::nullopt;
+  return component.detectable && !temperatureOnSearchEdge(component.temperature)
+             ? distance(bound, component.temperature, kTemperatureDecimals)
+             : std::nullopt;
 }
 
 const std::vector<ComponentField>& componentFields() {
   static const std::vector<ComponentField> all = {
-      {"temperatur_k",
-       [](const ComponentFit& c) { return fixed(c.temperature, kTemperatureDecimals); }},
+      {"temperatur_k", [](const ComponentFit& c) { return componentTemperature(c); }},
       {"sigma_unten_k",
        [](const ComponentFit& c) { return componentSide(c, c.temperatureInterval.lower); }},
       {"sigma_oben_k",
@@ -752,6 +761,23 @@ std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOp
   return table;
 }
 
+namespace {
+
+// The last column of a row of the model choice's table: a model the counts
+// reject, and a p-value that is conservative.
+std::string modelChoiceRemark(const ModelChoiceRow& row) {
+  std::vector<std::string> remarks;
+  if (row.status == LikelihoodStatus::Ok && row.probability < kPoorFitProbability) {
+    remarks.emplace_back(kPoorFitNote);
+  }
+  if (row.parameterOnBound && row.dropProbability) {
+    remarks.emplace_back("Parameter am Rand: p konservativ");
+  }
+  return joinNotes(remarks);
+}
+
+}  // namespace
+
 std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
   std::string text;
   for (const FileOutcome& outcome : outcomes) {
@@ -779,9 +805,7 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
                       row.dropProbability ? formatFixed(*row.dropProbability, kProbabilityDecimals)
                                           : "-",
                       fitted ? formatFixed(row.aic, kDevianceDecimals) : "?",
-                      row.parameterOnBound && row.dropProbability
-                          ? "Parameter am Rand: p konservativ"
-                          : ""});
+                      modelChoiceRemark(row)});
       if (epithermal) {
         rows.back().insert(rows.back().begin() + 1, row.composition.epithermal ? "ja" : "nein");
       }
@@ -813,6 +837,10 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
               ", das einfachste Modell, dessen Erweiterung" + (epithermal ? "en" : "") +
               " die Devianz nicht signifikant senk" + (epithermal ? "en" : "t") +
               " (p(Abfall) >= 0.01)\n";
+    } else if (choice.noneDescribes) {
+      text += "gewählt: keines, kein Modell beschreibt die Daten (p < " +
+              formatFixedTrimmed(kPoorFitProbability, kProbabilityDecimals) + " für jedes): " +
+              misfitCauses(outcome.poisson->result) + "\n";
     } else {
       text += "gewählt: keines, schon das einfachste Modell lässt sich nicht fitten\n";
     }
@@ -957,6 +985,8 @@ nlohmann::ordered_json modelChoiceJson(const ModelChoice& choice) {
     }
     entry["devianz"] = optionalJson(fitted ? fixed(row.deviance, kDevianceDecimals) : std::nullopt);
     entry["freiheitsgrade"] = fitted ? nlohmann::ordered_json(row.degreesOfFreedom) : nullptr;
+    entry["p_wert"] =
+        optionalJson(fitted ? fixed(row.probability, kProbabilityDecimals) : std::nullopt);
     entry["abfall"] = optionalJson(row.drop ? fixed(*row.drop, kDevianceDecimals) : std::nullopt);
     entry["abfall_p_wert"] = optionalJson(
         row.dropProbability ? fixed(*row.dropProbability, kProbabilityDecimals) : std::nullopt);

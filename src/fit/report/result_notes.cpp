@@ -53,10 +53,14 @@ void appendWithheldSigmas(const LikelihoodFit& fit, std::vector<std::string>& pa
 }
 
 // The Poisson method's remarks on a fit.
-std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
+std::vector<std::string> poissonNotes(const PoissonFit& poisson) {
+  const LikelihoodFit& fit = poisson.result;
   std::vector<std::string> parts;
-  if (fit.probability < kPoorFitProbability) {
-    parts.emplace_back("Modell passt schlecht");
+  if (poisson.modelChoice && poisson.modelChoice->noneDescribes) {
+    parts.push_back(std::string(kPoorFitNote) + ", wie jedes Modell der Modellwahl: " +
+                    misfitCauses(fit));
+  } else if (fit.probability < kPoorFitProbability) {
+    parts.emplace_back(kPoorFitNote);
   }
   if (fit.composition.epithermal && !fit.epithermal.shapeDetermined) {
     parts.emplace_back(
@@ -94,7 +98,7 @@ std::vector<std::string> poissonNotes(const LikelihoodFit& fit) {
 std::string resultNotes(const FileOutcome& outcome) {
   std::vector<std::string> parts;
   if (outcome.poisson) {
-    parts = poissonNotes(outcome.poisson->result);
+    parts = poissonNotes(*outcome.poisson);
   } else if (outcome.classic) {
     parts = classicNotes(*outcome.classic);
   }
@@ -107,6 +111,11 @@ std::string resultNotes(const FileOutcome& outcome) {
     parts.emplace_back("Ausgabedateien unvollständig");
   }
   return joinNotes(parts);
+}
+
+std::string misfitCauses(const LikelihoodFit& fit) {
+  return std::string(fit.free[kTimeOffset] ? "Zeitnull" : "Zeitnull (--t0-offset free)") +
+         ", Flugstrecke (-l), Chopperfrequenz (-f) und Dwelltime (-d) prüfen";
 }
 
 std::string joinNotes(std::span<const std::string> notes) {

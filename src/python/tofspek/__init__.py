@@ -359,8 +359,9 @@ def fit(counts: np.ndarray | Sequence[float], *,
     epithermal_shape: (ALPHA, L1, L2), feste Form des epithermischen Anteils
         (lambda1 und lambda2 in Å); nur phi wird gefittet.
     model_choice: fittet 1 bis components Komponenten, mit epithermal je
-        ohne und mit epithermischem Anteil, und nennt im Feld modellwahl das
-        einfachste Modell, das die Daten nicht verwerfen.
+        ohne und mit epithermischem Anteil, wählt das einfachste Modell, das
+        die Daten nicht verwerfen, und gibt dessen Fit aus (alle Modelle im
+        Feld modellwahl); keines, wo jedes p < 0.001 hat.
     background: (VON, BIS), Kanäle des Untergrunds, gezählt wie in Menüpunkt 2
         (Vorgabe: das letzte Zehntel der Kanäle); bei poisson nur der Startwert.
     time_zero: Flugzeit-Nullpunkt in s nach dem Beginn von Kanal 0 (Vorgabe:

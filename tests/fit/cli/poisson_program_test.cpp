@@ -320,6 +320,104 @@ TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   EXPECT_FALSE(single.contains("modellwahl"));
 }
 
+// The model choice is applied: on one Maxwellian it chooses one component,
+// and the row, the JSON's top level, its components and the picture are
+// those of the one-component fit, not of the two asked for; the table of
+// models keeps both, each with its p-value.
+TEST(PoissonFit, TheModelChoiceReportsTheModelItChooses) {
+  const std::string sample = exampleFile("sample.asc");
+  TemporaryDirectory directory;
+  const std::string pictures = (directory.path() / "bilder").string();
+  const FitRun chosen = runTofspekFit(
+      {"-F", "json", "--components", "2", "--model-choice", "-p", pictures, sample});
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  const FitRun single = runTofspekFit({"-F", "json", sample});
+  ASSERT_EQ(single.status, 0) << single.err;
+  nlohmann::json entry = nlohmann::json::parse(chosen.out).at(0);
+  const nlohmann::json choice = entry.at("modellwahl");
+  EXPECT_EQ(choice.at("gewaehlt_komponenten"), 1);
+  ASSERT_EQ(choice.at("modelle").size(), 2U);
+  for (const nlohmann::json& model : choice.at("modelle")) {
+    EXPECT_GT(model.at("p_wert").get<double>(), 1e-3) << model.dump();
+  }
+  EXPECT_FALSE(entry.contains("komponenten"));
+  // Apart from the table of models, the record is the one-component fit's.
+  entry.erase("modellwahl");
+  EXPECT_EQ(entry, nlohmann::json::parse(single.out).at(0));
+  const std::string picture = readWholeFile(pictures + "/sample.svg");
+  EXPECT_EQ(picture.find(">davon Komponente "), std::string::npos);
+
+  const FitRun table = runTofspekFit({"--components", "2", "--model-choice", sample});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("gewählt: 1 Komponente(n)"), std::string::npos) << table.out;
+}
+
+// Without the choice, two components on one Maxwellian leave the second
+// with a share consistent with 0 at a temperature of its own (on the
+// search's lowest here): it is not drawn as a component, and a temperature
+// on an end of the search is given as none.
+TEST(PoissonFit, AComponentTheCountsDoNotHoldIsNeitherDrawnNorGivenATemperature) {
+  const std::string sample = exampleFile("sample.asc");
+  TemporaryDirectory directory;
+  const std::string pictures = (directory.path() / "bilder").string();
+  const FitRun run = runTofspekFit({"-F", "json", "--components", "2", "-p", pictures, sample});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json entry = nlohmann::json::parse(run.out).at(0);
+  const nlohmann::json& components = entry.at("komponenten");
+  ASSERT_EQ(components.size(), 2U);
+  EXPECT_GT(components.at(0).at("temperatur_k").get<double>(), 250.0);
+  EXPECT_FALSE(components.at(1).at("nachweisbar").get<bool>());
+  for (const char* key : {"temperatur_k", "sigma_unten_k", "sigma_oben_k"}) {
+    EXPECT_TRUE(components.at(1).at(key).is_null()) << key << ": " << components.dump();
+  }
+  const std::string picture = readWholeFile(pictures + "/sample.svg");
+  EXPECT_EQ(picture.find(">davon Komponente "), std::string::npos);
+  EXPECT_EQ(picture.find(" 1.0 K ("), std::string::npos);
+}
+
+// Time zero 3 channels later than the settings say (a wrong chopper phase):
+// every model is rejected, and none is chosen; the note names the causes
+// with the options that test them, and fitting the offset finds it.
+TEST(PoissonFit, TheModelChoiceChoosesNothingWhereNothingFits) {
+  const Workspace defaults;
+  const std::vector<double> expected = expectedCounts(
+      {.temperature = 300.0, .neutrons = 1e5, .background = 10.0, .timeOffset = 3.0}, 1024, 62,
+      defaults.flightPath, defaults.dwellTime);
+  std::mt19937_64 generator(1820);
+  TemporaryDirectory directory;
+  const std::string file = (directory.path() / "versetzt.asc").string();
+  std::ofstream(file, std::ios::binary) << spectrumFileText(drawCounts(expected, generator));
+
+  const FitRun run = runTofspekFit({"-F", "json", "--components", "2", "--model-choice", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json entry = nlohmann::json::parse(run.out).at(0);
+  const nlohmann::json& choice = entry.at("modellwahl");
+  EXPECT_TRUE(choice.at("gewaehlt_komponenten").is_null());
+  for (const nlohmann::json& model : choice.at("modelle")) {
+    EXPECT_LT(model.at("p_wert").get<double>(), 1e-3) << model.dump();
+  }
+  const std::string note = entry.at("hinweis").get<std::string>();
+  EXPECT_NE(note.find("wie jedes Modell der Modellwahl"), std::string::npos) << note;
+  EXPECT_NE(note.find("--t0-offset free"), std::string::npos) << note;
+
+  const FitRun table = runTofspekFit({"--components", "2", "--model-choice", file});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("gewählt: keines, kein Modell beschreibt die Daten (p < 0.001 für "
+                           "jedes): Zeitnull (--t0-offset free), Flugstrecke (-l), "
+                           "Chopperfrequenz (-f) und Dwelltime (-d) prüfen\n"),
+            std::string::npos)
+      << table.out;
+
+  const FitRun offset = runTofspekFit(
+      {"-F", "json", "--components", "2", "--model-choice", "--t0-offset", "free", file});
+  ASSERT_EQ(offset.status, 0) << offset.err;
+  const nlohmann::json found = nlohmann::json::parse(offset.out).at(0);
+  EXPECT_EQ(found.at("modellwahl").at("gewaehlt_komponenten"), 1);
+  EXPECT_NEAR(found.at("t0_versatz_kanaele").get<double>(), 3.0,
+              4.0 * std::max(found.at("t0_sigma_unten").get<double>(),
+                             found.at("t0_sigma_oben").get<double>()));
+}
+
 TEST(PoissonFit, TheEpithermalTermThroughTheProgram) {
   // 1e5 neutrons at 300 K and an epithermal part of 5 % of the counts, as a
   // file: too few on 0.3 m to determine its shape, enough for phi once the
