@@ -3,8 +3,14 @@
 // is split at its first byte 0xFF: the two bytes before choose the options
 // (the rest of that part is the file's name, '/' made '_' so that nothing
 // leaves the scratch folder), what comes after is the file's content.
+// With bit 0x80 of the second byte that content is split again at its next
+// 0xFF into a run list and the content: the list lies in tief/a/b and is
+// named through the link lnk to that folder, the file beside it and in
+// tief/a, where a row's "../" leads; a list that names /proc, /sys or /dev
+// is passed over (files there may never end or need not exist twice).
 //
-// Afterwards the exit status must be one the program documents, and every
+// Afterwards the exit status must be one the program documents, the run
+// list must be as it was (it is an input, never an output), and every
 // picture and page it wrote must be well-formed for libxml2, whatever the
 // name. The grid is kept small, one file and one thread, for many runs a
 // second; huge numbers are the number reader's own fuzzer's job.
@@ -17,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +100,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored)) {
     fs::remove_all(entry.path(), ignored);
   }
-  std::ofstream(folder / name, std::ios::binary) << bytes.substr(split + 1);
+  std::string content = bytes.substr(split + 1);
+  std::optional<std::string> runList;
+  if ((more & 0x80U) != 0) {
+    const std::size_t listEnd = content.find('\xFF');
+    runList = content.substr(0, listEnd);
+    content = listEnd == std::string::npos ? std::string() : content.substr(listEnd + 1);
+    for (const char* outside : {"/proc", "/sys", "/dev"}) {
+      if (runList->find(outside) != std::string::npos) {
+        return 0;
+      }
+    }
+  }
+  std::ofstream(folder / name, std::ios::binary) << content;
+  const fs::path listFolder = folder / "tief/a/b";
+  if (runList) {
+    fs::create_directories(listFolder);
+    fs::create_directory_symlink(listFolder, folder / "lnk", ignored);
+    std::ofstream(listFolder / "lauf.csv", std::ios::binary) << *runList;
+    std::ofstream(listFolder / name, std::ios::binary) << content;
+    std::ofstream(listFolder.parent_path() / name, std::ios::binary) << content;
+  }
 
   std::vector<std::string> arguments = {"tofspek-fit", "-j", "1", "-g", "250:5:20"};
   const auto option = [&arguments](bool wanted, std::initializer_list<const char*> words) {
@@ -118,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   option((more & 0x18U) == 0x18U, {"--log", "--derived"});
   option((more & 0x60U) == 0x20U, {"--time-zero", "0.0002", "--fit-start", "5"});
   option((more & 0x60U) == 0x40U, {"--epithermal-shape", "0.05:0.9:0.1"});
+  option((more & 0x60U) == 0x60U, {"--opening-time", "0.001"});
+  option(runList.has_value(), {"--runs", "lnk/lauf.csv"});
   arguments.push_back(name);
 
   std::vector<const char*> argv;
@@ -131,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
   if (status < 0 || status > 2) {
     std::abort();
+  }
+  if (runList && readWhole(listFolder / "lauf.csv") != *runList) {
+    std::abort();  // an output written over the run list
   }
   for (const char* directory : {"bilder", "bericht"}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / directory, ignored)) {

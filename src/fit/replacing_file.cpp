@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -23,19 +25,21 @@ std::error_code lastSystemError() { return {errno, std::generic_category()}; }
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
-  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
-  // literals prepended to strings.
-  std::string prefix = ".";
-  prefix += target_.filename().string();
-  prefix += '.';
-  prefix += std::to_string(static_cast<long>(::getpid()));
-  prefix += '-';
+  std::string process = ".";
+  process += std::to_string(static_cast<long>(::getpid()));
+  process += '-';
+  const std::string name = target_.filename().string();
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-    std::string name = prefix;
-    name += std::to_string(++temporaryNumber);
-    name += ".tmp";
+    std::string suffix = process;
+    suffix += std::to_string(++temporaryNumber);
+    suffix += ".tmp";
+    // A name as long as the system allows still gets its temporary: the
+    // name's part of it is cut, its run's part keeps it unique.
+    std::string temporary = ".";
+    temporary += name.substr(0, std::min(name.size(), std::size_t{NAME_MAX} - 1 - suffix.size()));
+    temporary += suffix;
     std::filesystem::path candidate = target_;
-    candidate.replace_filename(name);
+    candidate.replace_filename(temporary);
     // The permissions a new file gets under the user's umask, as with fopen.
     const int descriptor =
         ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

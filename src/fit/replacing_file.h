@@ -5,7 +5,8 @@
 
 // A file that appears under its final name only when it is complete. It is
 // written under a temporary name in the same directory (".NAME.PID-N.tmp",
-// created exclusively, so nothing planted there is followed) and renamed onto
+// NAME cut where the whole would be longer than the system's limit of a
+// name; created exclusively, so nothing planted there is followed) and renamed onto
 // the final name by commit(). The rename replaces whatever the name held, a
 // planted symbolic link included, instead of writing through it; a run that
 // is interrupted leaves at most a temporary file, never a half-written file

@@ -1,7 +1,5 @@
 #include "fit/spectrum_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +16,7 @@
 #include "fit/number_places.h"
 #include "fit/output_files.h"
 #include "fit/poisson/poisson_fit.h"
+#include "fit/regular_file.h"
 #include "spectrum/spectrum_status_text.h"
 #include "workspace/data_files.h"
 #include "workspace/number_format.h"
@@ -59,21 +58,6 @@ std::string readingProblem(const SpectrumReading& reading, const FitOptions& opt
            "), deren Fehler, die Wurzel, nicht bestimmt ist";
   }
   return {};
-}
-
-// Why path names something that is neither a regular file nor a directory
-// (whose message the reading gives), or "". A FIFO would block the whole
-// batch until some writer came, a device might never end.
-std::string notARegularFile(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
-    return {};
-  }
-  const char* kind = S_ISFIFO(status.st_mode)                                 ? "eine FIFO (Pipe)"
-                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "ein Gerät"
-                                                                          : "ein Socket";
-  return std::string("keine gewöhnliche Datei, sondern ") + kind +
-         "; tofspek-fit liest nur gewöhnliche Dateien";
 }
 
 // Whether the reading may hide a fault that only the file's text shows: it

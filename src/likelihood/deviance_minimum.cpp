@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "workspace/stop_request.h"
+
 namespace {
 
 constexpr int kMaxSteps = 200;
@@ -91,6 +93,7 @@ DevianceMinimum minimiseDeviance(ModelEvaluation& model, const ParameterValues& 
   load();
 
   for (int step = 0; step < kMaxSteps; ++step) {
+    stopIfRequested();  // the fits of a run take many minimisations of many steps
     // A parameter on a bound that the gradient pushes further out stays there
     // for this step; the others take a Newton step among themselves.
     std::vector<Eigen::Index> moving;

@@ -7,6 +7,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,8 +17,10 @@
 #include "counts_array.h"
 #include "fit/cli/command_line.h"
 #include "fit/cli/fit_program.h"
+#include "fit/opening_time_bound.h"
 #include "fit/spectrum_file.h"
 #include "fitted_spectrum.h"
+#include "interruptible.h"
 #include "json_objects.h"
 
 namespace py = pybind11;
@@ -59,6 +63,20 @@ py::object arrayOrNone(std::optional<std::vector<double>> values) {
     delete static_cast<std::vector<double>*>(vector);
   });
   return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
+}
+
+// Raises ValueError where the chopper's opening is longer than the spectrum
+// of reading, as tofspek-fit refuses such a file before its run.
+void refuseLongOpening(const SpectrumReading& reading, const FitOptions& options) {
+  const std::size_t numbers = reading.counts.size();
+  if (numbers < 2 ||
+      numbers - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return;
+  }
+  if (const auto bound =
+          exceededOpeningBound(options, static_cast<std::int32_t>(numbers - 1))) {
+    throw py::value_error("opening_time: " + openingTooLongText(options, *bound));
+  }
 }
 
 // The result of a run of the whole program.
@@ -107,29 +125,34 @@ PYBIND11_MODULE(_tofspek, module) {
              }
              return arrayOrNone(std::move(values));
            })
-      .def("picture", &FittedSpectrum::picture, py::call_guard<py::gil_scoped_release>());
+      .def("picture", [](const FittedSpectrum& fitted) {
+        return runInterruptibly([&fitted] { return fitted.picture(); });
+      });
 
   module.def(
       "fit_numbers",
       [](const py::array& counts, std::string name, const FitOptions& options) {
         SpectrumReading reading =
             readingFromArray(counts, options.channelCount, options.method == FitMethod::Poisson);
-        const py::gil_scoped_release unlocked;
-        return std::make_shared<FittedSpectrum>(std::move(name), std::move(reading), options);
+        refuseLongOpening(reading, options);
+        return runInterruptibly([&] {
+          return std::make_shared<FittedSpectrum>(std::move(name), std::move(reading), options);
+        });
       },
       py::arg("counts"), py::arg("name"), py::arg("options"),
       "Fittet die Zahlen counts (Kanal 0 zuerst) unter dem Namen name, ohne Python zu "
-      "blockieren.");
+      "blockieren; Strg-C bricht ab (KeyboardInterrupt).");
 
   module.def(
       "fit_file_numbers",
-      [](const std::string& path, const FitOptions& options) -> std::shared_ptr<FittedSpectrum> {
-        const py::gil_scoped_release unlocked;
-        SpectrumFileReading reading = readSpectrumFile(path, options);
-        if (!reading.problem.empty()) {
-          return nullptr;
-        }
-        return std::make_shared<FittedSpectrum>(path, std::move(reading.numbers), options);
+      [](const std::string& path, const FitOptions& options) {
+        return runInterruptibly([&]() -> std::shared_ptr<FittedSpectrum> {
+          SpectrumFileReading reading = readSpectrumFile(path, options);
+          if (!reading.problem.empty()) {
+            return nullptr;
+          }
+          return std::make_shared<FittedSpectrum>(path, std::move(reading.numbers), options);
+        });
       },
       py::arg("path"), py::arg("options"),
       "Liest die Datei path wie tofspek-fit und fittet ihre Zahlen; None, wenn sie nicht "
@@ -146,13 +169,15 @@ PYBIND11_MODULE(_tofspek, module) {
         const std::vector<const char*> argv = commandLine(words);
         std::ostringstream out;
         std::ostringstream err;
-        const py::gil_scoped_release unlocked;
-        const int status = runFitProgram(
-            static_cast<int>(argv.size()), argv.data(),
-            {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+        const int status = runInterruptibly([&] {
+          return runFitProgram(
+              static_cast<int>(argv.size()), argv.data(),
+              {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+        });
         return ProgramRun{status, out.str(), err.str()};
       },
       py::arg("words"),
       "Führt tofspek-fit mit diesen Wörtern aus, ohne Python zu blockieren: Rückgabewert, "
-      "Standardausgabe und Fehlerausgabe.");
+      "Standardausgabe und Fehlerausgabe; Strg-C bricht ab (KeyboardInterrupt). Die Wörter "
+      "dürfen bytes sein (Dateinamen, die kein UTF-8 sind).");
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "workspace/stop_request.h"
+
 unsigned workersForAllCores() { return std::max(1U, std::thread::hardware_concurrency()); }
 
 void parallelFor(std::size_t count, unsigned workers,
@@ -16,13 +18,16 @@ void parallelFor(std::size_t count, unsigned workers,
   std::mutex failing;  // guards failure
   std::exception_ptr failure;
 
+  const std::atomic<bool>* stopRequest = currentStopRequest();
   const auto work = [&](unsigned worker) {
+    const StopScope stopping(stopRequest);
     while (!failed.load()) {
       const std::size_t index = next.fetch_add(1);
       if (index >= count) {
         return;
       }
       try {
+        stopIfRequested();
         task(index, worker);
       } catch (...) {
         const std::lock_guard lock(failing);

@@ -17,6 +17,9 @@ unsigned workersForAllCores();
 // time. Indices are taken in increasing order as threads become free. A
 // thread that the system will not start leaves its share to the others.
 //
+// The caller's stop request (stop_request.h) holds in every thread, and is
+// looked at before each index is taken.
+//
 // Returns when every index is done. A task that throws stops the taking of
 // new indices; its exception (the first, when several throw) is thrown here
 // after the other threads have finished their current task.

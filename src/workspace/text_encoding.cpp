@@ -40,16 +40,43 @@ std::size_t validSequenceLength(std::string_view text) {
   return length;
 }
 
-// A valid sequence that a terminal would act on, or that XML cannot hold.
-bool isControlOrNonCharacter(std::string_view sequence) {
+// The code point of a valid sequence.
+char32_t codePoint(std::string_view sequence) {
   const auto byte = [&sequence](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
   if (sequence.size() == 1) {
-    return byte(0) < 0x20U || byte(0) == 0x7FU;
+    return byte(0);
   }
-  if (sequence.size() == 2) {
-    return byte(0) == 0xC2U && byte(1) < 0xA0U;
+  constexpr unsigned kLeadBits[] = {0, 0, 0x1FU, 0x0FU, 0x07U};
+  char32_t point = byte(0) & kLeadBits[sequence.size()];
+  for (std::size_t i = 1; i < sequence.size(); ++i) {
+    point = (point << 6U) | (byte(i) & 0x3FU);
   }
-  return sequence.size() == 3 && byte(0) == 0xEFU && byte(1) == 0xBFU && byte(2) >= 0xBEU;
+  return point;
+}
+
+// Characters that a name may hold to deceive its reader: a control
+// character a terminal acts on; a format character that shows nothing
+// (soft hyphen, zero-width space and joiners, the byte-order mark, the
+// language tags) or that reorders what follows (the bidirectional marks,
+// embeddings, overrides and isolates: "abc", U+202E, "txt.exe" shows as
+// "abcexe.txt"); a line or paragraph separator; and what XML cannot hold.
+bool isHiddenOrNonCharacter(char32_t point) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr Range kHidden[] = {
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x061C, 0x061C},
+      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},   {0x1D173, 0x1D17A},
+      {0xE0000, 0xE007F},
+  };
+  for (const Range& range : kHidden) {
+    if (point >= range.first && point <= range.last) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -110,7 +137,7 @@ std::string printableText(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t length = validSequenceLength(bytes.substr(at));
-    const bool escaped = length == 0 || isControlOrNonCharacter(bytes.substr(at, length));
+    const bool escaped = length == 0 || isHiddenOrNonCharacter(codePoint(bytes.substr(at, length)));
     if (length == 0) {
       length = 1;  // the byte alone; what follows is looked at afresh
     }

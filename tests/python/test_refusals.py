@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import tofspek
-from conftest import run_tool
+from conftest import run_tool, tool_records
 
 
 def counts_with(channel, value, dtype=float):
@@ -120,6 +120,7 @@ TOOL_REFUSALS = [
     ({"detector_efficiency": 0}, ["--detector-efficiency", "0.0"]),
     ({"detector_efficiency": "1/E"}, ["--detector-efficiency", "1/E"]),
     ({"opening_time": -1e-6}, ["--opening-time", "-1e-06"]),
+    ({"opening_time": 1}, ["--opening-time", "1.0"]),
     ({"epithermal_shape": (2, 0.9, 0.1)}, ["--epithermal-shape", "2.0:0.9:0.1"]),
     ({"method": "classic", "epithermal": True}, ["--method", "classic", "--epithermal"]),
 ]
@@ -147,3 +148,36 @@ def test_fit_files_refusals():
         tofspek.fit_files(["x.asc"], jobs=0)
     with pytest.raises(ValueError, match="ergäben dieselben Ausgabedateien"):
         tofspek.fit_files(["a/x.asc", "b/x.asc"], plot_dir="bilder")
+
+
+def test_an_opening_longer_than_the_spectrum():
+    counts = np.loadtxt(__import__("conftest").SAMPLES[0])
+    with pytest.raises(ValueError, match="^opening_time: die Öffnungszeit des Choppers 0.003 s "
+                                         "ist länger als die Dauer des Spektrums"):
+        tofspek.fit(counts, opening_time=0.003)
+
+
+def test_the_bounds_of_the_help_are_taken():
+    path = __import__("conftest").SAMPLES[0]
+    status, _, err = run_tool("--epithermal-shape", "0:1:0.02", path)
+    assert status in (0, 1), err
+    result = tofspek.fit(np.loadtxt(path), epithermal_shape=(0.0, 1.0, 0.02))
+    assert result.fehler == tool_records("--epithermal-shape", "0:1:0.02", path)[0]["fehler"]
+
+
+@pytest.mark.parametrize("name", ["", "abc/", ".", "..", "a/..", "a\0b"])
+def test_names_that_make_no_file_name(name):
+    counts = np.loadtxt(__import__("conftest").SAMPLES[0])
+    with pytest.raises(ValueError, match=f"^Ungültiger Wert für name: »"):
+        tofspek.fit(counts, name=name, output_dir="nie")
+
+
+def test_masked_channels_are_refused_not_fitted():
+    counts = np.loadtxt(__import__("conftest").SAMPLES[0])
+    spiked = np.ma.masked_array(counts.copy(), mask=np.zeros(counts.shape, dtype=bool))
+    spiked[300] = 5000
+    spiked[300] = np.ma.masked
+    with pytest.raises(ValueError, match="counts ist ein maskiertes Array mit 1 maskierten Werten"):
+        tofspek.fit(spiked)
+    unmasked = np.ma.masked_array(counts, mask=False)
+    assert tofspek.fit(unmasked).as_dict() == tofspek.fit(counts).as_dict()

@@ -57,6 +57,17 @@ TEST(TextEncoding, PrintableTextEscapesWhatIsNotPlainUtf8) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                     // four bytes, valid
       {"\xE2\x82", "\\xE2\\x82"},                                   // cut off at the end
       {"\xE2\x82" "a", "\\xE2\\x82a"},                              // cut off before ASCII
+      // Characters that show nothing or turn what follows around: a name
+      // "abc<U+202E>txt.exe" would show as "abcexe.txt".
+      {"abc\xE2\x80\xAEtxt.exe", "abc\\xE2\\x80\\xAEtxt.exe"},  // right-to-left override
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},  // isolate
+      {"a\xE2\x80\x8B" "b", "a\\xE2\\x80\\x8Bb"},                  // zero-width space
+      {"\xEF\xBB\xBF" "datei", "\\xEF\\xBB\\xBF" "datei"},         // byte-order mark
+      {"a\xC2\xAD" "b", "a\\xC2\\xAD" "b"},                           // soft hyphen
+      {"\xE2\x80\xA8", "\\xE2\\x80\\xA8"},                          // line separator
+      {"\xF3\xA0\x80\x81", "\\xF3\\xA0\\x80\\x81"},              // language tag
+      {"\xE2\x80\x90\xE2\x80\xAF", "\xE2\x80\x90\xE2\x80\xAF"},  // hyphen, narrow space
+      {"\xD7\xA9\xD7\x9C", "\xD7\xA9\xD7\x9C"},  // Hebrew letters keep their own direction
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, printableText(c.bytes)) << c.bytes;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fit/cli/option_values.h"
+#include "fit/opening_time_bound.h"
 #include "workspace/number_format.h"
 
 namespace {
@@ -423,6 +424,9 @@ std::string convertMethod(const OptionTexts& texts, FitOptions& options) {
       return badValue("--opening-time", texts.openingTime, "eine Zahl ab 0");
     }
     options.detectorResponse.openingTime = *opening;
+    if (const auto bound = exceededOpeningBound(options, options.channelCount)) {
+      return badValue("--opening-time", texts.openingTime, "eine Zahl ab 0, höchstens " + *bound);
+    }
   }
   options.epithermal = texts.epithermal;
   if (!texts.epithermalShape.empty()) {
@@ -442,7 +446,11 @@ std::string convertMethod(const OptionTexts& texts, FitOptions& options) {
                           typed(kWidestCutoff) + " Å");
     }
     options.epithermal = true;
-    options.epithermalShape = shape;
+    // Checked as typed, held as the program reads reals.
+    const auto narrowed = [](double value) { return static_cast<double>(static_cast<float>(value)); };
+    options.epithermalShape = EpithermalShape{.alpha = narrowed(shape->alpha),
+                                              .cutoff = narrowed(shape->cutoff),
+                                              .cutoffWidth = narrowed(shape->cutoffWidth)};
   }
   options.modelChoice = texts.modelChoice;
   return {};

@@ -19,8 +19,10 @@
 #include "fit/cli/output_clashes.h"
 #include "fit/cli/run_list.h"
 #include "fit/fit_warnings.h"
+#include "fit/opening_time_bound.h"
 #include "fit/output_files.h"
 #include "fit/report/campaign_report.h"
+#include "fit/report/report_lock.h"
 #include "fit/report/result_formats.h"
 #include "fit/spectrum_file.h"
 #include "workspace/data_files.h"
@@ -181,59 +183,70 @@ FitOptions prepareDirectories(FitOptions options, std::vector<std::string>& prob
 
 constexpr std::string_view kOutOfMemory = "nicht genug Speicher für dieses Spektrum und Gitter";
 
-// Every file's numbers, read on all workers; a file that cannot be held
-// keeps its reason. A run's files are all read before the first is fitted,
-// since each is judged against the lengths of the others.
-std::vector<SpectrumFileReading> readAll(std::span<const RunEntry> run, unsigned workers) {
-  std::vector<SpectrumFileReading> readings(run.size());
-  parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
-    try {
-      readings[i] = readSpectrumFile(run[i].file, run[i].options);
-    } catch (const std::bad_alloc&) {
-      readings[i] = {};
-      readings[i].problem = kOutOfMemory;
-    }
-  });
-  return readings;
+// The file of entry read; a file that cannot be held keeps that reason.
+SpectrumFileReading readEntry(const RunEntry& entry) {
+  try {
+    return readSpectrumFile(entry.file, entry.options);
+  } catch (const std::bad_alloc&) {
+    SpectrumFileReading reading;
+    reading.problem = kOutOfMemory;
+    return reading;
+  }
 }
 
-// The channels after channel 0 of each file that was read, with the
-// instrument its row names.
-std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run,
-                                       std::span<const SpectrumFileReading> readings) {
-  std::vector<RunFileLength> lengths(readings.size());
-  for (std::size_t i = 0; i < readings.size(); ++i) {
+// The channels after channel 0 of each file of the run that can be read,
+// with the instrument its row names, from a first pass on all workers that
+// keeps nothing else: each file is judged against the others' lengths, yet
+// the run holds no more spectra at once than it has workers, however many
+// files it names.
+std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run, unsigned workers) {
+  std::vector<RunFileLength> lengths(run.size());
+  parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
     const FitOptions& settings = run[i].options;
     lengths[i].instrument = {.flightPath = settings.flightPath,
                              .chopperFrequency = settings.chopperFrequency,
                              .dwellTime = settings.dwellTime,
                              .channelCount = settings.channelCount};
-    const std::size_t numbers = readings[i].numbers.counts.size();
-    if (readings[i].problem.empty() && numbers >= 2 &&
+    const SpectrumFileReading reading = readEntry(run[i]);
+    const std::size_t numbers = reading.numbers.counts.size();
+    if (reading.problem.empty() && numbers >= 2 &&
         numbers - 1 <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       lengths[i].channels = static_cast<std::int32_t>(numbers - 1);
     }
-  }
+  });
   return lengths;
 }
 
-// Every file of the run through its method with its own settings, on all
-// cores or options.jobs, results in input order, each handed to results as
-// soon as it is done.
-std::vector<FileOutcome> fitAll(std::span<const RunEntry> run, const FitOptions& options,
-                                const ProgramStreams& streams, ResultStream& results) {
+// Why the run cannot start, naming the file: an opening of the chopper
+// longer than a file's spectrum; "" when it can.
+std::string openingBeyondAFile(std::span<const RunEntry> run,
+                               std::span<const RunFileLength> lengths) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (const auto bound = exceededOpeningBound(run[i].options, lengths[i].channels)) {
+      return run[i].file + ": " + openingTooLongText(run[i].options, *bound) + ".";
+    }
+  }
+  return {};
+}
+
+// Every file of the run through its method with its own settings, on
+// workers threads, results in input order, each handed to results as
+// soon as it is done. Each file is read again where it is fitted, and
+// dropped with its fit. lengths: of fileLengths, for the short-file check.
+std::vector<FileOutcome> fitAll(std::span<const RunEntry> run,
+                                std::span<const RunFileLength> lengths,
+                                unsigned workers, const ProgramStreams& streams,
+                                ResultStream& results) {
   std::vector<FileOutcome> outcomes(run.size());
   ProgressLine progress(streams, run.size());
   std::mutex reporting;  // guards finished and the progress line
   std::size_t finished = 0;
-  const unsigned workers = options.jobs == 0 ? workersForAllCores() : options.jobs;
   // One file alone gets every core for its scan; several share them out.
   const unsigned scanThreads = workers > 1 && run.size() > 1 ? 1 : 0;
-  std::vector<SpectrumFileReading> readings = readAll(run, workers);
-  const std::vector<std::string> shortFiles = shortFileWarnings(fileLengths(run, readings));
+  const std::vector<std::string> shortFiles = shortFileWarnings(lengths);
   parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
     try {
-      outcomes[i] = fitSpectrumReading(run[i].file, readings[i], run[i].options, scanThreads);
+      outcomes[i] = fitSpectrumReading(run[i].file, readEntry(run[i]), run[i].options, scanThreads);
       if (outcomes[i].fitted() && !shortFiles[i].empty()) {
         outcomes[i].warnings.push_back(shortFiles[i]);
       }
@@ -241,7 +254,6 @@ std::vector<FileOutcome> fitAll(std::span<const RunEntry> run, const FitOptions&
       outcomes[i] = failedOutcome(run[i].file, std::string(kOutOfMemory));
     }
     outcomes[i].facts = run[i].facts;
-    readings[i] = {};  // its fit is done
     const std::lock_guard lock(reporting);
     progress.clear();  // a row may follow on the same terminal
     results.add(i, outcomes[i]);
@@ -349,11 +361,15 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     case ParsedCommandLine::Action::Run:
       break;
   }
-  std::variant<std::vector<RunEntry>, std::string> listed = runOf(parsed.options);
-  if (const auto* reason = std::get_if<std::string>(&listed)) {
-    showMessage(streams, *reason);
+  // A run refused before any fit: its reason, status 2.
+  const auto refuse = [&streams](const std::string& reason) {
+    showMessage(streams, reason);
     streams.err << std::flush;
     return 2;
+  };
+  std::variant<std::vector<RunEntry>, std::string> listed = runOf(parsed.options);
+  if (const auto* reason = std::get_if<std::string>(&listed)) {
+    return refuse(*reason);
   }
   std::vector<RunEntry>& run = std::get<std::vector<RunEntry>>(listed);
   FitOptions runOptions = parsed.options;
@@ -362,9 +378,21 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     runOptions.files.push_back(entry.file);
   }
   if (const std::string clash = outputClash(runOptions); !clash.empty()) {
-    showMessage(streams, clash);
-    streams.err << std::flush;
-    return 2;
+    return refuse(clash);
+  }
+  // Held until the run ends; taken before the files are read, so that a
+  // second run into the directory is refused at once.
+  std::variant<ReportLock, std::string> reportLock;
+  if (parsed.options.reportDirectory) {
+    reportLock = lockReportDirectory(*parsed.options.reportDirectory);
+    if (const auto* refusal = std::get_if<std::string>(&reportLock)) {
+      return refuse(*refusal);
+    }
+  }
+  const unsigned workers = parsed.options.jobs == 0 ? workersForAllCores() : parsed.options.jobs;
+  const std::vector<RunFileLength> lengths = fileLengths(run, workers);
+  if (const std::string beyond = openingBeyondAFile(run, lengths); !beyond.empty()) {
+    return refuse(beyond);
   }
 
   const RunProvenance provenance = runProvenance(argc, argv);
@@ -376,7 +404,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   const bool monitor = std::any_of(run.begin(), run.end(),
                                   [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
   ResultStream results(options, streams, run.size(), monitor);
-  const std::vector<FileOutcome> outcomes = fitAll(run, options, streams, results);
+  const std::vector<FileOutcome> outcomes = fitAll(run, lengths, workers, streams, results);
   if (options.reportDirectory) {
     problems = writeCampaignReport(options, outcomes, provenance);
   }

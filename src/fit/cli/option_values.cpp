@@ -1,6 +1,8 @@
 #include "fit/cli/option_values.h"
 
+#include <charconv>
 #include <sstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,18 @@ std::optional<float> parseReal(std::string_view text) {
       text, [](TokenReader& reader, float& value) { return reader.readReal(value); });
 }
 
+std::optional<double> parseExactReal(std::string_view text) {
+  const auto rounded = parseReal(text);
+  if (!rounded) {
+    return std::nullopt;
+  }
+  const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  // The words INF and NAN, and what lies beyond double, as the reader has them.
+  return error == std::errc() && end == digits.data() + digits.size() ? value : *rounded;
+}
+
 std::optional<std::int32_t> parseInteger(std::string_view text) {
   return parseWhole<std::int32_t>(
       text, [](TokenReader& reader, std::int32_t& value) { return reader.readInteger(value); });
@@ -80,9 +94,9 @@ std::optional<EpithermalShape> parseEpithermalShape(std::string_view text) {
   if (parts.size() != 3) {
     return std::nullopt;
   }
-  const auto alpha = parseReal(parts[0]);
-  const auto cutoff = parseReal(parts[1]);
-  const auto cutoffWidth = parseReal(parts[2]);
+  const auto alpha = parseExactReal(parts[0]);
+  const auto cutoff = parseExactReal(parts[1]);
+  const auto cutoffWidth = parseExactReal(parts[2]);
   if (!alpha || !cutoff || !cutoffWidth) {
     return std::nullopt;
   }

@@ -14,6 +14,11 @@
 std::optional<float> parseReal(std::string_view text);
 std::optional<std::int32_t> parseInteger(std::string_view text);
 
+// A real that parseReal takes, in double precision as its decimal text
+// says, for a check against a bound written in decimal ("0.02" is not below
+// 0.02); the words INF and NAN, and values beyond double, as parseReal has them.
+std::optional<double> parseExactReal(std::string_view text);
+
 // "LO:HI", two integers: channels lo .. hi of the loaded spectrum.
 std::optional<BackgroundRange> parseChannelRange(std::string_view text);
 
@@ -26,5 +31,6 @@ struct GridText {
 std::optional<GridText> parseGrid(std::string_view text);
 
 // An epithermal shape as typed: "ALPHA:L1:L2", three reals (lambda1 and
-// lambda2 in Angstrom), not yet checked against their ranges.
+// lambda2 in Angstrom) as parseExactReal reads them, not yet checked
+// against their ranges nor rounded as the program reads reals.
 std::optional<EpithermalShape> parseEpithermalShape(std::string_view text);

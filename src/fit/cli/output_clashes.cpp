@@ -70,14 +70,21 @@ std::string outputClash(const FitOptions& options) {
     }
   }
 
-  // Where each input lies: its own entry, and the file a link leads to.
+  // Where each input lies, the run list being one: its own entry, and the
+  // file a link leads to.
   std::map<fs::path, const std::string*> inputs;
-  for (const std::string& file : options.files) {
+  const auto addInput = [&inputs](const std::string& file) {
     inputs.emplace(directoryEntry(file), &file);
     std::error_code missing;
     if (const fs::path target = fs::canonical(file, missing); !missing) {
       inputs.emplace(target, &file);
     }
+  };
+  for (const std::string& file : options.files) {
+    addInput(file);
+  }
+  if (options.runList) {
+    addInput(*options.runList);
   }
   std::map<fs::path, const Output*> reportFiles;
   const std::vector<Output> outputs = outputsOf(options);

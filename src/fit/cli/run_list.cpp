@@ -10,7 +10,9 @@
 
 #include "fit/cli/option_values.h"
 #include "fit/flight_time.h"
+#include "fit/opening_time_bound.h"
 #include "fit/output_files.h"
+#include "fit/regular_file.h"
 #include "workspace/number_format.h"
 
 namespace {
@@ -139,9 +141,16 @@ std::string columnNames() {
 }
 
 // The fields of one line: separated by commas, each with the blanks around it
-// dropped; a field in double quotes may hold commas, and "" stands for a quote.
+// dropped and those within kept; a field in double quotes may hold commas
+// and blanks at its ends, and "" stands for a quote.
 std::vector<std::string> splitFields(std::string_view line) {
   std::vector<std::string> fields(1);
+  std::size_t kept = 0;  // of the last field: characters that no trimming removes
+  const auto endField = [&] {
+    std::string& field = fields.back();
+    const std::size_t last = field.find_last_not_of(" \t");
+    field.resize(std::max(kept, last == std::string::npos ? 0 : last + 1));
+  };
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -154,14 +163,18 @@ std::vector<std::string> splitFields(std::string_view line) {
       } else {
         fields.back() += c;
       }
+      kept = fields.back().size();
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
+      endField();
       fields.emplace_back();
-    } else if (!(c == ' ' || c == '\t')) {
+      kept = 0;
+    } else if (!((c == ' ' || c == '\t') && fields.back().empty())) {
       fields.back() += c;
     }
   }
+  endField();
   return fields;
 }
 
@@ -185,6 +198,11 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
   std::vector<EmptyCell> emptyCells;
   std::vector<const Column*> filled;
   std::size_t lineNumber = 0;
+  // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -235,12 +253,19 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
         filled.push_back(header[i]);
       }
     }
+    if (const auto bound = exceededOpeningBound(entry.options, entry.options.channelCount)) {
+      return lineText(lineNumber) + ": " + openingTooLongText(entry.options, *bound);
+    }
+    // Joined as text only: the system resolves "link/.." through the link.
     const fs::path file(entry.file);
-    entry.file = file.is_absolute() ? file.string() : (folder / file).lexically_normal().string();
+    entry.file = file.is_absolute() ? file.string() : (folder / file).string();
     entries.push_back(std::move(entry));
   }
   if (header.empty()) {
     return std::string("keine Kopfzeile");
+  }
+  if (entries.empty()) {
+    return std::string("keine Zeile mit einer Datei nach der Kopfzeile");
   }
   for (const EmptyCell& cell : emptyCells) {
     if (cell.column->defaultTaken != nullptr &&
@@ -254,13 +279,35 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
 std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
                                                             const FitOptions& defaults) {
   const std::string where = "Laufliste " + path + ", ";
+  if (std::string problem = notARegularFile(path); !problem.empty()) {
+    return "Laufliste " + path + ": " + problem + ".";
+  }
+  const auto unreadable = [&path](std::error_code reason) {
+    return withSystemReason("Die Laufliste " + path + " konnte nicht gelesen werden!", reason);
+  };
+  std::error_code kindUnknown;
+  if (fs::is_directory(path, kindUnknown)) {
+    return unreadable(std::make_error_code(std::errc::is_a_directory));
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    return withSystemReason("Die Laufliste " + path + " konnte nicht gelesen werden!",
-                            std::error_code(errno, std::generic_category()));
+    return unreadable(std::error_code(errno, std::generic_category()));
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  auto parsed = parseRunList(text, fs::path(path).parent_path(), defaults);
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return unreadable(systemErrorOr(std::errc::io_error));
+  }
+  // Rows are taken from the folder the list really lies in: where the list
+  // is a link, the folder of the file it leads to.
+  std::error_code notALink;
+  fs::path folder = fs::path(path).parent_path();
+  if (fs::is_symlink(path, notALink)) {
+    std::error_code unresolved;
+    folder = fs::canonical(path, unresolved).parent_path();
+  }
+  auto parsed = parseRunList(text, folder, defaults);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     return where + *reason + ".";
   }

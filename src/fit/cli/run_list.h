@@ -17,23 +17,29 @@
 
 // One file of a run with the settings it is fitted with.
 struct RunEntry {
-  std::string file;     // as the fit names it: relative paths from the run list's folder
+  std::string file;     // as the fit names it: relative paths joined to the run list's folder
   FitOptions options;   // the command line's, the row's columns over them
   RunFacts facts;
   std::size_t line = 0;  // of its row in the run list, the header being line 1
 };
 
 // The rows of a run list whose text is at hand, each on a copy of defaults;
-// relative paths are taken from folder. The German reason of the first bad
-// row instead, naming its line (the header is line 1): an unknown or
-// repeated column, no column datei, a row with more or fewer fields than
-// the header, an empty datei, a number that is not one or out of its range.
-// Blank lines and lines starting with # are skipped.
+// relative paths are joined to folder as text, for the system to resolve
+// (a ".." after a link leads above the link's target). The German reason of
+// the first bad row instead, naming its line (the header is line 1): an
+// unknown or repeated column, no column datei, a row with more or fewer
+// fields than the header, an empty datei, a number that is not one or out
+// of its range, settings under which the opening time is longer than the
+// chopper's period; or a list without rows. Blank lines and lines starting
+// with # are skipped, a leading byte-order mark too; a field loses the
+// blanks around it, not those within.
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
                                                              const std::filesystem::path& folder,
                                                              const FitOptions& defaults);
 
-// The run list at path read and parsed, and each of its files checked to
-// exist; the German reason naming the list (and the line) otherwise.
+// The run list at path read and parsed, its rows taken from the folder it
+// really lies in (the folder of the file a link leads to), and each of its
+// files checked to exist; the German reason naming the list (and the line)
+// otherwise, also for a list that is a folder, a FIFO or a device.
 std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
                                                             const FitOptions& defaults);

@@ -482,7 +482,7 @@ const std::vector<Column>& columns(FitMethod method) {
 // entry of "komponenten", and the CSV's columns with the component's number.
 struct ComponentField {
   std::string_view key;
-  std::function<std::optional<Value>(const ComponentFit&)> value;
+  std::function<std::optional<Value>(const LikelihoodFit&, const ComponentFit&)> value;
 };
 
 // A temperature on an end of the search range is where the search stopped,
@@ -503,13 +503,23 @@ std::optional<Value> componentSide(const ComponentFit& component,
 
 const std::vector<ComponentField>& componentFields() {
   static const std::vector<ComponentField> all = {
-      {"temperatur_k", [](const ComponentFit& c) { return componentTemperature(c); }},
+      {"temperatur_k",
+       [](const LikelihoodFit&, const ComponentFit& c) { return componentTemperature(c); }},
       {"sigma_unten_k",
-       [](const ComponentFit& c) { return componentSide(c, c.temperatureInterval.lower); }},
+       [](const LikelihoodFit&, const ComponentFit& c) {
+         return componentSide(c, c.temperatureInterval.lower);
+       }},
       {"sigma_oben_k",
-       [](const ComponentFit& c) { return componentSide(c, c.temperatureInterval.upper); }},
-      {"anteil", [](const ComponentFit& c) { return fixed(c.share, kShareDecimals); }},
-      {"anteil_sigma", [](const ComponentFit& c) { return fixed(c.shareSigma, kShareDecimals); }},
+       [](const LikelihoodFit&, const ComponentFit& c) {
+         return componentSide(c, c.temperatureInterval.upper);
+       }},
+      {"anteil",
+       [](const LikelihoodFit&, const ComponentFit& c) { return fixed(c.share, kShareDecimals); }},
+      // A share's sigma comes from the covariance, and without one there is none.
+      {"anteil_sigma",
+       [](const LikelihoodFit& fit, const ComponentFit& c) -> std::optional<Value> {
+         return fit.covariance.empty() ? std::nullopt : fixed(c.shareSigma, kShareDecimals);
+       }},
   };
   return all;
 }
@@ -536,7 +546,7 @@ std::vector<Column> componentColumns(std::size_t components) {
       const ComponentField& field = componentFields()[f];
       list.push_back({keys[i * componentFields().size() + f], "", Kind::Number,
                       ofPoisson([i, &field](const LikelihoodFit& fit) -> std::optional<Value> {
-                        return i < fit.components.size() ? field.value(fit.components[i])
+                        return i < fit.components.size() ? field.value(fit, fit.components[i])
                                                          : std::nullopt;
                       })});
     }
@@ -961,7 +971,7 @@ nlohmann::ordered_json componentsJson(const LikelihoodFit& fit) {
   for (const ComponentFit& component : components) {
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     for (const ComponentField& field : componentFields()) {
-      entry[field.key] = optionalJson(field.value(component));
+      entry[field.key] = optionalJson(field.value(fit, component));
     }
     entry["nachweisbar"] = component.detectable;
     list.push_back(std::move(entry));

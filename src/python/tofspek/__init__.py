@@ -33,6 +33,7 @@ from . import _tofspek
 __all__ = ["fit", "fit_files", "tool_help", "FitResult"]
 
 PathLike = str | os.PathLike[str]
+FilePath = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 
 
 # ---------------------------------------------------------------------------
@@ -113,6 +114,46 @@ def _path_text(name: str, value: Any) -> str:
     if not isinstance(path, str):
         raise _wrong_type(name, value, "ein Pfad als str oder os.PathLike")
     return path
+
+
+def _file_bytes(name: str, value: Any) -> bytes:
+    # As the system names the file: bytes, so that a name that is no UTF-8
+    # (from os.listdir on bytes, or decoded with surrogateescape) reaches
+    # the tool as it stands.
+    if not isinstance(value, (str, bytes, os.PathLike)):
+        raise _wrong_type(name, value, "ein Pfad als str, bytes oder os.PathLike")
+    return os.fsencode(value)
+
+
+def _spectrum_name(name: Any) -> str:
+    # Its last part becomes the stem of the output files, as a file's does:
+    # NAME-modell.dat, NAME.svg.
+    if not isinstance(name, str):
+        raise _wrong_type("name", name, "ein Text")
+    if name.rpartition("/")[2] in ("", ".", "..") or "\0" in name:
+        raise ValueError(f"Ungültiger Wert für name: »{name}« (erwartet: ein Name, dessen Teil "
+                         "nach dem letzten / die Ausgabedateien benennt: nicht leer, nicht . "
+                         "oder ..)")
+    return name
+
+
+def _counts_array(counts: Any) -> np.ndarray:
+    if isinstance(counts, np.ma.MaskedArray):
+        masked = int(np.ma.count_masked(counts))
+        if masked > 0:
+            raise ValueError(
+                f"counts ist ein maskiertes Array mit {masked} maskierten Werten; die Maske "
+                "lässt sich nicht fitten, ohne Kanäle zu verschieben: die Kanäle mit fit_start "
+                "und fit_end ausschließen oder counts.filled(…) übergeben")
+        counts = counts.data
+    spectrum = np.asarray(counts)
+    if not spectrum.dtype.isnative:
+        spectrum = spectrum.astype(spectrum.dtype.newbyteorder("="))
+    # Half precision has no C++ type to read it as; single precision holds
+    # every half exactly, at the price of one copy.
+    if spectrum.dtype == np.float16:
+        spectrum = spectrum.astype(np.float32)
+    return spectrum
 
 
 def _flag(name: str, value: Any) -> None:
@@ -334,8 +375,12 @@ def fit(counts: np.ndarray | Sequence[float], *,
 
     counts: die Zahlen des Spektrums, Kanal 0 zuerst (wie in einer .asc-Datei):
         ein eindimensionales numpy-Array (oder eine Folge) von Zahlen. Das
-        Array wird gelesen, wo es liegt, nicht kopiert.
-    name: steht im Feld datei und benennt die Ausgabedateien.
+        Array wird gelesen, wo es liegt, nicht kopiert (float16 über eine
+        Kopie in float32). Ein maskiertes Array mit maskierten Werten gibt
+        ValueError: Kanäle lassen sich nur mit fit_start und fit_end
+        ausschließen.
+    name: steht im Feld datei; sein Teil nach dem letzten / benennt die
+        Ausgabedateien und darf nicht leer, . oder .. sein.
 
     Die übrigen Argumente sind die Optionen von tofspek-fit (die langen Namen,
     mit _ statt -), mit denselben Vorgaben:
@@ -381,24 +426,22 @@ def fit(counts: np.ndarray | Sequence[float], *,
     ebenso ein counts, das kein Spektrum ist (nicht eindimensional, leer,
     keine Zahlen, nicht endlich; bei poisson negativ oder nicht ganzzahlig).
     Ein Spektrum, das sich nicht fitten lässt, gibt ein FitResult mit dem
-    Grund in fehler. Python bleibt während des Fits frei für andere Threads.
+    Grund in fehler. Python bleibt während des Fits frei für andere Threads;
+    Strg-C bricht den Fit binnen einer Sekunde ab (KeyboardInterrupt).
 
     Die ganze Hilfe von tofspek-fit: print(tofspek.tool_help()).
     """
     given = {key: value for key, value in locals().items() if key in _OPTIONS}
-    if not isinstance(name, str):
-        raise _wrong_type("name", name, "ein Text")
+    name = _spectrum_name(name)
     options = _tofspek.parse_options(_words(given) + ["--", name])
-    spectrum = np.asarray(counts)
-    if not spectrum.dtype.isnative:
-        spectrum = spectrum.astype(spectrum.dtype.newbyteorder("="))
+    spectrum = _counts_array(counts)
     _make_directories(given)
     fitted = _tofspek.fit_numbers(spectrum, name, options)
     _warn_write_failures(name, fitted.write_failures())
     return FitResult(fitted.record(), fitted=fitted)
 
 
-def fit_files(paths: PathLike | Iterable[PathLike], *,
+def fit_files(paths: FilePath | Iterable[FilePath], *,
               jobs: int | None = None,
               channels: int | None = None,
               flight_path: float = _DEFAULTS["flight_path"],
@@ -427,7 +470,8 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
     """Fittet die gemessenen Spektren-Dateien paths (.asc) wie tofspek-fit:
     jobs Dateien zugleich (Vorgabe: eine je Prozessorkern), die Ergebnisse
     in der Reihenfolge der Dateien. Python bleibt währenddessen frei für
-    andere Threads.
+    andere Threads; Strg-C bricht ab (KeyboardInterrupt). Ein Pfad ist str,
+    bytes oder os.PathLike, auch ein Name, der kein UTF-8 ist.
 
     Die Optionen sind die von fit() und dazu report (schreibt die Seite
     index.html wie tofspek-fit -r). Eine abgelehnte Option gibt ValueError
@@ -436,11 +480,11 @@ def fit_files(paths: PathLike | Iterable[PathLike], *,
     werden konnten, meldet eine RuntimeWarning.
     """
     given = {key: value for key, value in locals().items() if key in _OPTIONS}
-    if isinstance(paths, (str, os.PathLike)):
+    if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     elif not isinstance(paths, collections.abc.Iterable):
         raise _wrong_type("paths", paths, "ein Pfad oder eine Folge von Pfaden")
-    files = [_path_text("paths", path) for path in paths]
+    files = [_file_bytes("paths", path) for path in paths]
     run = _tofspek.run_program(_words(given) + ["--format=json", "--"] + files)
     if run.status == 2:
         raise ValueError(run.err.splitlines()[0])

@@ -1,5 +1,8 @@
 // The campaign page as the user of tofspek-fit --report meets it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -159,6 +162,31 @@ TEST(CampaignReport, ThePageNamesTheProgramTheDateAndTheCommandLine) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, programAndVersion() + "\n");
   EXPECT_EQ(version.out.rfind("tofspek-fit ", 0), 0U);
+}
+
+// While another run writes its report into a directory, a second is
+// refused at once and writes nothing there; once the first has ended, the
+// directory takes a report again.
+TEST(CampaignReport, OneReportPerDirectoryAtATime) {
+  TemporaryDirectory directory;
+  const std::filesystem::path report = directory.path() / "bericht";
+  std::filesystem::create_directories(report);
+  const int otherRun = ::open(report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(otherRun, 0);
+  ASSERT_EQ(::flock(otherRun, LOCK_EX | LOCK_NB), 0);
+
+  const FitRun refused = runTofspekFit({"--report", report.string(), exampleFile("t700.asc")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "tofspek-fit: In das Verzeichnis " + report.string() +
+                             " schreibt gerade ein anderer Lauf von tofspek-fit seinen Bericht; "
+                             "ein Verzeichnis nimmt nur einen Bericht zugleich auf.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(report));
+
+  ::close(otherRun);
+  const FitRun after = runTofspekFit({"--report", report.string(), exampleFile("t700.asc")});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(report / "index.html"));
 }
 
 }  // namespace

@@ -123,6 +123,21 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(parse({"-l", "0.3", "-l", "0.4", "a"}).options.flightPath, 0.4F);
   EXPECT_EQ(parse({"--format", "csv", "a"}).options.format, OutputFormat::Csv);
   EXPECT_EQ(parse({"-g", "1:1:100000", "a"}).options.gridSteps, 100000);  // the bound itself
+
+  // The help's bounds themselves, though single precision rounds 0.02 below
+  // 0.02; held as the program reads reals.
+  for (const char* shape : {"0:1:0.02", "-0.5:0.1:2", "1:5:0.02"}) {
+    const ParsedCommandLine bound = parse({"--epithermal-shape", shape, "a"});
+    ASSERT_EQ(bound.action, ParsedCommandLine::Action::Run) << shape << bound.text;
+  }
+  EXPECT_EQ(parse({"--epithermal-shape", "0:1:0.02", "a"}).options.epithermalShape->cutoffWidth,
+            0.02F);
+  // An opening as long as the chopper's period (1/200 Hz) or the channels
+  // of -n (400 of 2.5 µs) is taken.
+  EXPECT_EQ(parse({"--opening-time", "0.005", "a"}).options.detectorResponse.openingTime, 0.005F);
+  EXPECT_EQ(parse({"-n", "400", "--opening-time", "0.001", "a"})
+                .options.detectorResponse.openingTime,
+            0.001F);
 }
 
 struct RefusalCase {
@@ -210,6 +225,17 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
        "0 bis 1)"},
       {{"--opening-time", "-1e-6", "a"},
        "Ungültiger Wert für --opening-time: »-1e-6« (erwartet: eine Zahl ab 0)"},
+      // An opening beyond the chopper's period or the spectrum: a slip of
+      // unit (1 meaning 1 µs) that would take minutes and gigabytes.
+      {{"--opening-time", "1", "a"},
+       "Ungültiger Wert für --opening-time: »1« (erwartet: eine Zahl ab 0, höchstens die "
+       "Periode des Choppers (1/f = 0.005 s))"},
+      {{"-f", "1000", "--opening-time", "0.002", "a"},
+       "Ungültiger Wert für --opening-time: »0.002« (erwartet: eine Zahl ab 0, höchstens die "
+       "Periode des Choppers (1/f = 0.001 s))"},
+      {{"-n", "100", "--opening-time", "0.001", "a"},
+       "Ungültiger Wert für --opening-time: »0.001« (erwartet: eine Zahl ab 0, höchstens die "
+       "Dauer des Spektrums (100 Kanäle zu 0.0000025 s = 0.00025 s))"},
       {{"--method", "classic", "--components", "2", "a"},
        "--components, --detector-efficiency, --opening-time, --epithermal, --epithermal-shape und "
        "--model-choice gelten nur für --method poisson."},
@@ -225,6 +251,8 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
       {{"--epithermal-shape", "0.05:6:0.1", "a"}, epithermalShapeRefusal("0.05:6:0.1")},
       {{"--epithermal-shape", "0.05:0.9:0", "a"}, epithermalShapeRefusal("0.05:0.9:0")},
       {{"--epithermal-shape", "+NAN:0.9:0.1", "a"}, epithermalShapeRefusal("+NAN:0.9:0.1")},
+      {{"--epithermal-shape", "0:1:0.0199", "a"}, epithermalShapeRefusal("0:1:0.0199")},
+      {{"--epithermal-shape", "1.0001:1:0.1", "a"}, epithermalShapeRefusal("1.0001:1:0.1")},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "fit/spectrum_file.h"
 #include "fit_run.h"
 #include "support/dialogue.h"
+#include "workspace/stop_request.h"
 
 namespace {
 
@@ -352,6 +355,19 @@ TEST(FitProgram, ProgramTextsFollowTheTerminalsEncoding) {
   EXPECT_NE(csv.err.find("f\xFCr die Kan\xE4le"), std::string::npos);
   // CSV (and JSON) stay UTF-8, for other programs to read.
   EXPECT_NE(csv.out.find("f\xC3\xBCr die Kan\xC3\xA4le"), std::string::npos);
+}
+
+// A caller that no longer wants the result (Ctrl-C in Python) stops a fit
+// within its minimisation and a run before its next file; without the
+// request the same work runs to its end.
+TEST(FitProgram, AStopRequestEndsAFitAndARun) {
+  std::atomic<bool> stop{true};
+  const StopScope stopping(&stop);
+  EXPECT_THROW(fitSpectrumFile(exampleFile("t700.asc"), FitOptions{}), WorkStopped);
+  EXPECT_THROW(runTofspekFit({exampleFile("t700.asc"), exampleFile("sample.asc")}), WorkStopped);
+  stop = false;
+  EXPECT_TRUE(fitSpectrumFile(exampleFile("t700.asc"), FitOptions{}).fitted());
+  EXPECT_EQ(runTofspekFit({exampleFile("t700.asc")}).status, 0);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,22 @@ TEST(OutputFaults, PlantedLinksAreReplacedNotFollowed) {
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
   }
+}
+
+// A name as long as the system allows (255 bytes) is written, though its
+// temporary name must be cut to stay within the limit.
+TEST(OutputFaults, TheLongestNamesAreWritten) {
+  TemporaryDirectory directory;
+  constexpr std::string_view kLongestSuffix = "-spektrum.dat";
+  const std::string stem(255 - kLongestSuffix.size(), 's');
+  directory.write(stem + ".asc", readWholeFile(exampleFile("t700.asc")));
+  const fs::path outputs = directory.path() / "aus";
+  const FitRun run = runTofspekFit({"-o", outputs.string(), "-p", outputs.string(),
+                                    (directory.path() / (stem + ".asc")).string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(outputs / (stem + std::string(kLongestSuffix))));
+  EXPECT_TRUE(fs::is_regular_file(outputs / (stem + ".svg")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outputs), fs::directory_iterator()), 4);
 }
 
 TEST(OutputFaults, InputsThatAreNotFilesAreRefusedWithoutWaiting) {

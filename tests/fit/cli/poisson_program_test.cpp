@@ -484,4 +484,53 @@ TEST(PoissonFit, BadBeamOptionsStopBeforeAnyFile) {
   }
 }
 
+// An opening longer than a file's spectrum (the samples: 1024 channels of
+// 2.5 µs, 2.56 ms), though shorter than the chopper's period, stops the run
+// before any fit, naming the file; so does a row of a run list whose chopper
+// turns faster than the opening allows.
+TEST(PoissonFit, AnOpeningLongerThanASpectrumStopsTheRun) {
+  const FitRun run =
+      runTofspekFit({"--opening-time", "0.003", exampleFile("t700.asc"), exampleFile("sample.asc")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("t700.asc") +
+                         ": die Öffnungszeit des Choppers 0.003 s ist länger als die Dauer des "
+                         "Spektrums (1024 Kanäle zu 0.0000025 s = 0.00256 s).\n");
+
+  TemporaryDirectory directory;
+  directory.write("lauf.csv", "datei,chopperfrequenz\n" + exampleFile("t700.asc") + ",1000\n");
+  const std::string list = (directory.path() / "lauf.csv").string();
+  const FitRun row = runTofspekFit({"--opening-time", "0.002", "--runs", list});
+  EXPECT_EQ(row.status, 2);
+  EXPECT_EQ(row.err, "tofspek-fit: Laufliste " + list +
+                         ", Zeile 2: die Öffnungszeit des Choppers 0.002 s ist länger als die "
+                         "Periode des Choppers (1/f = 0.001 s).\n");
+}
+
+// Three components on a file of one temperature leave the fit without a
+// covariance: no share has a sigma then, in no format.
+TEST(PoissonFit, NoShareSigmaWithoutACovariance) {
+  const FitRun json = runTofspekFit({"-F", "json", "--components", "3", exampleFile("t450.asc")});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json entry = nlohmann::json::parse(json.out).at(0);
+  ASSERT_TRUE(entry.at("kovarianz").is_null()) << entry.dump();
+  for (const nlohmann::json& component : entry.at("komponenten")) {
+    EXPECT_TRUE(component.at("anteil").is_number());
+    EXPECT_TRUE(component.at("anteil_sigma").is_null()) << component.dump();
+  }
+  const FitRun csv = runTofspekFit({"-F", "csv", "--components", "3", exampleFile("t450.asc")});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::size_t headerEnd = csv.out.find('\n');
+  const std::vector<std::string> header = csvFields(csv.out.substr(0, headerEnd));
+  const std::vector<std::string> values = csvFields(csv.out.substr(headerEnd + 1));
+  std::size_t shareSigmas = 0;
+  for (std::size_t i = 0; i < header.size() && i < values.size(); ++i) {
+    if (header[i].starts_with("anteil_sigma")) {
+      EXPECT_EQ(values[i], "") << header[i];
+      ++shareSigmas;
+    }
+  }
+  EXPECT_EQ(shareSigmas, 3U);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // A run list (--runs) as the user of tofspek-fit meets it: two instruments
-// in one run, set temperatures and monitor counts, and the rows it refuses.
+// in one run, set temperatures and monitor counts, the rows it refuses, and
+// lists that would fit another file than the one named or would not end.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -177,6 +179,127 @@ TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "tofspek-fit: Die Laufliste " + (directory.path() / "fehlt.csv").string() +
                              " konnte nicht gelesen werden (No such file or directory)!\n");
+}
+
+// The temperature the one row of the run list at list fitted; the run must succeed.
+double fittedTemperature(const std::filesystem::path& list) {
+  const FitRun run = runTofspekFit({"-F", "json", "--runs", list.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const nlohmann::json records = nlohmann::json::parse(run.out);
+  EXPECT_EQ(records.size(), 1U);
+  return records.at(0).at("temperatur_k").get<double>();
+}
+
+// Two files of the same name, one beside the folder a link leads to (700 K)
+// and one beside the link itself (300 K): a row's ".." goes up from where
+// the list really lies, as the system resolves it, whether the folder on
+// the way or the list itself is the link.
+TEST(RunList, RelativeRowsAreResolvedThroughLinksAsTheSystemDoes) {
+  namespace fs = std::filesystem;
+  TemporaryDirectory directory;
+  const fs::path root = directory.path();
+  fs::create_directories(root / "deep/a/b");
+  directory.write("x.asc", readWholeFile(exampleFile("sample.asc")));
+  directory.write("deep/a/x.asc", readWholeFile(exampleFile("t700.asc")));
+  directory.write("deep/a/b/lauf.csv", "datei\n../x.asc\n");
+  fs::create_directory_symlink(root / "deep/a/b", root / "lnk");
+  fs::create_symlink(root / "deep/a/b/lauf.csv", root / "liste.csv");
+
+  for (const fs::path& list : {root / "lnk/lauf.csv", root / "liste.csv"}) {
+    SCOPED_TRACE(list.string());
+    EXPECT_NEAR(fittedTemperature(list), 701.244, 0.001);
+  }
+  // Not a link: the row is taken from the list's folder as before.
+  directory.write("lauf.csv", "datei\nx.asc\n");
+  EXPECT_NEAR(fittedTemperature(root / "lauf.csv"), 299.525, 0.001);
+}
+
+// Only the blanks around a field are dropped: a name with a blank inside
+// is that name, and " 3 0 0 " is no number. A byte-order mark, as
+// spreadsheets begin "CSV UTF-8", is no part of the first column's name.
+TEST(RunList, FieldsKeepTheirInnerBlanksAndAByteOrderMarkIsDropped) {
+  TemporaryDirectory directory;
+  directory.write("my file.asc", readWholeFile(exampleFile("t700.asc")));
+  directory.write("myfile.asc", readWholeFile(exampleFile("sample.asc")));
+  directory.write("blank.csv", "datei,soll_k\n  my file.asc , 300\n");
+  EXPECT_NEAR(fittedTemperature(directory.path() / "blank.csv"), 701.244, 0.001);
+  directory.write("quoted.csv", "datei\n\"my file.asc\"\n");
+  EXPECT_NEAR(fittedTemperature(directory.path() / "quoted.csv"), 701.244, 0.001);
+  directory.write("bom.csv", "\xEF\xBB\xBF" "datei\r\nmyfile.asc\r\n");
+  EXPECT_NEAR(fittedTemperature(directory.path() / "bom.csv"), 299.525, 0.001);
+
+  const std::string list = (directory.path() / "zahl.csv").string();
+  directory.write("zahl.csv", "datei,soll_k\nmyfile.asc, 3 0 0 \n");
+  const FitRun spaced = runTofspekFit({"--runs", list});
+  EXPECT_EQ(spaced.status, 2);
+  EXPECT_EQ(spaced.err, "tofspek-fit: Laufliste " + list +
+                            ", Zeile 2: »3 0 0« in der Spalte soll_k ist nicht eine Zahl größer "
+                            "als 0.\n");
+}
+
+// A list that is no regular file, or that names no file, stops the run
+// with its reason and status 2, at once: never an abort, never a read
+// without end.
+TEST(RunList, AListThatIsNoFileOrHasNoRowsIsRefused) {
+  TemporaryDirectory directory;
+  const std::filesystem::path fifo = directory.path() / "rohr.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  directory.write("leer.csv", "# nur die Kopfzeile\ndatei,soll_k\n\n");
+  const std::string folder = directory.path().string();
+  const std::string empty = (directory.path() / "leer.csv").string();
+  const struct {
+    std::string list;
+    std::string message;
+  } cases[] = {
+      {folder, "Die Laufliste " + folder + " konnte nicht gelesen werden (Is a directory)!"},
+      {fifo.string(), "Laufliste " + fifo.string() +
+                          ": keine gewöhnliche Datei, sondern eine FIFO (Pipe); tofspek-fit liest "
+                          "nur gewöhnliche Dateien."},
+      {"/dev/zero", "Laufliste /dev/zero: keine gewöhnliche Datei, sondern ein Gerät; "
+                    "tofspek-fit liest nur gewöhnliche Dateien."},
+      {empty, "Laufliste " + empty + ", keine Zeile mit einer Datei nach der Kopfzeile."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const FitRun run = runTofspekFit({"--runs", c.list, exampleFile("sample.asc")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tofspek-fit: " + c.message + "\n");
+  }
+}
+
+// The run list is an input: an output under its name (a table, a picture,
+// the page) is refused before anything is written, as for a spectrum.
+TEST(RunList, NoOutputIsWrittenOverTheRunList) {
+  namespace fs = std::filesystem;
+  TemporaryDirectory directory;
+  directory.write("sample.asc", readWholeFile(exampleFile("sample.asc")));
+  fs::create_directories(directory.path() / "ow");
+  const std::string list = "datei\n../sample.asc\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {"sample-modell.dat", {"-o", "ow"}},
+      {"sample.svg", {"-p", "ow"}},
+      {"index.html", {"--report", "ow"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = directory.path() / "ow" / c.name;
+    directory.write(std::string("ow/") + c.name, list);
+    std::vector<std::string> arguments{"--runs", path.string()};
+    for (const std::string& output : c.outputs) {
+      arguments.push_back(output == "ow" ? (directory.path() / "ow").string() : output);
+    }
+    const FitRun run = runTofspekFit(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Die Eingabedatei " + path.string() + " würde als Ausgabedatei "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readWholeFile(path), list);
+    fs::remove(path);
+  }
 }
 
 }  // namespace
