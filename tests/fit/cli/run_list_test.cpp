@@ -233,7 +233,7 @@ TEST(RunList, FieldsKeepTheirInnerBlanksAndAByteOrderMarkIsDropped) {
   const FitRun spaced = runTofspekFit({"--runs", list});
   EXPECT_EQ(spaced.status, 2);
   EXPECT_EQ(spaced.err, "tofspek-fit: Laufliste " + list +
-                            ", Zeile 2: »3 0 0« in der Spalte soll_k ist nicht eine Zahl größer "
+                            ", Zeile 2: »3 0 0« in der Spalte soll_k ist keine Zahl größer "
                             "als 0.\n");
 }
 
