@@ -215,10 +215,13 @@ std::optional<Value> notesValue(const FileOutcome& outcome) {
 }
 
 // The fitted temperature with its interval, as either method gives it;
-// none without a temperature.
+// none without a temperature, or with one on an end of the search range.
 std::optional<TemperatureInterval> fittedTemperature(const FileOutcome& outcome) {
   if (outcome.poisson) {
     const LikelihoodFit& fit = outcome.poisson->result;
+    if (temperatureOnSearchEdge(fit.temperature)) {
+      return std::nullopt;
+    }
     return TemperatureInterval{fit.temperature, fit.temperatureInterval.lower,
                                fit.temperatureInterval.upper};
   }
@@ -420,14 +423,22 @@ const std::vector<Column>& poissonColumns() {
       {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"methode", "Methode", Kind::Text,
        [](const FileOutcome&) { return std::optional<Value>("poisson"); }, 7},
+      // A temperature on an end of the search range is no result: where
+      // the largest component of several sits there, none is given.
       {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return fixed(f.temperature, kTemperatureDecimals);
+         return temperatureOnSearchEdge(f.temperature)
+                    ? std::optional<Value>()
+                    : fixed(f.temperature, kTemperatureDecimals);
        }), 9},
       {"sigma_unten_k", "-sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
+         return temperatureOnSearchEdge(f.temperature)
+                    ? std::optional<Value>()
+                    : distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
        }), 10},
       {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
+         return temperatureOnSearchEdge(f.temperature)
+                    ? std::optional<Value>()
+                    : distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
        }), 10},
       // Beside the temperature, the amplitude of the same component.
       {"amplitude", "Amplitude", Kind::Number, ofPoisson([](const LikelihoodFit& f) {

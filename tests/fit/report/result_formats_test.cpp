@@ -382,6 +382,26 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
             formatResultCsv(sampleOutcomes(), FitMethod::Classic));
 }
 
+// A temperature on an end of the search range describes the search, not
+// the beam: where the largest of several components sits there, the file's
+// temperature and its sigmas are given as none, in every format.
+TEST(ResultOutput, ATemperatureOnItsBoundIsNoResult) {
+  FileOutcome outcome = poissonOutcomes()[1];
+  LikelihoodFit& fit = outcome.poisson->result;
+  fit.temperature = kHighestTemperature;
+  fit.components[fit.mainComponent].temperature = kHighestTemperature;
+  const nlohmann::ordered_json record = resultRecordJson(outcome, FitMethod::Poisson);
+  for (const char* key : {"temperatur_k", "sigma_unten_k", "sigma_oben_k", "kt_mev"}) {
+    EXPECT_TRUE(record.at(key).is_null()) << key;
+  }
+  EXPECT_TRUE(record.at("komponenten").at(fit.mainComponent).at("temperatur_k").is_null());
+  const std::string csv = formatResultCsv(std::span(&outcome, 1), FitMethod::Poisson);
+  const std::vector<std::string> fields = csvFields(csv.substr(csv.find('\n') + 1));
+  EXPECT_EQ(fields.at(2), "");
+  EXPECT_EQ(fields.at(3), "");
+  EXPECT_EQ(fields.at(4), "");
+}
+
 // The CSV's numbered columns hold what the JSON's "komponenten" holds, and
 // the numbers the covariance gives the same component's parameters.
 TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
