@@ -12,6 +12,7 @@
 #include "likelihood/deviance_calibration.h"
 #include "likelihood/detector_response.h"
 #include "likelihood/epithermal_description.h"
+#include "likelihood/held_components.h"
 #include "likelihood/parameter_covariance.h"
 #include "likelihood/profile_likelihood.h"
 
@@ -498,14 +499,14 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     fit.components[i].temperature = std::exp(fit.values[logTemperatureParameter(i)]);
   }
   fillShares(fit);
+  // The lowest minimum seen beside the fit's own: a valley or a profile's probe.
   std::optional<DevianceMinimum> deepest;
-  std::optional<DevianceMinimum> closeValley;
-  const auto keepDeepest = [&deepest](const DevianceProfile& profile) {
-    const std::optional<DevianceMinimum>& probe = profile.deepestProbe();
-    if (probe && (!deepest || probe->deviance < deepest->deviance)) {
-      deepest = probe;
+  const auto keepDeepest = [&deepest](const std::optional<DevianceMinimum>& candidate) {
+    if (candidate && (!deepest || candidate->deviance < deepest->deviance)) {
+      deepest = candidate;
     }
   };
+  std::optional<DevianceMinimum> closeValley;
   fit.epithermal = EpithermalFit{};
   // A free shape's own profiles, which look for lambda2's other valley too.
   std::optional<DevianceProfile> shapeProfile;
@@ -524,17 +525,13 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
   }
   const std::vector<DevianceMinimum> valleys = lowOtherValleys(fit, model, bounds);
   for (const DevianceMinimum& valley : valleys) {
-    if (valley.deviance < (deepest ? deepest->deviance : fit.deviance)) {
-      deepest = valley;
-    }
+    keepDeepest(valley);
   }
   DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
                           valleyRestarts(fit, valleys));
   fillTemperatureIntervals(fit, profile, bounds);
   if (closeValley) {
-    if (closeValley->deviance < (deepest ? deepest->deviance : fit.deviance)) {
-      deepest = closeValley;
-    }
+    keepDeepest(closeValley);
     spanCloseValley(fit, data, bounds, backgroundStart, *closeValley);
   }
   judgeDetectability(fit);
@@ -552,9 +549,9 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
     judgeEpithermalSigmas(fit, shapeProfile ? *shapeProfile : profile, bounds);
   }
   if (shapeProfile) {
-    keepDeepest(*shapeProfile);
+    keepDeepest(shapeProfile->deepestProbe());
   }
-  keepDeepest(profile);
+  keepDeepest(profile.deepestProbe());
   if (deepest && deepest->deviance < fit.deviance - kRelocationDrop) {
     return deepest;
   }
@@ -600,8 +597,7 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
   }
   const auto onEdge = [](const DevianceMinimum& minimum) {
     return minimum.converged &&
-           (minimum.values[kLogTemperature] - std::log(kLowestTemperature) < kSearchEdgeTolerance ||
-            std::log(kHighestTemperature) - minimum.values[kLogTemperature] < kSearchEdgeTolerance);
+           temperatureOnSearchEdge(std::exp(minimum.values[kLogTemperature]));
   };
   DevianceMinimum joint = searchOneComponent(models.front(), data, settings, backgroundStart);
   // Without the epithermal term, a single Maxwellian on an end of the range

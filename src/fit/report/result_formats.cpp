@@ -387,6 +387,17 @@ std::function<std::optional<Value>(const FileOutcome&)> ofPoisson(Get get) {
   };
 }
 
+// A value of a Poisson fit's temperature and its interval; none where the
+// temperature lies on an end of the search range (fittedTemperature).
+template <typename Get>
+std::function<std::optional<Value>(const FileOutcome&)> ofFittedTemperature(Get get) {
+  return [get](const FileOutcome& outcome) -> std::optional<Value> {
+    const std::optional<TemperatureInterval> temperature =
+        outcome.poisson ? fittedTemperature(outcome) : std::nullopt;
+    return temperature ? std::optional<Value>(get(*temperature)) : std::nullopt;
+  };
+}
+
 // A channel number or count of a spectrum the Poisson method fitted.
 std::function<std::optional<Value>(const FileOutcome&)> poissonChannels(
     std::int32_t PoissonFit::*channels) {
@@ -423,22 +434,17 @@ const std::vector<Column>& poissonColumns() {
       {"datei", "Datei", Kind::Text, fileName, kFileWidth},
       {"methode", "Methode", Kind::Text,
        [](const FileOutcome&) { return std::optional<Value>("poisson"); }, 7},
-      // A temperature on an end of the search range is no result: where
-      // the largest component of several sits there, none is given.
-      {"temperatur_k", "T [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return temperatureOnSearchEdge(f.temperature)
-                    ? std::optional<Value>()
-                    : fixed(f.temperature, kTemperatureDecimals);
+      {"temperatur_k", "T [K]", Kind::Number,
+       ofFittedTemperature([](const TemperatureInterval& t) {
+         return fixed(t.temperature, kTemperatureDecimals);
        }), 9},
-      {"sigma_unten_k", "-sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return temperatureOnSearchEdge(f.temperature)
-                    ? std::optional<Value>()
-                    : distance(f.temperatureInterval.lower, f.temperature, kTemperatureDecimals);
+      {"sigma_unten_k", "-sigma [K]", Kind::Number,
+       ofFittedTemperature([](const TemperatureInterval& t) {
+         return distance(t.lower, t.temperature, kTemperatureDecimals);
        }), 10},
-      {"sigma_oben_k", "+sigma [K]", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return temperatureOnSearchEdge(f.temperature)
-                    ? std::optional<Value>()
-                    : distance(f.temperatureInterval.upper, f.temperature, kTemperatureDecimals);
+      {"sigma_oben_k", "+sigma [K]", Kind::Number,
+       ofFittedTemperature([](const TemperatureInterval& t) {
+         return distance(t.upper, t.temperature, kTemperatureDecimals);
        }), 10},
       // Beside the temperature, the amplitude of the same component.
       {"amplitude", "Amplitude", Kind::Number, ofPoisson([](const LikelihoodFit& f) {
