@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -40,18 +41,25 @@ class Redirections {
 }  // namespace
 
 ProgramRun runProgram(const std::filesystem::path& program, const std::filesystem::path& input,
-                      const std::filesystem::path& output, const std::filesystem::path& errors) {
+                      const std::filesystem::path& output, const std::filesystem::path& errors,
+                      const std::vector<std::string>& arguments) {
   Redirections redirections;
   redirections.open(STDIN_FILENO, input, O_RDONLY);
   redirections.open(STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC);
   redirections.open(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
   std::string name = program.string();
-  char* arguments[] = {name.data(), nullptr};
+  std::vector<std::string> words = {name};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   pid_t child = -1;
   const int failure =
-      posix_spawn(&child, name.c_str(), redirections.actions(), nullptr, arguments, environ);
+      posix_spawn(&child, name.c_str(), redirections.actions(), nullptr, argv.data(), environ);
   if (failure != 0) {
     throw std::runtime_error(name + ": " + std::strerror(failure));
   }
@@ -67,5 +75,6 @@ ProgramRun runProgram(const std::filesystem::path& program, const std::filesyste
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.wallSeconds = took.count();
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peakKilobytes = usage.ru_maxrss;
   return run;
 }

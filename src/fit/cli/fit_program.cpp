@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <mutex>
 #include <new>
@@ -46,16 +48,34 @@ void showMessage(const ProgramStreams& streams, std::string_view text) {
               << '\n';
 }
 
+// The messages of what failed for one file: no fit, or tables or a picture
+// not fully written; each naming the file.
+std::vector<std::string> fileProblems(const FileOutcome& outcome) {
+  std::vector<std::string> messages;
+  if (!outcome.fitted()) {
+    messages.push_back(outcome.file + ": " + outcome.error);
+  }
+  for (const std::string& failure : outcome.writeFailures) {
+    messages.push_back(outcome.file + ": " + failure);
+  }
+  return messages;
+}
+
 // The results on standard output, each file's entry as soon as it and every
 // file before it are done, so that an interrupted run keeps what it printed.
+// An outcome is dropped once its entry is out, and what the end of the run
+// needs of it is kept: its problems, its table of the model choice, its row
+// of the page. So a run holds the results only of the files done ahead of
+// the first one still being fitted, however many it names.
 // A write that fails is remembered with the system's reason, and nothing
 // more is written.
 class ResultStream {
  public:
   // monitor: some file has a monitor count, and the CSV its columns.
-  ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files,
-               bool monitor)
-      : options_(options), streams_(streams), done_(files, nullptr), monitor_(monitor) {
+  // report: the page the outcomes go to; none without --report.
+  ResultStream(const FitOptions& options, const ProgramStreams& streams, bool monitor,
+               CampaignReport* report)
+      : options_(options), streams_(streams), monitor_(monitor), report_(report) {
     switch (options_.format) {
       case OutputFormat::Table:
         write(encodeText(resultTableHeading(options_), streams_.encoding));
@@ -69,48 +89,65 @@ class ResultStream {
     }
   }
 
-  // outcome of file i is done; it stays valid until finish().
-  void add(std::size_t i, const FileOutcome& outcome) {
-    done_[i] = &outcome;
-    for (; printed_ < done_.size() && done_[printed_] != nullptr; ++printed_) {
-      const FileOutcome& next = *done_[printed_];
-      switch (options_.format) {
-        case OutputFormat::Table:
-          write(encodeText(resultTableLine(next, options_), streams_.encoding));
-          break;
-        case OutputFormat::Csv:
-          write(resultCsvLine(next, options_.method, options_.components, options_.epithermal,
-                              monitor_));
-          break;
-        case OutputFormat::Json:
-          write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
-                resultJsonElement(next, options_.method));
-          break;
-      }
+  // File i is done with outcome.
+  void add(std::size_t i, FileOutcome outcome) {
+    waiting_.emplace(i, std::move(outcome));
+    for (auto next = waiting_.begin(); next != waiting_.end() && next->first == printed_;
+         next = waiting_.erase(next), ++printed_) {
+      print(next->second);
     }
   }
 
+  // The files whose entries are out: every file before the first one not done.
+  std::size_t printed() const { return printed_; }
+
   // Every file is done: the end of the JSON array, or the tables of the
   // model choice below the results.
-  void finish(std::span<const FileOutcome> outcomes) {
+  void finish() {
     switch (options_.format) {
       case OutputFormat::Table:
-        write(encodeText(formatModelChoiceTables(outcomes), streams_.encoding));
+        write(encodeText(modelChoiceTables_, streams_.encoding));
         break;
       case OutputFormat::Csv:
         break;
       case OutputFormat::Json:
         // An empty array has no elements to close after.
-        write(outcomes.empty() ? formatResultJson(outcomes, options_.method)
-                               : std::string(kJsonArrayEnd));
+        write(printed_ == 0 ? formatResultJson({}, options_.method)
+                            : std::string(kJsonArrayEnd));
         break;
     }
   }
+
+  // The messages of the files that failed, in input order.
+  std::span<const std::string> problems() const { return problems_; }
 
   // The system's reason why standard output failed; empty while it did not.
   std::error_code failure() const { return failure_; }
 
  private:
+  void print(const FileOutcome& outcome) {
+    switch (options_.format) {
+      case OutputFormat::Table:
+        write(encodeText(resultTableLine(outcome, options_), streams_.encoding));
+        modelChoiceTables_ += formatModelChoiceTables(std::span(&outcome, 1));
+        break;
+      case OutputFormat::Csv:
+        write(resultCsvLine(outcome, options_.method, options_.components, options_.epithermal,
+                            monitor_));
+        break;
+      case OutputFormat::Json:
+        write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
+              resultJsonElement(outcome, options_.method));
+        break;
+    }
+    for (std::string& problem : fileProblems(outcome)) {
+      problems_.push_back(std::move(problem));
+    }
+    if (report_ != nullptr) {
+      report_->add(outcome);
+    }
+  }
+
   void write(const std::string& text) {
     if (failure_ || text.empty()) {
       return;
@@ -124,9 +161,12 @@ class ResultStream {
 
   const FitOptions& options_;
   const ProgramStreams& streams_;
-  std::vector<const FileOutcome*> done_;  // by input position; null until done
-  std::size_t printed_ = 0;              // files whose entries are out
   bool monitor_;
+  CampaignReport* report_;
+  std::map<std::size_t, FileOutcome> waiting_;  // done, by input position, behind one not done
+  std::size_t printed_ = 0;
+  std::string modelChoiceTables_;
+  std::vector<std::string> problems_;
   std::error_code failure_;
 };
 
@@ -229,38 +269,62 @@ std::string openingBeyondAFile(std::span<const RunEntry> run,
   return {};
 }
 
+// How many files a worker may start ahead of the first file not done: the
+// results of those done behind it wait in memory to be printed in order.
+// Enough that a slow file does not leave the other workers idle at once.
+constexpr std::size_t kFilesAheadPerWorker = 8;
+
 // Every file of the run through its method with its own settings, on
-// workers threads, results in input order, each handed to results as
-// soon as it is done. Each file is read again where it is fitted, and
-// dropped with its fit. lengths: of fileLengths, for the short-file check.
-std::vector<FileOutcome> fitAll(std::span<const RunEntry> run,
-                                std::span<const RunFileLength> lengths,
-                                unsigned workers, const ProgramStreams& streams,
-                                ResultStream& results) {
-  std::vector<FileOutcome> outcomes(run.size());
+// workers threads, each outcome handed to results as soon as it is done.
+// Each file is read again where it is fitted, and dropped with its fit.
+// lengths: of fileLengths, for the short-file check.
+void fitAll(std::span<const RunEntry> run, std::span<const RunFileLength> lengths,
+            unsigned workers, const ProgramStreams& streams, ResultStream& results) {
   ProgressLine progress(streams, run.size());
-  std::mutex reporting;  // guards finished and the progress line
+  std::mutex reporting;  // guards results, finished, abandoned and the progress line
+  std::condition_variable printedMore;
   std::size_t finished = 0;
+  bool abandoned = false;  // a file's fit threw: the run ends, nothing more is printed
+  const std::size_t filesAhead = kFilesAheadPerWorker * std::max(1U, workers);
   // One file alone gets every core for its scan; several share them out.
   const unsigned scanThreads = workers > 1 && run.size() > 1 ? 1 : 0;
   const std::vector<std::string> shortFiles = shortFileWarnings(lengths);
   parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
+    {
+      // The first file not done is being fitted (its index was taken before
+      // this one's), so the wait ends when it does, or when it throws.
+      std::unique_lock lock(reporting);
+      printedMore.wait(lock, [&] { return i < results.printed() + filesAhead || abandoned; });
+      if (abandoned) {
+        return;
+      }
+    }
+    FileOutcome outcome;
     try {
-      outcomes[i] = fitSpectrumReading(run[i].file, readEntry(run[i]), run[i].options, scanThreads);
-      if (outcomes[i].fitted() && !shortFiles[i].empty()) {
-        outcomes[i].warnings.push_back(shortFiles[i]);
+      outcome = fitSpectrumReading(run[i].file, readEntry(run[i]), run[i].options, scanThreads);
+      if (outcome.fitted() && !shortFiles[i].empty()) {
+        outcome.warnings.push_back(shortFiles[i]);
       }
     } catch (const std::bad_alloc&) {
-      outcomes[i] = failedOutcome(run[i].file, std::string(kOutOfMemory));
+      outcome = failedOutcome(run[i].file, std::string(kOutOfMemory));
+    } catch (...) {
+      {
+        const std::lock_guard lock(reporting);
+        abandoned = true;
+      }
+      printedMore.notify_all();
+      throw;
     }
-    outcomes[i].facts = run[i].facts;
-    const std::lock_guard lock(reporting);
-    progress.clear();  // a row may follow on the same terminal
-    results.add(i, outcomes[i]);
-    progress.show(++finished);
+    outcome.facts = run[i].facts;
+    {
+      const std::lock_guard lock(reporting);
+      progress.clear();  // a row may follow on the same terminal
+      results.add(i, std::move(outcome));
+      progress.show(++finished);
+    }
+    printedMore.notify_all();
   });
   progress.clear();
-  return outcomes;
 }
 
 // The files to fit: the run list's rows, then the files of the command line,
@@ -282,25 +346,17 @@ std::variant<std::vector<RunEntry>, std::string> runOf(const FitOptions& options
   return run;
 }
 
-// Reports on the error stream, in input order, what failed: files without a
-// fit, files not fully written, then problems of the report. 1 when anything
-// did, else 0.
-int reportProblems(std::span<const FileOutcome> outcomes, std::span<const std::string> problems,
-                   const ProgramStreams& streams) {
+// Reports on the error stream what failed: the files' problems (without a
+// fit, not fully written) in input order, then those of the report. 1 when
+// anything did, else 0.
+int reportProblems(std::span<const std::string> fileMessages,
+                   std::span<const std::string> reportMessages, const ProgramStreams& streams) {
   int status = 0;
-  for (const FileOutcome& outcome : outcomes) {
-    std::vector<std::string> messages = outcome.writeFailures;
-    if (!outcome.fitted()) {
-      messages.insert(messages.begin(), outcome.error);
-    }
+  for (const std::span<const std::string> messages : {fileMessages, reportMessages}) {
     for (const std::string& message : messages) {
-      showMessage(streams, outcome.file + ": " + message);
+      showMessage(streams, message);
       status = 1;
     }
-  }
-  for (const std::string& problem : problems) {
-    showMessage(streams, problem);
-    status = 1;
   }
   streams.err << std::flush;
   return status;
@@ -403,14 +459,18 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   }
   const bool monitor = std::any_of(run.begin(), run.end(),
                                   [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
-  ResultStream results(options, streams, run.size(), monitor);
-  const std::vector<FileOutcome> outcomes = fitAll(run, lengths, workers, streams, results);
+  std::optional<CampaignReport> report;
   if (options.reportDirectory) {
-    problems = writeCampaignReport(options, outcomes, provenance);
+    report.emplace(options);
+  }
+  ResultStream results(options, streams, monitor, report ? &*report : nullptr);
+  fitAll(run, lengths, workers, streams, results);
+  if (report) {
+    problems = std::move(*report).write(provenance);
   }
   // The messages come before the table, as on a terminal that shows both.
-  int status = reportProblems(outcomes, problems, streams);
-  results.finish(outcomes);
+  int status = reportProblems(results.problems(), problems, streams);
+  results.finish();
   if (const std::error_code failure = results.failure()) {
     showMessage(streams, standardOutputFailure(failure));
     status = 1;

@@ -89,41 +89,40 @@ std::string prepareReportDirectory(const std::string& directory) {
   return {};
 }
 
-std::vector<std::string> writeCampaignReport(const FitOptions& options,
-                                             std::span<const FileOutcome> outcomes,
-                                             const RunProvenance& provenance) {
-  const fs::path directory(options.reportDirectory.value_or("."));
-  std::vector<std::string> problems;
-  std::vector<ReportRow> rows;
-  rows.reserve(outcomes.size());
-  for (const FileOutcome& outcome : outcomes) {
-    ReportRow row = reportRow(outcome);
-    if (std::string problem = placePicture(row, outcome.picture, directory);
-        !problem.empty()) {
-      problems.push_back(std::move(problem));
-    }
-    rows.push_back(std::move(row));
+CampaignReport::CampaignReport(const FitOptions& options)
+    : options_(options), directory_(options.reportDirectory.value_or(".")) {}
+
+void CampaignReport::add(const FileOutcome& outcome) {
+  ReportRow row = reportRow(outcome);
+  if (std::string problem = placePicture(row, outcome.picture, directory_);
+      !problem.empty()) {
+    problems_.push_back(std::move(problem));
   }
-  const std::vector<TemperatureGroup> groups = temperatureGroups(rows);
+  rows_.push_back(std::move(row));
+}
+
+std::vector<std::string> CampaignReport::write(const RunProvenance& provenance) && {
+  std::vector<std::string> problems = std::move(problems_);
+  const std::vector<TemperatureGroup> groups = temperatureGroups(rows_);
   std::vector<ReportSetting> settings = provenanceSettings(provenance);
-  for (ReportSetting& setting : reportSettings(options)) {
+  for (ReportSetting& setting : reportSettings(options_)) {
     settings.push_back(std::move(setting));
   }
 
   CampaignPageInput page{
-      .settings = settings, .rows = rows, .groups = groups, .overviewPicture = {}};
+      .settings = settings, .rows = rows_, .groups = groups, .overviewPicture = {}};
   const bool anyTemperature =
-      std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) { return row.temperature; });
+      std::any_of(rows_.begin(), rows_.end(), [](const ReportRow& row) { return row.temperature; });
   if (anyTemperature) {
-    const fs::path overview = directory / kReportOverviewName;
+    const fs::path overview = directory_ / kReportOverviewName;
     if (const std::error_code error =
-            writeTextFile(overview.string(), renderCampaignOverview(rows, groups))) {
+            writeTextFile(overview.string(), renderCampaignOverview(rows_, groups))) {
       problems.push_back(fileNotWrittenText(overview, error));
     } else {
       page.overviewPicture = kReportOverviewName;
     }
   }
-  const fs::path index = directory / kReportPageName;
+  const fs::path index = directory_ / kReportPageName;
   if (const std::error_code error = writeTextFile(index.string(), renderCampaignPage(page))) {
     problems.push_back(fileNotWrittenText(index, error));
   }

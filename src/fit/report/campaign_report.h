@@ -1,6 +1,6 @@
 #pragma once
 
-#include <span>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,13 +20,28 @@ inline constexpr std::string_view kReportOverviewName = "uebersicht.svg";
 // and be reported without the page.
 std::string prepareReportDirectory(const std::string& directory);
 
-// Writes the campaign page and its overview picture into options.reportDirectory
-// (made by prepareReportDirectory) for the outcomes, in command-line order,
-// with what made them (provenance) before the settings.
-// Each file's picture (outcome.picture) is copied there when the fit drew it
-// elsewhere (-p). A file without a picture keeps its row, without a link.
-// Returns the German messages (each naming the path and the system's reason)
-// of what could not be written; empty when all is there.
-std::vector<std::string> writeCampaignReport(const FitOptions& options,
-                                             std::span<const FileOutcome> outcomes,
-                                             const RunProvenance& provenance);
+// The campaign page of a run, gathered file by file as the fits are done,
+// so that the run holds each file's row, not its whole result, until the
+// page is written.
+class CampaignReport {
+ public:
+  // options.reportDirectory: made by prepareReportDirectory.
+  explicit CampaignReport(const FitOptions& options);
+
+  // The next outcome in command-line order. Its picture (outcome.picture)
+  // is copied into the report directory when the fit drew it elsewhere (-p);
+  // a file without a picture keeps its row, without a link.
+  void add(const FileOutcome& outcome);
+
+  // Writes the page and its overview picture, with what made the run
+  // (provenance) before the settings. Returns the German messages (each
+  // naming the path and the system's reason) of what could not be written,
+  // the copies of pictures first; empty when all is there.
+  std::vector<std::string> write(const RunProvenance& provenance) &&;
+
+ private:
+  const FitOptions& options_;
+  std::filesystem::path directory_;
+  std::vector<ReportRow> rows_;
+  std::vector<std::string> problems_;
+};

@@ -214,10 +214,16 @@ TEST(FitProgram, BadCommandLinesProcessNothingAndGiveStatusTwo) {
   EXPECT_NE(help.out.find("Aufruf: tofspek-fit"), std::string::npos);
 }
 
+// More files than the workers may start ahead of the first one not done, so
+// that some wait for the printing to catch up.
 TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
-  const std::vector<std::string> files = {exampleFile("t700.asc"), exampleFile("sample.asc"),
-                                          exampleFile("t200.asc"), exampleFile("t450.asc")};
-  std::vector<std::string> parallel = {"-F", "csv", "-j", "4"};
+  std::vector<std::string> files;
+  for (int copy = 0; copy < 12; ++copy) {
+    for (const char* name : {"t700.asc", "sample.asc", "t200.asc", "t450.asc"}) {
+      files.push_back(exampleFile(name));
+    }
+  }
+  std::vector<std::string> parallel = {"-F", "csv", "-j", "3"};
   parallel.insert(parallel.end(), files.begin(), files.end());
   std::vector<std::string> serial = {"-F", "csv", "-j", "1"};
   serial.insert(serial.end(), files.begin(), files.end());
