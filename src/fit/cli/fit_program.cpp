@@ -71,14 +71,14 @@ std::vector<std::string> fileProblems(const FileOutcome& outcome) {
 // more is written.
 class ResultStream {
  public:
-  // monitor: some file has a monitor count, and the CSV its columns.
+  // monitor: some file has a monitor count, and the table and CSV its columns.
   // report: the page the outcomes go to; none without --report.
   ResultStream(const FitOptions& options, const ProgramStreams& streams, bool monitor,
                CampaignReport* report)
       : options_(options), streams_(streams), monitor_(monitor), report_(report) {
     switch (options_.format) {
       case OutputFormat::Table:
-        write(encodeText(resultTableHeading(options_), streams_.encoding));
+        write(encodeText(resultTableHeading(options_, monitor_), streams_.encoding));
         break;
       case OutputFormat::Csv:
         write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
@@ -128,7 +128,7 @@ class ResultStream {
   void print(const FileOutcome& outcome) {
     switch (options_.format) {
       case OutputFormat::Table:
-        write(encodeText(resultTableLine(outcome, options_), streams_.encoding));
+        write(encodeText(resultTableLine(outcome, options_, monitor_), streams_.encoding));
         modelChoiceTables_ += formatModelChoiceTables(std::span(&outcome, 1));
         break;
       case OutputFormat::Csv:

@@ -48,7 +48,7 @@ std::vector<Output> outputsOf(const FitOptions& options) {
     }
   }
   if (options.reportDirectory) {
-    for (const std::string_view name : {kReportPageName, kReportOverviewName}) {
+    for (const std::string_view name : kReportOwnNames) {
       outputs.push_back({fs::path(*options.reportDirectory) / name, nullptr});
     }
   }

@@ -75,6 +75,17 @@ std::optional<double> axisValue(OverviewAxis axis, const ReportRow& row, std::si
   return static_cast<double>(i + 1);
 }
 
+// The linear horizontal axis over places (axisValue's) of rows rows: the
+// files' numbers, or the values with room beside the outermost points, so
+// that no dot sits on the frame.
+ValueAxis placeAxis(OverviewAxis axis, const Extent& places, std::size_t rows) {
+  if (axis == OverviewAxis::Files) {
+    return {false, fileAxis(std::max<std::size_t>(rows, 1))};
+  }
+  const double margin = kAxisMarginShare * std::max(places.high - places.low, 1.0);
+  return {false, roundAxis(places.low - margin, places.high + margin, 8)};
+}
+
 // Both axes of the overview, in the panel's positions: values, or log10 of
 // them on decade axes.
 struct OverviewScales {
@@ -125,15 +136,11 @@ OverviewScales overviewScales(OverviewAxis axis, std::span<const ReportRow> rows
   OverviewScales scales;
   scales.y = decades ? ValueAxis{true, decadeAxis(kelvin.low, kelvin.high, kMostTemperatureDecades)}
                      : ValueAxis{false, roundAxis(kelvin.low, kelvin.high, 6)};
-  if (axis == OverviewAxis::Files) {
-    scales.x = {false, fileAxis(std::max<std::size_t>(rows.size(), 1))};
-  } else if (axis == OverviewAxis::SetTemperature && decades && places.low > 0.0) {
+  if (axis == OverviewAxis::SetTemperature && decades && places.low > 0.0) {
     // On decades both ways the line T = T_soll stays straight.
     scales.x = {true, decadeAxis(places.low, places.high, kMostTemperatureDecades)};
   } else {
-    // Room beside the outermost points, so that no dot sits on the frame.
-    const double margin = kAxisMarginShare * std::max(places.high - places.low, 1.0);
-    scales.x = {false, roundAxis(places.low - margin, places.high + margin, 8)};
+    scales.x = placeAxis(axis, places, rows.size());
   }
   return scales;
 }
@@ -494,5 +501,68 @@ std::string renderCampaignOverview(std::span<const ReportRow> rows,
   }
   svg.endGroup();
   drawLegend(svg, rows, mean, axis, instruments, height);
+  return svg.finish();
+}
+
+std::string renderMonitorOverview(std::span<const ReportRow> rows) {
+  const bool overTime = std::all_of(rows.begin(), rows.end(), [](const ReportRow& row) {
+    return !row.fluxPerMonitor || row.time;
+  });
+  const OverviewAxis axis = overTime ? OverviewAxis::Time : OverviewAxis::Files;
+  Extent flux;
+  Extent places;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (const std::optional<PerMonitor>& perMonitor = rows[i].fluxPerMonitor) {
+      const double sigma = perMonitor->sigma.value_or(0.0);
+      flux.include(perMonitor->value - sigma);
+      flux.include(perMonitor->value + sigma);
+      places.include(*axisValue(axis, rows[i], i));
+    }
+  }
+  // No legend below: the panel and its axis titles only.
+  SvgDocument svg(kPageWidth, kPanelBottom + 50.0);
+  svg.text(kPageWidth / 2, 28, "Thermischer Fluss pro Monitorzählung", "middle",
+           R"(fill="#111" font-size="17" font-weight="bold")");
+  svg.text(kPageWidth / 2, 50, "die Neutronen aller Maxwell-Komponenten durch die Zählung des Monitors, ± σ",
+           "middle", R"(fill="#111" font-size="14")");
+  const ValueAxis x = placeAxis(axis, places, rows.size());
+  const AxisScale y = roundAxis(flux.low, flux.high, 6);
+  const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, x.scale, y};
+  drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : ticksOf(x),
+            linearTicks(y), axisTitle(axis, fileNamesFit(panel, rows)),
+            "Neutronen pro Monitorzählung");
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  std::vector<SvgDocument::Segment> bars;
+  std::vector<SvgDocument::Segment> dots;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::optional<PerMonitor>& perMonitor = rows[i].fluxPerMonitor;
+    if (!perMonitor) {
+      continue;
+    }
+    const double px = panel.pageX(*axisValue(axis, rows[i], i));
+    const double py = panel.pageY(perMonitor->value);
+    if (perMonitor->sigma) {
+      bars.push_back({px, panel.pageY(perMonitor->value - *perMonitor->sigma), px,
+                      panel.pageY(perMonitor->value + *perMonitor->sigma)});
+    }
+    dots.push_back({px, py, px, py});
+  }
+  const double room = panel.width() / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
+  const double radius = std::clamp(kDotShareOfRoom * room, kSmallestDot, kLargestDot);
+  svg.segments(bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
+  svg.segments(dots, colourStyle("stroke", kMeasurementColour,
+                                 "stroke-width=\"" + svgNumber(2.0 * radius) +
+                                     R"(" stroke-linecap="round")"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (const std::optional<PerMonitor>& perMonitor = rows[i].fluxPerMonitor) {
+      const int decimals = perMonitorDecimals(perMonitor->value);
+      svg.titledCircle(panel.pageX(*axisValue(axis, rows[i], i)), panel.pageY(perMonitor->value),
+                       kLargestDot, R"(fill="transparent")",
+                       rows[i].file + ": " + formatFixed(perMonitor->value, decimals) + " ± " +
+                           (perMonitor->sigma ? formatFixed(*perMonitor->sigma, decimals)
+                                              : std::string("?")));
+    }
+  }
+  svg.endGroup();
   return svg.finish();
 }

@@ -34,3 +34,11 @@ OverviewAxis overviewAxis(std::span<const ReportRow> rows);
 // hovering it.
 std::string renderCampaignOverview(std::span<const ReportRow> rows,
                                    std::span<const TemperatureGroup> groups);
+
+// A self-contained SVG picture of the thermal flux per monitor count of
+// every row that has one (ReportRow::fluxPerMonitor), with its one-sigma
+// error bar, over the run list's time where each of them has one, else over
+// the files' numbers: the first check of a beamtime's stability, where a
+// drifting monitor or source shows as a trend. Each point names its file
+// and value as the title a browser shows on hovering it.
+std::string renderMonitorOverview(std::span<const ReportRow> rows);

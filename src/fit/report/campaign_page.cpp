@@ -347,6 +347,7 @@ std::string settingText(double value) { return formatFixedTrimmed(value, kSettin
 
 struct TableColumns {
   bool offset;                     // some row has a time-zero offset
+  bool monitor;                    // some row has a flux per monitor count
   bool setTemperature;             // some row has a set temperature
   std::string goodnessOfFitLabel;  // of the first row that has one
   std::vector<const SettingColumn*> settings;  // those in which the rows differ
@@ -368,7 +369,7 @@ bool rowsDiffer(std::span<const ReportRow> rows, const SettingColumn& setting) {
 }
 
 TableColumns tableColumns(std::span<const ReportRow> rows) {
-  TableColumns columns{false, false, "Güte", {}};
+  TableColumns columns{false, false, false, "Güte", {}};
   for (const SettingColumn& setting : kSettingColumns) {
     if (rowsDiffer(rows, setting)) {
       columns.settings.push_back(&setting);
@@ -376,6 +377,8 @@ TableColumns tableColumns(std::span<const ReportRow> rows) {
   }
   columns.offset = std::any_of(rows.begin(), rows.end(),
                                [](const ReportRow& row) { return row.timeZeroOffset.has_value(); });
+  columns.monitor = std::any_of(rows.begin(), rows.end(),
+                                [](const ReportRow& row) { return row.fluxPerMonitor.has_value(); });
   columns.setTemperature = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
     return row.setTemperature.has_value();
   });
@@ -433,6 +436,13 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
     html += numberCell(optionalNumber(row.timeZeroOffset, kOffsetDecimals));
     html += numberCell(optionalNumber(row.timeZeroOffsetSigma, kOffsetDecimals));
   }
+  if (columns.monitor) {
+    const auto perMonitor = [](const std::optional<double>& value) {
+      return numberCell(value ? formatFixed(*value, perMonitorDecimals(*value)) : std::string());
+    };
+    html += perMonitor(row.fluxPerMonitor ? std::optional(row.fluxPerMonitor->value) : std::nullopt);
+    html += perMonitor(row.fluxPerMonitor ? row.fluxPerMonitor->sigma : std::nullopt);
+  }
   for (const SettingColumn* setting : columns.settings) {
     const std::optional<double> value = setting->value(row);
     html += numberCell(value ? settingText(*value) : std::string());
@@ -456,6 +466,9 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
       "<th class=\"n\">Untergrund</th><th class=\"n\">±</th>";
   if (columns.offset) {
     html += "<th class=\"n\">δt₀ [Kanäle]</th><th class=\"n\">±</th>";
+  }
+  if (columns.monitor) {
+    html += "<th class=\"n\">Fluss/Monitor</th><th class=\"n\">±</th>";
   }
   for (const SettingColumn* setting : columns.settings) {
     html += "<th class=\"n\">" + std::string(setting->heading) + "</th>";
@@ -587,6 +600,12 @@ std::string renderCampaignPage(const CampaignPageInput& input) {
     html += "<figure class=\"uebersicht\"><img src=\"" +
             escaped(urlPathSegment(input.overviewPicture)) +
             "\" alt=\"Temperaturen aller Dateien mit Fehlerbalken und gewichtetem Mittel\">"
+            "</figure>\n";
+  }
+  if (!input.monitorPicture.empty()) {
+    html += "<figure class=\"uebersicht\"><img src=\"" +
+            escaped(urlPathSegment(input.monitorPicture)) +
+            "\" alt=\"Thermischer Fluss pro Monitorzählung aller Dateien mit Fehlerbalken\">"
             "</figure>\n";
   }
   html +=

@@ -13,15 +13,18 @@ struct CampaignPageInput {
   std::span<const ReportRow> rows;   // in command-line order
   std::span<const TemperatureGroup> groups;  // temperatureGroups(rows)
   std::string_view overviewPicture;  // name of the overview SVG beside the page; "" none
+  std::string_view monitorPicture;   // name of the flux per monitor's SVG beside it; "" none
 };
 
 // The campaign as one self-contained HTML page in UTF-8 that a browser shows
 // from the file system: the weighted mean where the files belong together
 // and agree (campaignMean), else that they differ; against set temperatures
 // each file's deviation and each set temperature's mean where its files
-// agree, runs beyond kSetTemperatureSigmas marked; the overview picture, a table with one row per file in the given order (failed
+// agree, runs beyond kSetTemperatureSigmas marked; the overview picture and
+// that of the flux per monitor count, a table with one row per file in the given order (failed
 // files with their reason; p and the neutrons where the fit gives them; a
-// column for the time-zero offset only when some row has one; kT, lambda_T,
+// column for the time-zero offset only when some row has one, and for the
+// thermal flux per monitor count with its sigma likewise; kT, lambda_T,
 // v and 2kT at each temperature; file names broken only after '/', '-' and
 // '_'; a click on a heading sorts, a few lines of inline script), the
 // settings, and every row's picture, each linked from its row (beyond 100

@@ -77,7 +77,7 @@ std::string prepareReportDirectory(const std::string& directory) {
   // one by one; it goes first (with its overview), and the new page comes
   // last, so that an interrupted run leaves no page that disagrees with its
   // pictures.
-  for (const std::string_view name : {kReportPageName, kReportOverviewName}) {
+  for (const std::string_view name : kReportOwnNames) {
     const fs::path earlier = fs::path(directory) / name;
     if (::unlink(earlier.c_str()) != 0 && errno != ENOENT) {
       const std::error_code reason(errno, std::generic_category());
@@ -110,17 +110,26 @@ std::vector<std::string> CampaignReport::write(const RunProvenance& provenance) 
   }
 
   CampaignPageInput page{
-      .settings = settings, .rows = rows_, .groups = groups, .overviewPicture = {}};
+      .settings = settings, .rows = rows_, .groups = groups, .overviewPicture = {},
+      .monitorPicture = {}};
   const bool anyTemperature =
       std::any_of(rows_.begin(), rows_.end(), [](const ReportRow& row) { return row.temperature; });
-  if (anyTemperature) {
-    const fs::path overview = directory_ / kReportOverviewName;
-    if (const std::error_code error =
-            writeTextFile(overview.string(), renderCampaignOverview(rows_, groups))) {
-      problems.push_back(fileNotWrittenText(overview, error));
-    } else {
-      page.overviewPicture = kReportOverviewName;
+  // Each overview picture, named on the page only where it was written.
+  const auto writePicture = [this, &problems](std::string_view name, const std::string& svg) {
+    const fs::path path = directory_ / name;
+    if (const std::error_code error = writeTextFile(path.string(), svg)) {
+      problems.push_back(fileNotWrittenText(path, error));
+      return std::string_view();
     }
+    return name;
+  };
+  if (anyTemperature) {
+    page.overviewPicture =
+        writePicture(kReportOverviewName, renderCampaignOverview(rows_, groups));
+  }
+  if (std::any_of(rows_.begin(), rows_.end(),
+                  [](const ReportRow& row) { return row.fluxPerMonitor.has_value(); })) {
+    page.monitorPicture = writePicture(kReportMonitorName, renderMonitorOverview(rows_));
   }
   const fs::path index = directory_ / kReportPageName;
   if (const std::error_code error = writeTextFile(index.string(), renderCampaignPage(page))) {

@@ -12,9 +12,14 @@
 inline constexpr std::string_view kReportPageName = "index.html";
 // The name of the overview picture beside it.
 inline constexpr std::string_view kReportOverviewName = "uebersicht.svg";
+// The name of the picture of the flux per monitor count, where there is one.
+inline constexpr std::string_view kReportMonitorName = "fluss.svg";
+// The files of the page itself, which no picture of a file may be named.
+inline constexpr std::string_view kReportOwnNames[] = {kReportPageName, kReportOverviewName,
+                                                       kReportMonitorName};
 
 // Makes the report directory with its parents and removes the page of an
-// earlier run and its overview from it (the new page is written last, by writeCampaignReport).
+// earlier run and its overview pictures from it (the new page is written last, by writeCampaignReport).
 // Returns "" when it exists and can be written into, otherwise the German
 // message naming it and the system's reason, so that the fits can still run
 // and be reported without the page.

@@ -131,6 +131,7 @@ ReportRow reportRow(const FileOutcome& outcome) {
   row.time = outcome.facts.time;
   row.instrument = outcome.instrument;
   row.timeZero = fittedTimeZero(outcome);
+  row.fluxPerMonitor = thermalFluxPerMonitor(outcome);
   if (outcome.picture) {
     row.picture = outcome.picture->filename().string();
   }

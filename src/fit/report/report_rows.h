@@ -6,6 +6,7 @@
 
 #include "fit/file_outcome.h"
 #include "fit/fit_options.h"
+#include "fit/report/monitor_flux.h"
 
 // The campaign page is built from these rows and settings alone, so that it
 // does not depend on how a fit method stores its results.
@@ -31,6 +32,8 @@ struct ReportRow {
   std::string picture;  // the file's picture, a name in the report directory; "" none
   std::optional<double> setTemperature;  // kelvin, from the run list (soll_k); none: not given
   std::optional<double> time;            // from the run list (zeit); none: not given
+  // The thermal flux per monitor count (monitor_flux.h); none without a monitor count.
+  std::optional<PerMonitor> fluxPerMonitor;
   // The instrument the file was read with; none for an outcome made without it.
   std::optional<FileInstrument> instrument;
   std::optional<double> timeZero;  // seconds after the start of channel 0, as fitted; none: no fit

@@ -14,6 +14,7 @@
 #include "fit/classic/minimum_text.h"
 #include "fit/time_zero.h"
 #include "fit/report/derived_quantities.h"
+#include "fit/report/monitor_flux.h"
 #include "fit/report/result_notes.h"
 #include "likelihood/held_components.h"
 #include "likelihood/spectrum_model.h"
@@ -84,7 +85,7 @@ nlohmann::ordered_json valueJson(const Value& value) {
 
 // When a column with a heading is in the table: always, or only when the
 // options fit what it shows.
-enum class InTable { Always, WithSlope, WithTimeOffset, WithDerived };
+enum class InTable { Always, WithSlope, WithTimeOffset, WithDerived, WithMonitor };
 
 // One column of every format: its machine key (CSV header, JSON key), its
 // heading in the terminal table (empty: not in the table) and its width
@@ -706,7 +707,66 @@ std::string csvField(std::string_view text) {
 
 namespace {
 
-bool inTable(const Column& column, const FitOptions& options) {
+// The value, or with sigma its sigma, of a flux per monitor count.
+std::optional<Value> perMonitorPart(const std::optional<PerMonitor>& flux, bool sigma) {
+  if (!flux || (sigma && !flux->sigma)) {
+    return std::nullopt;
+  }
+  const double value = sigma ? *flux->sigma : flux->value;
+  return fixed(value, perMonitorDecimals(value));
+}
+
+// A pair of columns: a flux per monitor count (key) and its sigma (key_sigma
+// or sigmaKey); in the table under heading where it is not empty.
+void addPerMonitorColumns(std::vector<Column>& columns, std::string_view key,
+                          std::string_view sigmaKey, std::string_view heading,
+                          const std::function<std::optional<PerMonitor>(const FileOutcome&)>& flux) {
+  constexpr std::size_t kWidth = 13;
+  columns.push_back({key, heading, Kind::Number,
+                     [flux](const FileOutcome& outcome) { return perMonitorPart(flux(outcome), false); },
+                     kWidth, InTable::WithMonitor});
+  columns.push_back({sigmaKey, heading.empty() ? "" : "+-", Kind::Number,
+                     [flux](const FileOutcome& outcome) { return perMonitorPart(flux(outcome), true); },
+                     kWidth, InTable::WithMonitor});
+}
+
+// The fluxes per monitor count: the largest component's amplitude (as the
+// first CSVs had it alone), the thermal flux of every component together
+// (the table's column), with more than one component each one's, and the
+// epithermal term's phi.
+std::vector<Column> monitorColumns(std::size_t components, bool epithermal) {
+  // Keys live as long as the program: the columns only view them.
+  static const std::vector<std::string> componentKeys = [] {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < kMostComponents; ++i) {
+      const std::string number = formatInteger(static_cast<std::int64_t>(i + 1));
+      all.push_back("amplitude_pro_monitor_" + number);
+      all.push_back("amplitude_pro_monitor_sigma_" + number);
+    }
+    return all;
+  }();
+  std::vector<Column> columns;
+  addPerMonitorColumns(columns, "amplitude_pro_monitor", "amplitude_pro_monitor_sigma", "",
+                       [](const FileOutcome& outcome) -> std::optional<PerMonitor> {
+                         return outcome.poisson ? componentFluxPerMonitor(
+                                                      outcome, outcome.poisson->result.mainComponent)
+                                                : std::nullopt;
+                       });
+  addPerMonitorColumns(columns, "fluss_pro_monitor", "fluss_pro_monitor_sigma", "Fluss/Monitor",
+                       thermalFluxPerMonitor);
+  for (std::size_t i = 0; components > 1 && i < std::min(components, kMostComponents); ++i) {
+    addPerMonitorColumns(columns, componentKeys[2 * i], componentKeys[2 * i + 1], "",
+                         [i](const FileOutcome& outcome) { return componentFluxPerMonitor(outcome, i); });
+  }
+  if (epithermal) {
+    addPerMonitorColumns(columns, "epithermal_phi_pro_monitor", "epithermal_phi_pro_monitor_sigma",
+                         "", epithermalFluxPerMonitor);
+  }
+  return columns;
+}
+
+// monitor: some file of the run has a monitor count.
+bool inTable(const Column& column, const FitOptions& options, bool monitor) {
   if (column.heading.empty()) {
     return false;
   }
@@ -720,15 +780,25 @@ bool inTable(const Column& column, const FitOptions& options) {
       return options.method == FitMethod::Poisson && options.timeOffsetFree;
     case InTable::WithDerived:
       return options.derivedInTable;
+    case InTable::WithMonitor:
+      return options.method == FitMethod::Poisson && monitor;
   }
   return true;
 }
 
-std::vector<const Column*> tableColumns(const FitOptions& options) {
+// The table's columns; those of a monitor count before the notes, which
+// close every row.
+std::vector<const Column*> tableColumns(const FitOptions& options, bool monitor) {
+  static const std::vector<Column> monitorShown = monitorColumns(1, false);
   std::vector<const Column*> shown;
   for (const Column& column : columns(options.method)) {
-    if (inTable(column, options)) {
+    if (inTable(column, options, monitor)) {
       shown.push_back(&column);
+    }
+  }
+  for (const Column& column : monitorShown) {
+    if (inTable(column, options, monitor)) {
+      shown.insert(shown.end() - 1, &column);
     }
   }
   return shown;
@@ -752,8 +822,8 @@ std::string tableLine(std::span<const Column* const> shown, std::span<const std:
 
 }  // namespace
 
-std::string resultTableHeading(const FitOptions& options) {
-  const std::vector<const Column*> shown = tableColumns(options);
+std::string resultTableHeading(const FitOptions& options, bool monitor) {
+  const std::vector<const Column*> shown = tableColumns(options, monitor);
   std::vector<std::string> headings;
   for (const Column* column : shown) {
     headings.emplace_back(column->heading);
@@ -761,8 +831,9 @@ std::string resultTableHeading(const FitOptions& options) {
   return tableLine(shown, headings);
 }
 
-std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options) {
-  const std::vector<const Column*> shown = tableColumns(options);
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options,
+                            bool monitor) {
+  const std::vector<const Column*> shown = tableColumns(options, monitor);
   std::vector<std::string> cells;
   for (const Column* column : shown) {
     if (!outcome.fitted()) {
@@ -877,42 +948,6 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes) {
 
 namespace {
 
-// Significant digits of the amplitude per monitor count, whose size depends
-// on the monitor's.
-constexpr int kPerMonitorDigits = 6;
-constexpr int kMostPerMonitorDecimals = 15;
-
-// value with kPerMonitorDigits significant digits.
-std::optional<Value> significant(double value) {
-  const int magnitude =
-      value > 0.0 && std::isfinite(value) ? static_cast<int>(std::floor(std::log10(value))) : 0;
-  return fixed(value, std::clamp(kPerMonitorDigits - 1 - magnitude, 0, kMostPerMonitorDecimals));
-}
-
-// The fitted amplitude (or its sigma) divided by the file's monitor count.
-std::optional<Value> perMonitor(const FileOutcome& outcome, bool sigma) {
-  if (!outcome.poisson || !outcome.facts.monitor) {
-    return std::nullopt;
-  }
-  const LikelihoodFit& fit = outcome.poisson->result;
-  const std::size_t main = amplitudeParameter(fit.mainComponent);
-  const double amplitude = sigma ? fit.sigma[main] : fit.values[main];
-  if (sigma && !(amplitude > 0.0)) {
-    return std::nullopt;
-  }
-  return significant(amplitude / *outcome.facts.monitor);
-}
-
-const std::vector<Column>& monitorColumns() {
-  static const std::vector<Column> all = {
-      {"amplitude_pro_monitor", "", Kind::Number,
-       [](const FileOutcome& outcome) { return perMonitor(outcome, false); }},
-      {"amplitude_pro_monitor_sigma", "", Kind::Number,
-       [](const FileOutcome& outcome) { return perMonitor(outcome, true); }},
-  };
-  return all;
-}
-
 // The CSV's columns: with more than one component the Poisson method's
 // per-component columns, the epithermal term's, and with monitor counts the
 // amplitude per count, stand before hinweis and fehler, which close every line.
@@ -928,7 +963,8 @@ std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool ep
     shown.insert(shown.end() - 2, added.begin(), added.end());
   }
   if (method == FitMethod::Poisson && monitor) {
-    shown.insert(shown.end() - 2, monitorColumns().begin(), monitorColumns().end());
+    const std::vector<Column> added = monitorColumns(components, epithermal);
+    shown.insert(shown.end() - 2, added.begin(), added.end());
   }
   return shown;
 }
@@ -1073,7 +1109,8 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
     entry["komponenten"] = componentsJson(outcome.poisson->result);
   }
   if (outcome.poisson && outcome.facts.monitor) {
-    for (const Column& column : monitorColumns()) {
+    const ModelComposition& composition = outcome.poisson->result.composition;
+    for (const Column& column : monitorColumns(composition.components, composition.epithermal)) {
       entry[std::string(column.key)] = optionalJson(column.value(outcome));
     }
   }

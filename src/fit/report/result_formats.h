@@ -25,9 +25,12 @@
 // follow from the options alone (the slope only with a linear background,
 // the offset of time zero only when it is fitted) and have fixed widths,
 // so that each line can be printed as soon as its file is done; a value
-// wider than its column pushes the rest of its own line to the right.
-std::string resultTableHeading(const FitOptions& options);
-std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options);
+// wider than its column pushes the rest of its own line to the right. With
+// monitor (a run list with monitor counts) the Poisson method's table shows
+// the thermal flux per monitor count and its sigma before the notes.
+std::string resultTableHeading(const FitOptions& options, bool monitor = false);
+std::string resultTableLine(const FileOutcome& outcome, const FitOptions& options,
+                            bool monitor = false);
 // The heading and every file's line.
 std::string formatResultTable(std::span<const FileOutcome> outcomes, const FitOptions& options);
 
@@ -83,10 +86,14 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
 // separator and end (an array with at least one element), and one file's
 // record as it stands inside the array (indented, without separator).
 // With monitor (a run list with monitor counts) the Poisson method's CSV
-// adds, before hinweis, the amplitude and its sigma per monitor count
-// (amplitude_pro_monitor, amplitude_pro_monitor_sigma; empty for a file
-// without its count); its JSON record has these keys wherever the file has
-// a monitor count.
+// adds, before hinweis, each flux and its sigma per monitor count (six
+// significant digits; empty for a file without its count or a sigma without
+// covariance): amplitude_pro_monitor (the largest component's neutrons),
+// fluss_pro_monitor (every component's), with more than one component
+// amplitude_pro_monitor_K for each, with the epithermal term
+// epithermal_phi_pro_monitor, each with its _sigma (for the components
+// amplitude_pro_monitor_sigma_K); the JSON record has the keys of its own
+// fit wherever the file has a monitor count.
 // With epithermal the CSV adds the epithermal term's columns before hinweis.
 std::string resultCsvHeader(FitMethod method, std::size_t components = 1,
                             bool epithermal = false, bool monitor = false);

@@ -41,6 +41,8 @@ TEST(CampaignReport, WritesThePageTheOverviewAndEveryPicture) {
   for (const char* name : {"index.html", "uebersicht.svg", "sample.svg", "t450.svg"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(report) / name)) << name;
   }
+  // Without monitor counts no picture of the flux per count.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(report) / "fluss.svg"));
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
   EXPECT_NE(html.find("<img src=\"sample.svg\""), std::string::npos);
   EXPECT_NE(html.find("<a href=\"#bild-2\">"), std::string::npos);

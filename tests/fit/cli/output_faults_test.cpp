@@ -118,6 +118,9 @@ TEST(OutputFaults, OutputsThatWouldDestroyAFileAreRefusedBeforeAnyWrite) {
       {{"-p", "bilder", "--report", "bericht", "ow/uebersicht.asc"},
        "Das Bild bericht/uebersicht.svg von ow/uebersicht.asc trüge den Namen einer Datei des "
        "Berichts (bericht/uebersicht.svg)."},
+      {{"--report", "bericht", "ow/fluss.asc"},
+       "Das Bild bericht/fluss.svg von ow/fluss.asc trüge den Namen einer Datei des Berichts "
+       "(bericht/fluss.svg)."},
       {{"-o", "x", "ow/a.asc", "ow/a.dat"},
        "Die Dateien ow/a.asc und ow/a.dat ergäben dieselben Ausgabedateien (a...)."},
   };
@@ -130,7 +133,7 @@ TEST(OutputFaults, OutputsThatWouldDestroyAFileAreRefusedBeforeAnyWrite) {
     const std::string counts = readWholeFile(exampleFile("t700.asc"));
     for (const char* name : {"ow/a.asc", "ow/b.asc", "ow/a-spektrum.dat", "ow/a-chi2.dat",
                              "ow/a.svg", "ow/index.html", "ow/b-spektrum.dat",
-                             "ow/uebersicht.asc", "ow/a.dat"}) {
+                             "ow/uebersicht.asc", "ow/fluss.asc", "ow/a.dat"}) {
       std::ofstream(name, std::ios::binary) << counts;
     }
     fs::create_symlink("ow/b-spektrum.dat", "link.asc");

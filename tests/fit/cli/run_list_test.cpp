@@ -63,6 +63,7 @@ TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
     EXPECT_NEAR(records[i].at("amplitude_pro_monitor").get<double>(),
                 records[i].at("amplitude").get<double>() / monitor, 1e-6);
     EXPECT_GT(records[i].at("amplitude_pro_monitor_sigma").get<double>(), 0.0);
+    EXPECT_EQ(records[i].at("fluss_pro_monitor"), records[i].at("amplitude_pro_monitor"));
   }
 
   // The long flight path read as the short one: a quarter of the temperature.
@@ -75,6 +76,17 @@ TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
   EXPECT_EQ(html.find("Gewichtetes Mittel"), std::string::npos);
   const std::string overview = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
   EXPECT_NE(overview.find("Solltemperatur T_soll (K)"), std::string::npos);
+  // The flux per monitor count in the table and in its own picture, over
+  // the files' order since the list gives no times.
+  EXPECT_NE(html.find("<th class=\"n\">Fluss/Monitor</th>"), std::string::npos);
+  EXPECT_NE(html.find("src=\"fluss.svg\""), std::string::npos);
+  const std::string flux = readWholeFile(std::filesystem::path(report) / "fluss.svg");
+  EXPECT_NE(flux.find("Datei (in der Reihenfolge des Aufrufs)"), std::string::npos);
+  const std::string title = "<title>" + (directory.path() / "daten/lang.asc").string() + ": ";
+  const std::size_t point = flux.find(title);
+  ASSERT_NE(point, std::string::npos) << flux;
+  EXPECT_EQ(std::stod(flux.substr(point + title.size())),
+            records[1].at("fluss_pro_monitor").get<double>());
   EXPECT_NE(overview.find("<title>" + (directory.path() / "daten/kurz.asc").string() + ": T = "),
             std::string::npos);
 
@@ -82,7 +94,8 @@ TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
   // the CSV gains the monitor's columns, empty for it.
   const FitRun more = runTofspekFit({"-F", "csv", "--runs", list, exampleFile("t700.asc")});
   ASSERT_EQ(more.status, 0) << more.err;
-  EXPECT_NE(more.out.find(",amplitude_pro_monitor,amplitude_pro_monitor_sigma,hinweis,fehler\n"),
+  EXPECT_NE(more.out.find(",amplitude_pro_monitor,amplitude_pro_monitor_sigma,fluss_pro_monitor,"
+                          "fluss_pro_monitor_sigma,hinweis,fehler\n"),
             std::string::npos);
   EXPECT_NE(more.out.find(exampleFile("t700.asc") + ",poisson,701.244,"), std::string::npos)
       << more.out;

@@ -45,7 +45,11 @@ std::string page(const std::vector<ReportRow>& rows,
                  const std::vector<ReportSetting>& settings = {}) {
   const std::vector<TemperatureGroup> groups = temperatureGroups(rows);
   return renderCampaignPage(
-      {.settings = settings, .rows = rows, .groups = groups, .overviewPicture = "uebersicht.svg"});
+      {.settings = settings,
+       .rows = rows,
+       .groups = groups,
+       .overviewPicture = "uebersicht.svg",
+       .monitorPicture = {}});
 }
 
 std::string overview(const std::vector<ReportRow>& rows) {

@@ -402,6 +402,61 @@ TEST(ResultOutput, ATemperatureOnItsBoundIsNoResult) {
   EXPECT_EQ(fields.at(4), "");
 }
 
+// Every flux per monitor count against the sums written out here: the
+// thermal flux's sigma takes the two amplitudes' correlation, a fit without
+// covariance has values but no sigmas, and a file without a count has none;
+// the CSV's line and the table's column agree with the JSON.
+TEST(ResultOutput, EveryFluxPerMonitorCountWithItsSigma) {
+  FileOutcome outcome = poissonOutcomes()[1];
+  outcome.facts.monitor = 2e5;
+  LikelihoodFit& fit = outcome.poisson->result;
+  // Rows 0 and 3 of the covariance are the two amplitudes (variances 1 and 4).
+  fit.covariance[0 * 5 + 3] = fit.covariance[3 * 5 + 0] = 0.5;
+  const double monitor = *outcome.facts.monitor;
+  const struct {
+    const char* key;
+    const char* sigmaKey;
+    double value;
+    double sigma;
+  } cases[] = {
+      {"amplitude_pro_monitor", "amplitude_pro_monitor_sigma", 1e5 / monitor, 1.0 / monitor},
+      {"fluss_pro_monitor", "fluss_pro_monitor_sigma", (1e5 + 2e3) / monitor,
+       std::sqrt(1.0 + 4.0 + 2.0 * 0.5) / monitor},
+      {"amplitude_pro_monitor_1", "amplitude_pro_monitor_sigma_1", 1e5 / monitor, 1.0 / monitor},
+      {"amplitude_pro_monitor_2", "amplitude_pro_monitor_sigma_2", 2e3 / monitor, 2.0 / monitor},
+  };
+  const nlohmann::ordered_json record = resultRecordJson(outcome, FitMethod::Poisson);
+  const std::string csv = resultCsvLine(outcome, FitMethod::Poisson, 2, false, true);
+  const std::vector<std::string> keys =
+      csvFields(resultCsvHeader(FitMethod::Poisson, 2, false, true));
+  const std::vector<std::string> fields = csvFields(csv);
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.key);
+    // Six significant digits.
+    EXPECT_NEAR(record.at(expected.key).get<double>(), expected.value, 5e-6 * expected.value);
+    EXPECT_NEAR(record.at(expected.sigmaKey).get<double>(), expected.sigma,
+                5e-6 * expected.sigma);
+    const auto column = std::find(keys.begin(), keys.end(), expected.key);
+    ASSERT_NE(column, keys.end());
+    EXPECT_EQ(std::stod(fields.at(static_cast<std::size_t>(column - keys.begin()))),
+              record.at(expected.key).get<double>());
+  }
+  EXPECT_FALSE(record.contains("epithermal_phi_pro_monitor"));
+  FitOptions options;
+  const std::string heading = resultTableHeading(options, true);
+  EXPECT_NE(heading.find("Fluss/Monitor"), std::string::npos);
+  EXPECT_EQ(resultTableHeading(options).find("Fluss/Monitor"), std::string::npos);
+  EXPECT_NE(resultTableLine(outcome, options, true).find("0.51"), std::string::npos);
+
+  fit.covariance.clear();
+  const nlohmann::ordered_json uncovered = resultRecordJson(outcome, FitMethod::Poisson);
+  EXPECT_NEAR(uncovered.at("fluss_pro_monitor").get<double>(), 0.51, 1e-12);
+  EXPECT_TRUE(uncovered.at("fluss_pro_monitor_sigma").is_null());
+
+  outcome.facts.monitor.reset();
+  EXPECT_FALSE(resultRecordJson(outcome, FitMethod::Poisson).contains("fluss_pro_monitor"));
+}
+
 // The CSV's numbered columns hold what the JSON's "komponenten" holds, and
 // the numbers the covariance gives the same component's parameters.
 TEST(ResultOutput, ComponentColumnsMatchTheJsonList) {
@@ -515,6 +570,16 @@ TEST(ResultOutput, TheEpithermalTermInCsvAndJson) {
                 "epithermal_lambda2_a_sigma,epithermal_anteil,hinweis,fehler");
   // Without the option the columns are those of before.
   EXPECT_EQ(resultCsvHeader(FitMethod::Poisson, 1, false), resultCsvHeader(FitMethod::Poisson));
+
+  // Phi per monitor count, with a sigma only where phi has an honest one.
+  for (const std::size_t i : {0, 3}) {
+    FileOutcome monitored = outcomes[i];
+    monitored.facts.monitor = 4e4;
+    const nlohmann::ordered_json perMonitor = resultRecordJson(monitored, FitMethod::Poisson);
+    EXPECT_EQ(perMonitor.at("epithermal_phi_pro_monitor"), 0.025);
+    EXPECT_EQ(perMonitor.at("epithermal_phi_pro_monitor_sigma"),
+              i == 0 ? nlohmann::ordered_json(0.00125) : nlohmann::ordered_json());
+  }
 
   const nlohmann::ordered_json record = resultRecordJson(outcomes[0], FitMethod::Poisson);
   EXPECT_EQ(record.at("epithermal"),
