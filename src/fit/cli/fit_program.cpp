@@ -52,17 +52,23 @@ void showMessage(const ProgramStreams& streams, std::string_view text) {
 // more is written.
 class ResultStream {
  public:
-  // monitor: some file has a monitor count, and the CSV its columns.
+  // monitor: some file has a monitor count, and the CSV its columns;
+  // otherColumns: the run list's columns the program does not know, which
+  // close each line of the CSV.
   ResultStream(const FitOptions& options, const ProgramStreams& streams, std::size_t files,
-               bool monitor)
-      : options_(options), streams_(streams), done_(files, nullptr), monitor_(monitor) {
+               bool monitor, std::vector<std::string> otherColumns)
+      : options_(options),
+        streams_(streams),
+        done_(files, nullptr),
+        monitor_(monitor),
+        otherColumns_(std::move(otherColumns)) {
     switch (options_.format) {
       case OutputFormat::Table:
         write(encodeText(resultTableHeading(options_), streams_.encoding));
         break;
       case OutputFormat::Csv:
         write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
-                              monitor_));
+                              monitor_, otherColumns_));
         break;
       case OutputFormat::Json:
         break;
@@ -80,7 +86,7 @@ class ResultStream {
           break;
         case OutputFormat::Csv:
           write(resultCsvLine(next, options_.method, options_.components, options_.epithermal,
-                              monitor_));
+                              monitor_, otherColumns_));
           break;
         case OutputFormat::Json:
           write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
@@ -127,6 +133,7 @@ class ResultStream {
   std::vector<const FileOutcome*> done_;  // by input position; null until done
   std::size_t printed_ = 0;              // files whose entries are out
   bool monitor_;
+  std::vector<std::string> otherColumns_;
   std::error_code failure_;
 };
 
@@ -403,7 +410,11 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   }
   const bool monitor = std::any_of(run.begin(), run.end(),
                                   [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
-  ResultStream results(options, streams, run.size(), monitor);
+  std::vector<std::string> otherColumns;
+  for (const RunEntry& entry : run) {
+    addColumnNames(entry.facts.otherColumns, otherColumns);
+  }
+  ResultStream results(options, streams, run.size(), monitor, std::move(otherColumns));
   const std::vector<FileOutcome> outcomes = fitAll(run, lengths, workers, streams, results);
   if (options.reportDirectory) {
     problems = writeCampaignReport(options, outcomes, provenance);

@@ -22,7 +22,8 @@ struct CampaignPageInput {
 // agree, runs beyond kSetTemperatureSigmas marked; the overview picture, a table with one row per file in the given order (failed
 // files with their reason; p and the neutrons where the fit gives them; a
 // column for the time-zero offset only when some row has one; kT, lambda_T,
-// v and 2kT at each temperature; file names broken only after '/', '-' and
+// v and 2kT at each temperature; the run list's columns the program does
+// not know, before the notes; file names broken only after '/', '-' and
 // '_'; a click on a heading sorts, a few lines of inline script), the
 // settings, and every row's picture, each linked from its row (beyond 100
 // files the pictures are not on the page; the rows link to their files). A
