@@ -915,7 +915,8 @@ const std::vector<Column>& monitorColumns() {
 
 // The CSV's columns: with more than one component the Poisson method's
 // per-component columns, the epithermal term's, and with monitor counts the
-// amplitude per count, stand before hinweis and fehler, which close every line.
+// amplitude per count, stand before hinweis and fehler, which close the
+// results' columns; only the run list's own columns follow them.
 std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool epithermal,
                                bool monitor) {
   std::vector<Column> shown = columns(method);
