@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,11 +11,37 @@
 #include "fit/classic/classic_result.h"
 #include "fit/poisson/poisson_result.h"
 
+// A cell of a run list's column that the program does not know, carried
+// into the results as the list wrote it.
+struct ListCell {
+  std::string column;  // the header's name in lower case, bytes as read
+  std::string value;   // bytes as read, the blanks around it dropped
+};
+
+// names with the columns of cells that it lacks appended, in their order:
+// the other columns of several rows, of which a file named on the command
+// line has none.
+inline void addColumnNames(std::span<const ListCell> cells, std::vector<std::string>& names) {
+  for (const ListCell& cell : cells) {
+    if (std::find(names.begin(), names.end(), cell.column) == names.end()) {
+      names.push_back(cell.column);
+    }
+  }
+}
+
 // What a run list tells of a file besides its settings; none: not given.
 struct RunFacts {
   std::optional<double> setTemperature;  // kelvin, the temperature the sample was set to
   std::optional<double> monitor;         // counts of the beam monitor during the measurement
-  std::optional<double> time;            // when it was measured, in the run list's own unit
+  // When it was measured: in the run list's own unit, or, where the list
+  // gives dates and times, in hours since timeOrigin.
+  std::optional<double> time;
+  // The list's earliest date and time as it wrote it ("2026-11-05T08:00");
+  // empty where its times are plain numbers.
+  std::string timeOrigin;
+  // The row's cells in the columns the program does not know, in the
+  // header's order; every row of a list has the same columns.
+  std::vector<ListCell> otherColumns;
   // The row's empty cells in columns that other rows fill, each taken from
   // the command line's options and said so ("Flugstrecke aus der Vorgabe:
   // 0.3 m"): a missing flight path silently taken would give a wrong

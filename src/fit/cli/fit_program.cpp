@@ -71,18 +71,24 @@ std::vector<std::string> fileProblems(const FileOutcome& outcome) {
 // more is written.
 class ResultStream {
  public:
-  // monitor: some file has a monitor count, and the table and CSV its columns.
-  // report: the page the outcomes go to; none without --report.
+  // monitor: some file has a monitor count, and the table and CSV its columns;
+  // otherColumns: the run list's columns the program does not know, which
+  // close each line of the CSV. report: the page the outcomes go to; none
+  // without --report.
   ResultStream(const FitOptions& options, const ProgramStreams& streams, bool monitor,
-               CampaignReport* report)
-      : options_(options), streams_(streams), monitor_(monitor), report_(report) {
+               std::vector<std::string> otherColumns, CampaignReport* report)
+      : options_(options),
+        streams_(streams),
+        monitor_(monitor),
+        otherColumns_(std::move(otherColumns)),
+        report_(report) {
     switch (options_.format) {
       case OutputFormat::Table:
         write(encodeText(resultTableHeading(options_, monitor_), streams_.encoding));
         break;
       case OutputFormat::Csv:
         write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
-                              monitor_));
+                              monitor_, otherColumns_));
         break;
       case OutputFormat::Json:
         break;
@@ -133,7 +139,7 @@ class ResultStream {
         break;
       case OutputFormat::Csv:
         write(resultCsvLine(outcome, options_.method, options_.components, options_.epithermal,
-                            monitor_));
+                            monitor_, otherColumns_));
         break;
       case OutputFormat::Json:
         write(std::string(printed_ == 0 ? kJsonArrayStart : kJsonElementSeparator) +
@@ -162,6 +168,7 @@ class ResultStream {
   const FitOptions& options_;
   const ProgramStreams& streams_;
   bool monitor_;
+  std::vector<std::string> otherColumns_;
   CampaignReport* report_;
   std::map<std::size_t, FileOutcome> waiting_;  // done, by input position, behind one not done
   std::size_t printed_ = 0;
@@ -459,11 +466,16 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   }
   const bool monitor = std::any_of(run.begin(), run.end(),
                                   [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
+  std::vector<std::string> otherColumns;
+  for (const RunEntry& entry : run) {
+    addColumnNames(entry.facts.otherColumns, otherColumns);
+  }
   std::optional<CampaignReport> report;
   if (options.reportDirectory) {
     report.emplace(options);
   }
-  ResultStream results(options, streams, monitor, report ? &*report : nullptr);
+  ResultStream results(options, streams, monitor, std::move(otherColumns),
+                       report ? &*report : nullptr);
   fitAll(run, lengths, workers, streams, results);
   if (report) {
     problems = std::move(*report).write(provenance);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "fit/cli/date_time.h"
 #include "fit/cli/option_values.h"
 #include "fit/flight_time.h"
 #include "fit/opening_time_bound.h"
@@ -18,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kSecondsPerHour = 3600.0;
 
 // A column of the run list: its name in the header, what a refused field
 // is not ("keine Zahl …", for the message that refuses one), how a field
@@ -121,29 +124,41 @@ constexpr std::array<Column, 10> kColumns{{
        entry.facts.monitor = positive(field);
        return entry.facts.monitor.has_value();
      }},
-    {"zeit", "keine Zahl",
+    // A date and time is held in seconds, its text as the row's origin, until
+    // countFromEarliest counts every row from the list's earliest.
+    {"zeit", "keine Zahl und keine Zeit wie 2026-11-05T08:00",
      [](std::string_view field, RunEntry& entry) {
-       const auto value = parseReal(field);
-       if (value && std::isfinite(*value)) {
+       if (const auto value = parseReal(field); value && std::isfinite(*value)) {
          entry.facts.time = *value;
+       } else if (const auto when = parseDateTime(field)) {
+         entry.facts.time = when->seconds;
+         entry.facts.timeOrigin = std::string(field);
        }
        return entry.facts.time.has_value();
      }},
 }};
 
-// "datei, flugstrecke, …": the columns a header may name.
-std::string columnNames() {
-  std::string names;
-  for (const Column& column : kColumns) {
-    names += (names.empty() ? "" : ", ") + std::string(column.name);
+const Column& kFileColumn = kColumns[0];
+
+// The separators a run list may use: a spreadsheet writes ';' or a tab
+// where the comma is its decimal mark.
+constexpr std::string_view kSeparators = ",;\t";
+
+std::string_view separatorName(char separator) {
+  switch (separator) {
+    case ',':
+      return "Komma";
+    case ';':
+      return "Semikolon";
+    default:
+      return "Tabulator";
   }
-  return names;
 }
 
-// The fields of one line: separated by commas, each with the blanks around it
-// dropped and those within kept; a field in double quotes may hold commas
-// and blanks at its ends, and "" stands for a quote.
-std::vector<std::string> splitFields(std::string_view line) {
+// The fields of one line: separated by separator, each with the blanks
+// around it dropped and those within kept; a field in double quotes may
+// hold separators and blanks at its ends, and "" stands for a quote.
+std::vector<std::string> splitFields(std::string_view line, char separator) {
   std::vector<std::string> fields(1);
   std::size_t kept = 0;  // of the last field: characters that no trimming removes
   const auto endField = [&] {
@@ -166,7 +181,7 @@ std::vector<std::string> splitFields(std::string_view line) {
       kept = fields.back().size();
     } else if (c == '"') {
       quoted = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       endField();
       fields.emplace_back();
       kept = 0;
@@ -178,8 +193,141 @@ std::vector<std::string> splitFields(std::string_view line) {
   return fields;
 }
 
+// name with its ASCII letters and umlauts in lower case: how the results
+// name a column the program does not know.
+std::string lowerCase(std::string_view name) {
+  std::string lower;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    // Ä, Ö, Ü are C3 84, C3 96, C3 9C; ä, ö, ü the same plus 0x20.
+    const bool capitalUmlaut = c == '\xC3' && i + 1 < name.size() &&
+                               std::string_view("\x84\x96\x9C").find(name[i + 1]) !=
+                                   std::string_view::npos;
+    if (capitalUmlaut) {
+      lower += c;
+      lower += static_cast<char>(name[++i] + 0x20);
+    } else {
+      lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return lower;
+}
+
+// The known column a header names: in any case, its umlauts as they are or
+// transcribed (Kanäle, KANAELE); null for a column the program does not know.
+const Column* knownColumn(std::string_view name) {
+  std::string key = lowerCase(name);
+  for (const auto& [umlaut, transcribed] : {std::pair{"ä", "ae"}, std::pair{"ö", "oe"},
+                                             std::pair{"ü", "ue"}, std::pair{"ß", "ss"}}) {
+    for (std::size_t at = key.find(umlaut); at != std::string::npos; at = key.find(umlaut, at)) {
+      key.replace(at, std::string_view(umlaut).size(), transcribed);
+    }
+  }
+  for (const Column& column : kColumns) {
+    if (column.name == key) {
+      return &column;
+    }
+  }
+  return nullptr;
+}
+
 std::string lineText(std::size_t line) {
   return "Zeile " + formatInteger(static_cast<std::int64_t>(line));
+}
+
+// ", Spalte 3" for the field at index 2: after lineText, where a column is at fault.
+std::string columnText(std::size_t index) {
+  return ", Spalte " + formatInteger(static_cast<std::int64_t>(index + 1));
+}
+
+// How many of names name a known column.
+std::size_t knownCount(const std::vector<std::string>& names) {
+  return static_cast<std::size_t>(std::count_if(
+      names.begin(), names.end(),
+      [](const std::string& name) { return knownColumn(name) != nullptr; }));
+}
+
+// The separator of the list whose header is line (a header holds no numbers,
+// so no decimal comma): of those in it, the one that splits it into the most
+// known column names; a comma where it holds none. The German reason instead
+// where another separator would cut one of its unknown names into a known one
+// ("datei;flugstrecke,zeit;soll_k"), naming that column.
+std::variant<char, std::string> headerSeparator(std::string_view line, std::size_t lineNumber) {
+  char chosen = ',';
+  std::size_t mostKnown = 0;
+  bool occurs = false;  // chosen is in the line
+  for (const char separator : kSeparators) {
+    const std::vector<std::string> names = splitFields(line, separator);
+    if (names.size() > 1 && (!occurs || knownCount(names) > mostKnown)) {
+      chosen = separator;
+      mostKnown = knownCount(names);
+      occurs = true;
+    }
+  }
+  const std::vector<std::string> names = splitFields(line, chosen);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const char other : kSeparators) {
+      if (other == chosen || knownColumn(names[i]) != nullptr) {
+        continue;
+      }
+      const std::vector<std::string> parts = splitFields(names[i], other);
+      if (parts.size() > 1 && knownCount(parts) > 0) {
+        return lineText(lineNumber) + columnText(i) + ": »" + names[i] + "« lässt offen, ob " +
+               std::string(separatorName(chosen)) + " oder " + std::string(separatorName(other)) +
+               " die Spalten trennt";
+      }
+    }
+  }
+  return chosen;
+}
+
+// A number as a spreadsheet writes it where the comma is the decimal mark.
+std::string withDecimalPoint(std::string field) {
+  std::replace(field.begin(), field.end(), ',', '.');
+  return field;
+}
+
+// How a list gives its times; one list gives them one way, since a number
+// has no date and a time without zone no place against one with.
+enum class TimeKind { Number, Local, Zoned };
+
+TimeKind timeKind(const RunFacts& facts) {
+  if (facts.timeOrigin.empty()) {
+    return TimeKind::Number;
+  }
+  return parseDateTime(facts.timeOrigin)->zoned ? TimeKind::Zoned : TimeKind::Local;
+}
+
+std::string_view timeKindText(TimeKind kind) {
+  switch (kind) {
+    case TimeKind::Number:
+      return "eine Zahl";
+    case TimeKind::Local:
+      return "eine Zeit ohne Zeitzone";
+    case TimeKind::Zoned:
+      break;
+  }
+  return "eine Zeit mit Zeitzone";
+}
+
+// The entries' dates and times (seconds) as hours since the earliest of
+// them, which each names as its origin: a plot's axis starts near 0 and
+// says from when.
+void countFromEarliest(std::vector<RunEntry>& entries) {
+  const RunFacts* earliest = nullptr;
+  for (const RunEntry& entry : entries) {
+    if (entry.facts.time && (earliest == nullptr || *entry.facts.time < *earliest->time)) {
+      earliest = &entry.facts;
+    }
+  }
+  const double start = *earliest->time;
+  const std::string origin = earliest->timeOrigin;
+  for (RunEntry& entry : entries) {
+    if (entry.facts.time) {
+      entry.facts.time = (*entry.facts.time - start) / kSecondsPerHour;
+      entry.facts.timeOrigin = origin;
+    }
+  }
 }
 
 }  // namespace
@@ -187,7 +335,11 @@ std::string lineText(std::size_t line) {
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
                                                              const fs::path& folder,
                                                              const FitOptions& defaults) {
+  // The header's columns in order, null for one the program does not know,
+  // and the names they go by: a known column's own, another's in lower case.
   std::vector<const Column*> header;
+  std::vector<std::string> names;
+  char separator = ',';
   std::vector<RunEntry> entries;
   // The empty cells, by entry: where another row fills the column, the
   // entry says that it took the options' value.
@@ -197,6 +349,7 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
   };
   std::vector<EmptyCell> emptyCells;
   std::vector<const Column*> filled;
+  std::optional<std::size_t> firstTimed;  // the entry of the first row with a time
   std::size_t lineNumber = 0;
   // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -214,27 +367,32 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') {
       continue;
     }
-    const std::vector<std::string> fields = splitFields(line);
     if (header.empty()) {
-      for (const std::string& name : fields) {
-        const Column* column = nullptr;
-        for (const Column& known : kColumns) {
-          column = known.name == name ? &known : column;
+      const auto chosen = headerSeparator(line, lineNumber);
+      if (const auto* reason = std::get_if<std::string>(&chosen)) {
+        return *reason;
+      }
+      separator = std::get<char>(chosen);
+      const std::vector<std::string> fields = splitFields(line, separator);
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].empty()) {
+          return lineText(lineNumber) + columnText(i) + ": eine Spalte ohne Namen";
         }
-        if (column == nullptr) {
-          return lineText(lineNumber) + ": unbekannte Spalte »" + name +
-                 "« (bekannt: " + columnNames() + ")";
-        }
-        if (std::find(header.begin(), header.end(), column) != header.end()) {
-          return lineText(lineNumber) + ": die Spalte " + name + " steht zweimal in der Kopfzeile";
+        const Column* column = knownColumn(fields[i]);
+        std::string name = column != nullptr ? std::string(column->name) : lowerCase(fields[i]);
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+          return lineText(lineNumber) + ": die Spalte " + fields[i] +
+                 " steht zweimal in der Kopfzeile";
         }
         header.push_back(column);
+        names.push_back(std::move(name));
       }
-      if (std::find(header.begin(), header.end(), &kColumns[0]) == header.end()) {
+      if (std::find(header.begin(), header.end(), &kFileColumn) == header.end()) {
         return lineText(lineNumber) + ": die Kopfzeile nennt keine Spalte datei";
       }
       continue;
     }
+    const std::vector<std::string> fields = splitFields(line, separator);
     if (fields.size() != header.size()) {
       return lineText(lineNumber) + ": " + formatInteger(static_cast<std::int64_t>(fields.size())) +
              " Felder, die Kopfzeile hat " +
@@ -242,15 +400,35 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
     }
     RunEntry entry{{}, defaults, {}, lineNumber};
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      // An empty field keeps the command line's value; only datei must be there.
-      if ((!fields[i].empty() || header[i] == &kColumns[0]) && !header[i]->apply(fields[i], entry)) {
-        return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
-               std::string(header[i]->name) + " ist " + std::string(header[i]->expected);
+      const Column* column = header[i];
+      if (column == nullptr) {
+        entry.facts.otherColumns.push_back({names[i], fields[i]});
+        continue;
       }
-      if (fields[i].empty()) {
-        emptyCells.push_back({entries.size(), header[i]});
-      } else if (std::find(filled.begin(), filled.end(), header[i]) == filled.end()) {
-        filled.push_back(header[i]);
+      // Where the comma does not separate, it is the spreadsheet's decimal mark.
+      const std::string field = separator != ',' && column != &kFileColumn
+                                    ? withDecimalPoint(fields[i])
+                                    : fields[i];
+      // An empty field keeps the command line's value; only datei must be there.
+      if ((!field.empty() || column == &kFileColumn) && !column->apply(field, entry)) {
+        return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
+               std::string(column->name) + " ist " + std::string(column->expected);
+      }
+      if (field.empty()) {
+        emptyCells.push_back({entries.size(), column});
+      } else if (std::find(filled.begin(), filled.end(), column) == filled.end()) {
+        filled.push_back(column);
+      }
+    }
+    if (entry.facts.time && !firstTimed) {
+      firstTimed = entries.size();
+    } else if (entry.facts.time) {
+      const TimeKind kind = timeKind(entry.facts);
+      const TimeKind first = timeKind(entries[*firstTimed].facts);
+      if (kind != first) {
+        return lineText(lineNumber) + ": in der Spalte zeit steht " +
+               std::string(timeKindText(kind)) + ", in " +
+               lineText(entries[*firstTimed].line) + " aber " + std::string(timeKindText(first));
       }
     }
     if (const auto bound = exceededOpeningBound(entry.options, entry.options.channelCount)) {
@@ -272,6 +450,9 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
         std::find(filled.begin(), filled.end(), cell.column) != filled.end()) {
       entries[cell.entry].facts.defaultsTaken.push_back(cell.column->defaultTaken(defaults));
     }
+  }
+  if (firstTimed && timeKind(entries[*firstTimed].facts) != TimeKind::Number) {
+    countFromEarliest(entries);
   }
   return entries;
 }

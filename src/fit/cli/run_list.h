@@ -9,11 +9,18 @@
 #include "fit/file_outcome.h"
 #include "fit/fit_options.h"
 
-// A run list (--runs): a CSV file with one row per measured spectrum and a
-// header naming its columns, datei and any of flugstrecke (m),
-// chopperfrequenz (Hz), dwelltime (s), zeitnull (s), kanaele, spalte (of
-// the counts, as --column), soll_k (K),
-// monitor (counts) and zeit. An empty field takes the command line's value.
+// A run list (--runs): a table with one row per measured spectrum and a
+// header naming its columns, as a spreadsheet saves it: separated by
+// commas, semicolons or tabs, whichever splits the header into the most
+// known names, and in a list not separated by commas a decimal comma reads
+// as a point. It names datei and any of flugstrecke (m), chopperfrequenz
+// (Hz), dwelltime (s), zeitnull (s), kanaele, spalte (of the counts, as
+// --column), soll_k (K), monitor (counts) and zeit: in any case, umlauts
+// as they are or transcribed (Kanäle, KANAELE). zeit is a number in the
+// list's own unit or a date and time (2026-11-05T08:00, parseDateTime),
+// the same in every row; dates and times become hours since the list's
+// earliest (RunFacts). Any other column is carried into the results under
+// its name in lower case. An empty field takes the command line's value.
 
 // One file of a run with the settings it is fitted with.
 struct RunEntry {
@@ -26,13 +33,15 @@ struct RunEntry {
 // The rows of a run list whose text is at hand, each on a copy of defaults;
 // relative paths are joined to folder as text, for the system to resolve
 // (a ".." after a link leads above the link's target). The German reason of
-// the first bad row instead, naming its line (the header is line 1): an
-// unknown or repeated column, no column datei, a row with more or fewer
-// fields than the header, an empty datei, a number that is not one or out
-// of its range, settings under which the opening time is longer than the
-// chopper's period; or a list without rows. Blank lines and lines starting
-// with # are skipped, a leading byte-order mark too; a field loses the
-// blanks around it, not those within.
+// the first bad row instead, naming its line (the header is line 1): a
+// header that another separator would cut into other known names, a column
+// without name or named twice (in any case), no column datei, a row with
+// more or fewer fields than the header, an empty datei, a number that is
+// not one or out of its range, a time of another kind than the first row's
+// (a number, a date and time with or without zone), settings under which
+// the opening time is longer than the chopper's period; or a list without
+// rows. Blank lines and lines starting with # are skipped, a leading
+// byte-order mark too; a field loses the blanks around it, not those within.
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
                                                              const std::filesystem::path& folder,
                                                              const FitOptions& defaults);

@@ -437,12 +437,18 @@ std::string headline(std::span<const TemperatureGroup> groups,
 }
 
 // The title of the horizontal axis; named: the files' names label it.
-std::string_view axisTitle(OverviewAxis axis, bool named) {
+std::string axisTitle(OverviewAxis axis, std::span<const ReportRow> rows, bool named) {
   switch (axis) {
     case OverviewAxis::SetTemperature:
       return "Solltemperatur T_soll (K)";
-    case OverviewAxis::Time:
-      return "Zeit (Einheit der Laufliste)";
+    case OverviewAxis::Time: {
+      // The rows of a run list share one origin, or have none.
+      const auto dated = std::find_if(rows.begin(), rows.end(), [](const ReportRow& row) {
+        return !row.timeOrigin.empty();
+      });
+      return dated == rows.end() ? "Zeit (Einheit der Laufliste)"
+                                 : "Zeit (Stunden seit " + dated->timeOrigin + ")";
+    }
     case OverviewAxis::Files:
       break;
   }
@@ -488,7 +494,7 @@ std::string renderCampaignOverview(std::span<const ReportRow> rows,
   const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, scales.x.scale,
                     scales.y.scale};
   drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : ticksOf(scales.x),
-            ticksOf(scales.y), axisTitle(axis, fileNamesFit(panel, rows)),
+            ticksOf(scales.y), axisTitle(axis, rows, fileNamesFit(panel, rows)),
             scales.y.decades ? "Temperatur (K, logarithmisch)" : "Temperatur (K)");
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   if (axis == OverviewAxis::SetTemperature && scales.x.decades == scales.y.decades) {
@@ -529,7 +535,7 @@ std::string renderMonitorOverview(std::span<const ReportRow> rows) {
   const AxisScale y = roundAxis(flux.low, flux.high, 6);
   const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, x.scale, y};
   drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : ticksOf(x),
-            linearTicks(y), axisTitle(axis, fileNamesFit(panel, rows)),
+            linearTicks(y), axisTitle(axis, rows, fileNamesFit(panel, rows)),
             "Neutronen pro Monitorzählung");
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   std::vector<SvgDocument::Segment> bars;

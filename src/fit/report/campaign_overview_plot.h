@@ -10,7 +10,7 @@
 enum class OverviewAxis {
   Files,           // the rows' numbers in the command line (1 = first), or their names
   SetTemperature,  // the temperature each sample was set to, with the line T = T_soll
-  Time,            // when each file was measured, in the run list's unit
+  Time,            // when each file was measured: the run list's unit, or hours since its origin
 };
 
 // SetTemperature when every row with a temperature has a set temperature,

@@ -351,6 +351,7 @@ struct TableColumns {
   bool setTemperature;             // some row has a set temperature
   std::string goodnessOfFitLabel;  // of the first row that has one
   std::vector<const SettingColumn*> settings;  // those in which the rows differ
+  std::vector<std::string> otherColumns;  // the run list's others, in the order they appear
 };
 
 // The rows show more than one value of setting (as the table writes it).
@@ -369,7 +370,7 @@ bool rowsDiffer(std::span<const ReportRow> rows, const SettingColumn& setting) {
 }
 
 TableColumns tableColumns(std::span<const ReportRow> rows) {
-  TableColumns columns{false, false, false, "Güte", {}};
+  TableColumns columns{false, false, false, "Güte", {}, {}};
   for (const SettingColumn& setting : kSettingColumns) {
     if (rowsDiffer(rows, setting)) {
       columns.settings.push_back(&setting);
@@ -382,6 +383,9 @@ TableColumns tableColumns(std::span<const ReportRow> rows) {
   columns.setTemperature = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
     return row.setTemperature.has_value();
   });
+  for (const ReportRow& row : rows) {
+    addColumnNames(row.otherColumns, columns.otherColumns);
+  }
   const auto labelled = std::find_if(rows.begin(), rows.end(), [](const ReportRow& row) {
     return !row.goodnessOfFitLabel.empty();
   });
@@ -447,6 +451,12 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
     const std::optional<double> value = setting->value(row);
     html += numberCell(value ? settingText(*value) : std::string());
   }
+  for (const std::string& name : columns.otherColumns) {
+    const auto cell = std::find_if(row.otherColumns.begin(), row.otherColumns.end(),
+                                   [&name](const ListCell& other) { return other.column == name; });
+    html += "<td>" + (cell == row.otherColumns.end() ? std::string() : escaped(cell->value)) +
+            "</td>";
+  }
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
   return html;
@@ -472,6 +482,9 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
   }
   for (const SettingColumn* setting : columns.settings) {
     html += "<th class=\"n\">" + std::string(setting->heading) + "</th>";
+  }
+  for (const std::string& name : columns.otherColumns) {
+    html += "<th>" + escaped(name) + "</th>";
   }
   html +=
       "<th>Hinweis</th></tr></thead>\n<tbody>\n";

@@ -25,7 +25,8 @@ struct CampaignPageInput {
 // files with their reason; p and the neutrons where the fit gives them; a
 // column for the time-zero offset only when some row has one, and for the
 // thermal flux per monitor count with its sigma likewise; kT, lambda_T,
-// v and 2kT at each temperature; file names broken only after '/', '-' and
+// v and 2kT at each temperature; the run list's columns the program does
+// not know, before the notes; file names broken only after '/', '-' and
 // '_'; a click on a heading sorts, a few lines of inline script), the
 // settings, and every row's picture, each linked from its row (beyond 100
 // files the pictures are not on the page; the rows link to their files). A

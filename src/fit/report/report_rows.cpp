@@ -11,6 +11,7 @@
 #include "thermal/chi_square_scan.h"
 #include "workspace/number_format.h"
 #include "workspace/text_encoding.h"
+#include "workspace/text_encoding.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ ReportRow reportRow(const FileOutcome& outcome) {
   row.warned = !outcome.warnings.empty();
   row.setTemperature = outcome.facts.setTemperature;
   row.time = outcome.facts.time;
+  row.timeOrigin = outcome.facts.timeOrigin;
+  for (const ListCell& cell : outcome.facts.otherColumns) {
+    row.otherColumns.push_back({printableText(cell.column), printableText(cell.value)});
+  }
   row.instrument = outcome.instrument;
   row.timeZero = fittedTimeZero(outcome);
   row.fluxPerMonitor = thermalFluxPerMonitor(outcome);

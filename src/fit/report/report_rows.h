@@ -34,6 +34,10 @@ struct ReportRow {
   std::optional<double> time;            // from the run list (zeit); none: not given
   // The thermal flux per monitor count (monitor_flux.h); none without a monitor count.
   std::optional<PerMonitor> fluxPerMonitor;
+  std::string timeOrigin;  // when time counts hours since a date and time: it, as written
+  // The run list's cells in columns the program does not know, in the
+  // header's order, names and values through printableText.
+  std::vector<ListCell> otherColumns;
   // The instrument the file was read with; none for an outcome made without it.
   std::optional<FileInstrument> instrument;
   std::optional<double> timeZero;  // seconds after the start of channel 0, as fitted; none: no fit

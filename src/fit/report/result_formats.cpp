@@ -950,7 +950,8 @@ namespace {
 
 // The CSV's columns: with more than one component the Poisson method's
 // per-component columns, the epithermal term's, and with monitor counts the
-// amplitude per count, stand before hinweis and fehler, which close every line.
+// amplitude per count, stand before hinweis and fehler, which close the
+// results' columns; only the run list's own columns follow them.
 std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool epithermal,
                                bool monitor) {
   std::vector<Column> shown = columns(method);
@@ -971,20 +972,48 @@ std::vector<Column> csvColumns(FitMethod method, std::size_t components, bool ep
 
 }  // namespace
 
+namespace {
+
+// The run list's other columns as the CSV's header names them: each under
+// its own name, unless a column before it has that name ("hinweis" in the
+// list): then with "laufliste_" before it, as often as it takes to be new.
+std::vector<std::string> otherColumnKeys(const std::vector<Column>& shown,
+                                         std::span<const std::string> otherColumns) {
+  std::vector<std::string> keys;
+  for (const Column& column : shown) {
+    keys.emplace_back(column.key);
+  }
+  for (const std::string& name : otherColumns) {
+    std::string key = printableText(name);
+    while (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+      key = "laufliste_" + key;
+    }
+    keys.push_back(std::move(key));
+  }
+  keys.erase(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(shown.size()));
+  return keys;
+}
+
+}  // namespace
+
 std::string resultCsvHeader(FitMethod method, std::size_t components, bool epithermal,
-                            bool monitor) {
+                            bool monitor, std::span<const std::string> otherColumns) {
+  const std::vector<Column> shown = csvColumns(method, components, epithermal, monitor);
   std::string header;
-  for (const Column& column : csvColumns(method, components, epithermal, monitor)) {
+  for (const Column& column : shown) {
     if (!header.empty()) {
       header += ',';
     }
     header += column.key;
   }
+  for (const std::string& key : otherColumnKeys(shown, otherColumns)) {
+    header += ',' + csvField(csvTextField(key));
+  }
   return header + "\n";
 }
 
 std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::size_t components,
-                          bool epithermal, bool monitor) {
+                          bool epithermal, bool monitor, std::span<const std::string> otherColumns) {
   std::string line;
   bool first = true;
   for (const Column& column : csvColumns(method, components, epithermal, monitor)) {
@@ -995,14 +1024,26 @@ std::string resultCsvLine(const FileOutcome& outcome, FitMethod method, std::siz
     const std::string text = cellText(column.value(outcome), "");
     line += csvField(column.kind == Kind::Text ? csvTextField(text) : text);
   }
+  // A file named on the command line has none of the list's cells.
+  const std::vector<ListCell>& cells = outcome.facts.otherColumns;
+  for (const std::string& name : otherColumns) {
+    const auto cell = std::find_if(cells.begin(), cells.end(),
+                                   [&name](const ListCell& other) { return other.column == name; });
+    line += ',' + (cell == cells.end() ? std::string()
+                                       : csvField(csvTextField(printableText(cell->value))));
+  }
   return line + "\n";
 }
 
 std::string formatResultCsv(std::span<const FileOutcome> outcomes, FitMethod method,
                             std::size_t components, bool epithermal) {
-  std::string csv = resultCsvHeader(method, components, epithermal);
+  std::vector<std::string> otherColumns;
   for (const FileOutcome& outcome : outcomes) {
-    csv += resultCsvLine(outcome, method, components, epithermal);
+    addColumnNames(outcome.facts.otherColumns, otherColumns);
+  }
+  std::string csv = resultCsvHeader(method, components, epithermal, false, otherColumns);
+  for (const FileOutcome& outcome : outcomes) {
+    csv += resultCsvLine(outcome, method, components, epithermal, false, otherColumns);
   }
   return csv;
 }
@@ -1125,6 +1166,14 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
   }
   if (outcome.poisson && outcome.poisson->modelChoice) {
     entry["modellwahl"] = modelChoiceJson(*outcome.poisson->modelChoice);
+  }
+  // In an object of their own, so that no name of the list meets a key of the results.
+  if (!outcome.facts.otherColumns.empty()) {
+    Json cells = Json::object();
+    for (const ListCell& cell : outcome.facts.otherColumns) {
+      cells[printableText(cell.column)] = printableText(cell.value);
+    }
+    entry["laufliste"] = std::move(cells);
   }
   return entry;
 }

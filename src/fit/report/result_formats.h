@@ -57,7 +57,11 @@ std::string formatModelChoiceTables(std::span<const FileOutcome> outcomes);
 // anteil_sigma_1, temperatur_k_2, ...), and with epithermal (--epithermal)
 // then those of the JSON's "epithermal" with "epithermal_" before
 // (epithermal_phi, epithermal_phi_sigma, ..., epithermal_anteil); the
-// header does not depend on which files were fitted.
+// header does not depend on which files were fitted. The cells of a run
+// list's columns that the program does not know close each line, under the
+// column's name in lower case, through printableText, as text (a leading =
+// gets its apostrophe); a name that a column before it already has gets
+// "laufliste_" before it (the list's "hinweis" becomes "laufliste_hinweis").
 std::string formatResultCsv(std::span<const FileOutcome> outcomes,
                             FitMethod method = FitMethod::Classic, std::size_t components = 1,
                             bool epithermal = false);
@@ -70,7 +74,10 @@ std::string formatResultCsv(std::span<const FileOutcome> outcomes,
 // kelvin). A fit with the epithermal term adds "epithermal": phi, alpha,
 // lambda1_a, lambda2_a, each with its _sigma (null where held or where the
 // shape is not determined), anteil (of the beam's counts in the fitted
-// channels) and form_bestimmt.
+// channels) and form_bestimmt. A file of a run list with columns the
+// program does not know has their cells as texts in an object "laufliste",
+// under the columns' names in lower case (names and values through
+// printableText), where no key of the results can meet them.
 std::string formatResultJson(std::span<const FileOutcome> outcomes,
                              FitMethod method = FitMethod::Classic);
 
@@ -95,11 +102,15 @@ nlohmann::ordered_json resultRecordJson(const FileOutcome& outcome, FitMethod me
 // amplitude_pro_monitor_sigma_K); the JSON record has the keys of its own
 // fit wherever the file has a monitor count.
 // With epithermal the CSV adds the epithermal term's columns before hinweis.
+// With otherColumns (the run list's columns the program does not know, as
+// addColumnNames gathers them from every row) the CSV ends each line with
+// their cells, as text, empty where a file has none.
 std::string resultCsvHeader(FitMethod method, std::size_t components = 1,
-                            bool epithermal = false, bool monitor = false);
+                            bool epithermal = false, bool monitor = false,
+                            std::span<const std::string> otherColumns = {});
 std::string resultCsvLine(const FileOutcome& outcome, FitMethod method,
                           std::size_t components = 1, bool epithermal = false,
-                          bool monitor = false);
+                          bool monitor = false, std::span<const std::string> otherColumns = {});
 inline constexpr std::string_view kJsonArrayStart = "[\n";
 inline constexpr std::string_view kJsonElementSeparator = ",\n";
 inline constexpr std::string_view kJsonArrayEnd = "\n]\n";

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -174,6 +175,57 @@ TEST_F(HostileNames, PicturesAndPageAreWellFormed) {
     EXPECT_NE(page.find("M\\xE4rz.asc"), std::string::npos);
     // The links keep the bytes of the files' own names.
     EXPECT_NE(page.find("src=\"M%E4rz.svg\""), std::string::npos);
+  }
+}
+
+// A run list carries the hostile names in a column of its own, under
+// hostile column names: every output keeps them as safe as file names.
+TEST_F(HostileNames, RunListColumnsAreAsSafeAsNames) {
+  // Quoted, so that a separator in a name stays in it; "" for a quote.
+  const auto quoted = [](const std::string& text) {
+    std::string field = "\"";
+    for (const char c : text) {
+      field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return field + "\"";
+  };
+  std::string list = "datei;Bemerkung;" + quoted("=SUMME(A1)") + ";" + quoted("<i>M\xE4rz") + "\n";
+  std::vector<const HostileName*> listed;
+  for (const HostileName& hostile : hostileNames()) {
+    // A line end would end the row.
+    if (hostile.name.find('\n') == std::string::npos) {
+      listed.push_back(&hostile);
+      list += quoted(hostile.name) + ";" + quoted(hostile.name) + ";1;2\n";
+    }
+  }
+  std::ofstream("liste.csv", std::ios::binary) << list;
+
+  const FitRun csv = runTofspekFit({"-F", "csv", "--runs", "liste.csv", "--report", "bericht"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_FALSE(hasControlBytes(csv.out));
+  const std::vector<std::string> lines = linesOf(csv.out);
+  ASSERT_EQ(lines.size(), listed.size() + 1);
+  const std::string header = ",hinweis,fehler,bemerkung,'=summe(a1),<i>m\\xE4rz";
+  EXPECT_EQ(lines[0].substr(lines[0].size() - header.size()), header);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::string end = "," + listed[i]->csvField + ",1,2";
+    EXPECT_EQ(lines[i + 1].substr(lines[i + 1].size() - end.size()), end);
+  }
+  const std::string page = readWholeFile("bericht/index.html");
+  EXPECT_EQ(htmlProblems("bericht/index.html"), "");
+  EXPECT_FALSE(hasControlBytes(page));
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_NE(page.find("<th>&lt;i&gt;m\\xE4rz</th>"), std::string::npos);
+
+  const FitRun json = runTofspekFit({"-F", "json", "--runs", "liste.csv"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const nlohmann::json files = nlohmann::json::parse(json.out);  // throws on bytes not UTF-8
+  ASSERT_EQ(files.size(), listed.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const nlohmann::json& cells = files[i].at("laufliste");
+    EXPECT_EQ(recoveredBytes(cells.at("bemerkung").get<std::string>()), listed[i]->name);
+    EXPECT_EQ(cells.at("=summe(a1)"), "1");
+    EXPECT_EQ(cells.at("<i>m\\xE4rz"), "2");
   }
 }
 

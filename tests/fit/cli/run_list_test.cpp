@@ -124,6 +124,39 @@ TEST(RunList, TimesPutTheOverviewOnATimeAxisAndFileNamesLabelTheFiles) {
   EXPECT_NE(files.find("Datei (in der Reihenfolge des Aufrufs)"), std::string::npos);
 }
 
+// A list as a German spreadsheet saves it: semicolons, dates and times, a
+// column of its own that every output carries, escaped where it must be.
+TEST(RunList, ASpreadsheetsListReachesEveryOutput) {
+  TemporaryDirectory directory;
+  for (const char* name : {"sample.asc", "t450.asc"}) {
+    directory.write(name, readWholeFile(exampleFile(name)));
+  }
+  directory.write("lauf.csv",
+                  "Datei;Zeit;Probe\r\n"
+                  "t450.asc;2026-11-05T10:30;\"<b>Cu</b>; rein\"\r\n"
+                  "sample.asc;2026-11-05T08:00;=1+1\r\n");
+  const std::string list = (directory.path() / "lauf.csv").string();
+  const std::string report = (directory.path() / "bericht").string();
+  const FitRun csv = runTofspekFit({"-F", "csv", "--runs", list, "--report", report});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.out.find(",hinweis,fehler,probe\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",<b>Cu</b>; rein\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",'=1+1\n"), std::string::npos) << "no formula for a spreadsheet";
+
+  const std::string overview = readWholeFile(std::filesystem::path(report) / "uebersicht.svg");
+  EXPECT_NE(overview.find("Zeit (Stunden seit 2026-11-05T08:00)"), std::string::npos);
+  const std::string page = readWholeFile(std::filesystem::path(report) / "index.html");
+  EXPECT_NE(page.find("<th>probe</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td>&lt;b&gt;Cu&lt;/b&gt;; rein</td>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>Cu"), std::string::npos);
+
+  const FitRun json = runTofspekFit({"-F", "json", "--runs", list});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json records = nlohmann::json::parse(json.out);
+  EXPECT_EQ(records.at(0).at("laufliste"), nlohmann::json({{"probe", "<b>Cu</b>; rein"}}));
+  EXPECT_EQ(records.at(1).at("laufliste"), nlohmann::json({{"probe", "=1+1"}}));
+}
+
 // An empty cell takes the command line's value; where other rows fill that
 // column the row says so, since a forgotten flight path fits well and wrong.
 TEST(RunList, AnEmptyCellThatOtherRowsFillSaysWhichValueItTook) {
@@ -147,6 +180,94 @@ TEST(RunList, AnEmptyCellThatOtherRowsFillSaysWhichValueItTook) {
   EXPECT_FLOAT_EQ(entries[0].options.flightPath, defaults.flightPath);
 }
 
+// A spreadsheet saves the same list with semicolons or tabs where the
+// comma is its decimal mark, and with the names as the user typed them.
+TEST(RunList, SpreadsheetDialectsReadAsTheCommaSeparatedList) {
+  const struct {
+    const char* why;
+    const char* text;
+  } cases[] = {
+      {"as the program writes it",
+       "datei,flugstrecke,kanaele,soll_k\n\"a,b.asc\",0.6,512,300.5\n"},
+      {"semicolons, a decimal comma", "Datei;Flugstrecke;Kanäle;Soll_K\na,b.asc;0,6;512;300,5\n"},
+      {"semicolons, a decimal point", "datei;flugstrecke;kanaele;soll_k\na,b.asc;0.6;512;300.5\n"},
+      {"tabs, names transcribed", "DATEI\tFLUGSTRECKE\tKANAELE\tSOLL_K\r\n"
+                                  "a,b.asc\t0,6\t512\t300,5\r\n"},
+      {"semicolons, quoted fields", "\"Datei\";\"Flugstrecke\";\"Kanäle\";\"Soll_K\"\n"
+                                    "\"a,b.asc\";\"0,6\";\"512\";\"300,5\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto parsed = parseRunList(c.text, "/messung", FitOptions{});
+    ASSERT_TRUE(std::holds_alternative<std::vector<RunEntry>>(parsed))
+        << std::get<std::string>(parsed);
+    const auto& entries = std::get<std::vector<RunEntry>>(parsed);
+    ASSERT_EQ(entries.size(), 1U);
+    // The comma of a file name is no decimal mark, whatever separates.
+    EXPECT_EQ(entries[0].file, "/messung/a,b.asc");
+    EXPECT_FLOAT_EQ(entries[0].options.flightPath, 0.6F);
+    EXPECT_EQ(entries[0].options.channelCount, 512);
+    EXPECT_FLOAT_EQ(static_cast<float>(entries[0].facts.setTemperature.value_or(0.0)), 300.5F);
+  }
+}
+
+// Columns the program does not know ride along with their row as written:
+// no decimal comma turned into a point, no number read.
+TEST(RunList, UnknownColumnsAreCarriedWithTheirRow) {
+  const auto parsed = parseRunList(
+      "Probe;Datei;Masse_g;Bemerkung\n"
+      "Cu;a.asc;2,5;\"=1+1; erster Lauf\"\n"
+      "Ag;b.asc;;\n",
+      "/messung", FitOptions{});
+  ASSERT_TRUE(std::holds_alternative<std::vector<RunEntry>>(parsed))
+      << std::get<std::string>(parsed);
+  const auto& entries = std::get<std::vector<RunEntry>>(parsed);
+  ASSERT_EQ(entries.size(), 2U);
+  const auto cells = [](const RunEntry& entry) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const ListCell& cell : entry.facts.otherColumns) {
+      pairs.emplace_back(cell.column, cell.value);
+    }
+    return pairs;
+  };
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(cells(entries[0]),
+            (Pairs{{"probe", "Cu"}, {"masse_g", "2,5"}, {"bemerkung", "=1+1; erster Lauf"}}));
+  EXPECT_EQ(cells(entries[1]), (Pairs{{"probe", "Ag"}, {"masse_g", ""}, {"bemerkung", ""}}));
+  EXPECT_EQ(entries[1].file, "/messung/b.asc");
+}
+
+// Dates and times count in hours from the list's earliest, whatever the
+// order of the rows; zones are taken into account.
+TEST(RunList, DatesAndTimesBecomeHoursSinceTheEarliest) {
+  const struct {
+    const char* why;
+    const char* text;
+    std::vector<double> hours;
+    const char* origin;
+  } cases[] = {
+      {"without zone, seconds and a blank for the T",
+       "datei,zeit\na,2026-11-05T09:30\nb,2026-11-05 08:00\nc,2026-11-06T08:00:36\n",
+       {1.5, 0.0, 24.01}, "2026-11-05 08:00"},
+      {"zones, over the turn of a year",
+       "datei;zeit\na;2027-01-01T00:30+01:00\nb;2026-12-31T23:15Z\nc;2026-12-31T18:15-05:00\n",
+       {0.25, 0.0, 0.0}, "2026-12-31T23:15Z"},
+      {"plain numbers stay as they are", "datei;zeit\na;30\nb;12,5\n", {30.0, 12.5}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto parsed = parseRunList(c.text, "/messung", FitOptions{});
+    ASSERT_TRUE(std::holds_alternative<std::vector<RunEntry>>(parsed))
+        << std::get<std::string>(parsed);
+    const auto& entries = std::get<std::vector<RunEntry>>(parsed);
+    ASSERT_EQ(entries.size(), c.hours.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_NEAR(entries[i].facts.time.value_or(-1.0), c.hours[i], 1e-9) << i;
+      EXPECT_EQ(entries[i].facts.timeOrigin, c.origin) << i;
+    }
+  }
+}
+
 struct BadList {
   const char* why;
   const char* text;
@@ -155,12 +276,32 @@ struct BadList {
 
 TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
   const BadList cases[] = {
-      {"an unknown column", "datei,temperatur\na.asc,300\n",
-       "Zeile 1: unbekannte Spalte »temperatur« (bekannt: datei, flugstrecke, chopperfrequenz, "
-       "dwelltime, zeitnull, kanaele, spalte, soll_k, monitor, zeit)."},
       {"no column of files", "soll_k\n300\n", "Zeile 1: die Kopfzeile nennt keine Spalte datei."},
       {"a column twice", "datei,zeit,zeit\na.asc,1,2\n",
        "Zeile 1: die Spalte zeit steht zweimal in der Kopfzeile."},
+      {"a column twice in another case", "Datei;Kanäle;KANAELE\na.asc;1;2\n",
+       "Zeile 1: die Spalte KANAELE steht zweimal in der Kopfzeile."},
+      {"an unknown column twice", "datei\tProbe\tprobe\na.asc\tCu\tAg\n",
+       "Zeile 1: die Spalte probe steht zweimal in der Kopfzeile."},
+      // A trailing separator would carry a column nobody can name in the results.
+      {"a column without name", "datei;soll_k;\na.asc;300;\n",
+       "Zeile 1, Spalte 3: eine Spalte ohne Namen."},
+      // Either separator cuts off a known name: which one the user meant is open.
+      {"two separators in the header", "datei;flugstrecke,zeit;soll_k\na.asc;0,6,1;300\n",
+       "Zeile 1, Spalte 2: »flugstrecke,zeit« lässt offen, ob Semikolon oder Komma die Spalten "
+       "trennt."},
+      {"a decimal comma in a whole number", "datei;kanaele\na.asc;1023,5\n",
+       "Zeile 2: »1023,5« in der Spalte kanaele ist keine ganze Zahl ab 1."},
+      {"a day that does not exist", "datei,zeit\na.asc,2026-02-29T08:00\n",
+       "Zeile 2: »2026-02-29T08:00« in der Spalte zeit ist keine Zahl und keine Zeit wie "
+       "2026-11-05T08:00."},
+      {"a number after a date", "datei,zeit\na.asc,2026-11-05T08:00\nb.asc,2026-11-05T09:00\n"
+       "c.asc,3600\n",
+       "Zeile 4: in der Spalte zeit steht eine Zahl, in Zeile 2 aber eine Zeit ohne Zeitzone."},
+      {"a date without zone after one with", "datei,zeit\na.asc,2026-11-05T08:00Z\n"
+       "b.asc,2026-11-05T09:00\n",
+       "Zeile 3: in der Spalte zeit steht eine Zeit ohne Zeitzone, in Zeile 2 aber eine Zeit mit "
+       "Zeitzone."},
       {"a field too few", "datei,soll_k\n\na.asc\n", "Zeile 3: 1 Felder, die Kopfzeile hat 2."},
       {"a word for a number", "datei,flugstrecke\na.asc,drei\n",
        "Zeile 2: »drei« in der Spalte flugstrecke ist keine Zahl größer als 0."},

@@ -334,4 +334,22 @@ TEST(CampaignPage, TheTableShowsTheSettingsInWhichFilesDiffer) {
   EXPECT_EQ(page(rows).find("L [m]"), std::string::npos);
 }
 
+// The run list's own columns stand before the notes, escaped; a file named
+// on the command line, without them, has empty cells there.
+TEST(CampaignPage, TheRunListsOwnColumnsStandBeforeTheNotes) {
+  std::vector<ReportRow> rows = {fittedRow("a.asc", 300.0, 1.0), fittedRow("b.asc", 300.5, 1.0),
+                                 failedRow("weg.asc", "fehlt")};
+  rows[0].otherColumns = {{"probe", "Cu & <Ag>"}, {"masse_g", "2,5"}};
+  rows[2].otherColumns = {{"probe", "Fe"}, {"masse_g", ""}};
+  const std::string html = page(rows);
+  EXPECT_NE(html.find("<th>probe</th><th>masse_g</th><th>Hinweis</th>"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<td>Cu &amp; &lt;Ag&gt;</td><td>2,5</td><td class=\"hinweis\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td></td><td></td><td class=\"hinweis\">"), std::string::npos);
+  EXPECT_NE(html.find("<td>Fe</td><td></td><td class=\"hinweis\">nicht ausgewertet: fehlt"),
+            std::string::npos);
+  EXPECT_EQ(page({fittedRow("a.asc", 300.0, 1.0)}).find("<th>probe</th>"), std::string::npos);
+}
+
 }  // namespace

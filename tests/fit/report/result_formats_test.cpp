@@ -331,6 +331,34 @@ TEST(ResultOutput, RecordsCarryTheInstrumentAndTimeZero) {
             std::string::npos);
 }
 
+// The run list's own columns close every CSV line, each under its name or,
+// where a column before it has that name, with "laufliste_" before; in
+// JSON they have an object of their own. A file without them (named on
+// the command line) has empty fields and no object.
+TEST(ResultOutput, TheRunListsOwnColumnsCloseTheCsvAndHaveAJsonObject) {
+  std::vector<FileOutcome> outcomes = {sampleOutcomes()[0], sampleOutcomes()[3]};
+  outcomes[0].facts.otherColumns = {{"probe", "Cu \"rein\""},
+                                    {"hinweis", "zweiter Lauf"},
+                                    {"laufliste_hinweis", "M\xE4rz"},
+                                    {"=summe(a1)", "-3,5"}};
+  const std::string csv = formatResultCsv(outcomes);
+  EXPECT_NE(csv.find(",hinweis,fehler,probe,laufliste_hinweis,laufliste_laufliste_hinweis,"
+                     "'=summe(a1)\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find(",0.00015625,,,\"Cu \"\"rein\"\"\",zweiter Lauf,M\\xE4rz,\"'-3,5\"\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find(",Datei existiert nicht,Datei existiert nicht,,,,\n"), std::string::npos);
+
+  const nlohmann::ordered_json record = resultRecordJson(outcomes[0], FitMethod::Classic);
+  EXPECT_EQ(record.at("laufliste"), nlohmann::ordered_json::parse(R"json({
+    "probe": "Cu \"rein\"", "hinweis": "zweiter Lauf", "laufliste_hinweis": "M\\xE4rz",
+    "=summe(a1)": "-3,5"})json"));
+  EXPECT_TRUE(record.at("hinweis").is_null());
+  EXPECT_FALSE(resultRecordJson(outcomes[1], FitMethod::Classic).contains("laufliste"));
+}
+
 TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
   constexpr std::string_view kColumns =
       "datei,methode,temperatur_k,sigma_unten_k,sigma_oben_k,amplitude,amplitude_sigma,"
