@@ -1,10 +1,11 @@
 // The memory of a tofspek-fit run against the length of its run list: one
 // sample spectrum named once, on a few hundred rows and on several thousand,
 // fitted by the likelihood with its results as CSV. What a row adds is the
-// row itself (its file name and settings), not its spectrum or its result:
-// those are held only while the file is fitted and its line printed. Fails
-// when a row adds a kilobyte or more (a result kept per file is twice that),
-// or when a run fails.
+// row itself (its file name, what it sets, its length), not its spectrum or
+// its result: those are held only while the file is fitted and its line
+// printed. Fails when a row adds half a kilobyte or more (a result kept per
+// file is 2.6 kB, a copy of every option per row 0.4 kB), or when a run
+// fails.
 //
 // Usage: run_list_memory TOFSPEK-FIT
 #include <stdlib.h>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSample = TOFSPEK_EXAMPLES_DIR "sample.asc";
 constexpr int kShortList = 400;
 constexpr int kLongList = 4000;
-constexpr double kMostKilobytesPerRow = 1.0;
+constexpr double kMostKilobytesPerRow = 0.5;
 
 // A directory of its own under the system's temporary one, removed at the end.
 class ScratchDirectory {

@@ -230,10 +230,11 @@ FitOptions prepareDirectories(FitOptions options, std::vector<std::string>& prob
 
 constexpr std::string_view kOutOfMemory = "nicht genug Speicher für dieses Spektrum und Gitter";
 
-// The file of entry read; a file that cannot be held keeps that reason.
-SpectrumFileReading readEntry(const RunEntry& entry) {
+// The file of entry read with its settings over defaults; a file that
+// cannot be held keeps that reason.
+SpectrumFileReading readEntry(const RunEntry& entry, const FitOptions& defaults) {
   try {
-    return readSpectrumFile(entry.file, entry.options);
+    return readSpectrumFile(entry.file, entry.options(defaults));
   } catch (const std::bad_alloc&) {
     SpectrumFileReading reading;
     reading.problem = kOutOfMemory;
@@ -245,16 +246,17 @@ SpectrumFileReading readEntry(const RunEntry& entry) {
 // with the instrument its row names, from a first pass on all workers that
 // keeps nothing else: each file is judged against the others' lengths, yet
 // the run holds no more spectra at once than it has workers, however many
-// files it names.
-std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run, unsigned workers) {
+// files it names. defaults: the command line's options, without its files.
+std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run, const FitOptions& defaults,
+                                       unsigned workers) {
   std::vector<RunFileLength> lengths(run.size());
   parallelFor(run.size(), workers, [&](std::size_t i, unsigned /*worker*/) {
-    const FitOptions& settings = run[i].options;
+    const FitOptions settings = run[i].options(defaults);
     lengths[i].instrument = {.flightPath = settings.flightPath,
                              .chopperFrequency = settings.chopperFrequency,
                              .dwellTime = settings.dwellTime,
                              .channelCount = settings.channelCount};
-    const SpectrumFileReading reading = readEntry(run[i]);
+    const SpectrumFileReading reading = readEntry(run[i], defaults);
     const std::size_t numbers = reading.numbers.counts.size();
     if (reading.problem.empty() && numbers >= 2 &&
         numbers - 1 <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -266,11 +268,12 @@ std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run, unsigned w
 
 // Why the run cannot start, naming the file: an opening of the chopper
 // longer than a file's spectrum; "" when it can.
-std::string openingBeyondAFile(std::span<const RunEntry> run,
+std::string openingBeyondAFile(std::span<const RunEntry> run, const FitOptions& defaults,
                                std::span<const RunFileLength> lengths) {
   for (std::size_t i = 0; i < run.size(); ++i) {
-    if (const auto bound = exceededOpeningBound(run[i].options, lengths[i].channels)) {
-      return run[i].file + ": " + openingTooLongText(run[i].options, *bound) + ".";
+    const FitOptions settings = run[i].options(defaults);
+    if (const auto bound = exceededOpeningBound(settings, lengths[i].channels)) {
+      return run[i].file + ": " + openingTooLongText(settings, *bound) + ".";
     }
   }
   return {};
@@ -284,9 +287,11 @@ constexpr std::size_t kFilesAheadPerWorker = 8;
 // Every file of the run through its method with its own settings, on
 // workers threads, each outcome handed to results as soon as it is done.
 // Each file is read again where it is fitted, and dropped with its fit.
+// defaults: the options the rows' settings go over, without the files;
 // lengths: of fileLengths, for the short-file check.
-void fitAll(std::span<const RunEntry> run, std::span<const RunFileLength> lengths,
-            unsigned workers, const ProgramStreams& streams, ResultStream& results) {
+void fitAll(std::span<const RunEntry> run, const FitOptions& defaults,
+            std::span<const RunFileLength> lengths, unsigned workers,
+            const ProgramStreams& streams, ResultStream& results) {
   ProgressLine progress(streams, run.size());
   std::mutex reporting;  // guards results, finished, abandoned and the progress line
   std::condition_variable printedMore;
@@ -308,7 +313,8 @@ void fitAll(std::span<const RunEntry> run, std::span<const RunFileLength> length
     }
     FileOutcome outcome;
     try {
-      outcome = fitSpectrumReading(run[i].file, readEntry(run[i]), run[i].options, scanThreads);
+      outcome = fitSpectrumReading(run[i].file, readEntry(run[i], defaults),
+                                   run[i].options(defaults), scanThreads);
       if (outcome.fitted() && !shortFiles[i].empty()) {
         outcome.warnings.push_back(shortFiles[i]);
       }
@@ -334,11 +340,17 @@ void fitAll(std::span<const RunEntry> run, std::span<const RunFileLength> length
   progress.clear();
 }
 
+// The command line's options without its files: what each file's settings
+// go over, copied for every fit.
+FitOptions withoutFiles(FitOptions options) {
+  options.files.clear();
+  return options;
+}
+
 // The files to fit: the run list's rows, then the files of the command line,
 // these with its options; or the German reason the run list is refused.
 std::variant<std::vector<RunEntry>, std::string> runOf(const FitOptions& options) {
-  FitOptions defaults = options;
-  defaults.files.clear();  // every entry holds a copy
+  const FitOptions defaults = withoutFiles(options);
   std::vector<RunEntry> run;
   if (options.runList) {
     auto listed = readRunList(*options.runList, defaults);
@@ -348,7 +360,7 @@ std::variant<std::vector<RunEntry>, std::string> runOf(const FitOptions& options
     run = std::move(std::get<std::vector<RunEntry>>(listed));
   }
   for (const std::string& file : options.files) {
-    run.push_back({file, defaults, {}, 0});
+    run.push_back({file, {}, {}, 0});
   }
   return run;
 }
@@ -435,14 +447,19 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     return refuse(*reason);
   }
   std::vector<RunEntry>& run = std::get<std::vector<RunEntry>>(listed);
-  FitOptions runOptions = parsed.options;
-  runOptions.files.clear();
-  for (const RunEntry& entry : run) {
-    runOptions.files.push_back(entry.file);
+  {
+    // Every input, the run list's rows too, against every output; the names
+    // are not held beyond this check.
+    FitOptions inputs = withoutFiles(parsed.options);
+    for (const RunEntry& entry : run) {
+      inputs.files.push_back(entry.file);
+    }
+    if (const std::string clash = outputClash(inputs); !clash.empty()) {
+      return refuse(clash);
+    }
   }
-  if (const std::string clash = outputClash(runOptions); !clash.empty()) {
-    return refuse(clash);
-  }
+  // What each file's row goes over.
+  const FitOptions runOptions = withoutFiles(parsed.options);
   // Held until the run ends; taken before the files are read, so that a
   // second run into the directory is refused at once.
   std::variant<ReportLock, std::string> reportLock;
@@ -453,17 +470,15 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     }
   }
   const unsigned workers = parsed.options.jobs == 0 ? workersForAllCores() : parsed.options.jobs;
-  const std::vector<RunFileLength> lengths = fileLengths(run, workers);
-  if (const std::string beyond = openingBeyondAFile(run, lengths); !beyond.empty()) {
+  const std::vector<RunFileLength> lengths = fileLengths(run, runOptions, workers);
+  if (const std::string beyond = openingBeyondAFile(run, runOptions, lengths); !beyond.empty()) {
     return refuse(beyond);
   }
 
   const RunProvenance provenance = runProvenance(argc, argv);
   std::vector<std::string> problems;
+  // Its report directory dropped when it cannot be used.
   const FitOptions options = prepareDirectories(runOptions, problems);
-  for (RunEntry& entry : run) {
-    entry.options.reportDirectory = options.reportDirectory;  // dropped when it cannot be used
-  }
   const bool monitor = std::any_of(run.begin(), run.end(),
                                   [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
   std::vector<std::string> otherColumns;
@@ -476,7 +491,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   }
   ResultStream results(options, streams, monitor, std::move(otherColumns),
                        report ? &*report : nullptr);
-  fitAll(run, lengths, workers, streams, results);
+  fitAll(run, options, lengths, workers, streams, results);
   if (report) {
     problems = std::move(*report).write(provenance);
   }

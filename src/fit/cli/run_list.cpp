@@ -58,7 +58,7 @@ constexpr std::array<Column, 10> kColumns{{
     {"flugstrecke", kPositive,
      [](std::string_view field, RunEntry& entry) {
        const auto value = positive(field);
-       entry.options.flightPath = static_cast<float>(value.value_or(0.0));
+       entry.settings.flightPath = static_cast<float>(value.value_or(0.0));
        return value.has_value();
      },
      [](const FitOptions& defaults) {
@@ -67,7 +67,7 @@ constexpr std::array<Column, 10> kColumns{{
     {"chopperfrequenz", kPositive,
      [](std::string_view field, RunEntry& entry) {
        const auto value = positive(field);
-       entry.options.chopperFrequency = static_cast<float>(value.value_or(0.0));
+       entry.settings.chopperFrequency = static_cast<float>(value.value_or(0.0));
        return value.has_value();
      },
      [](const FitOptions& defaults) {
@@ -76,7 +76,7 @@ constexpr std::array<Column, 10> kColumns{{
     {"dwelltime", kPositive,
      [](std::string_view field, RunEntry& entry) {
        const auto value = positive(field);
-       entry.options.dwellTime = static_cast<float>(value.value_or(0.0));
+       entry.settings.dwellTime = static_cast<float>(value.value_or(0.0));
        return value.has_value();
      },
      [](const FitOptions& defaults) {
@@ -86,7 +86,7 @@ constexpr std::array<Column, 10> kColumns{{
     {"zeitnull", "keine Zahl ab 0 (Sekunden)",
      [](std::string_view field, RunEntry& entry) {
        const auto value = parseReal(field);
-       entry.options.timeZero = value;
+       entry.settings.timeZero = value;
        return value && std::isfinite(*value) && *value >= 0.0F;
      },
      [](const FitOptions& defaults) {
@@ -96,8 +96,8 @@ constexpr std::array<Column, 10> kColumns{{
      }},
     {"kanaele", "keine ganze Zahl ab 1",
      [](std::string_view field, RunEntry& entry) {
-       entry.options.channelCount = parseInteger(field);
-       return entry.options.channelCount && *entry.options.channelCount >= 1;
+       entry.settings.channelCount = parseInteger(field);
+       return entry.settings.channelCount && *entry.settings.channelCount >= 1;
      },
      [](const FitOptions& defaults) {
        return "Kanäle aus der Vorgabe: " +
@@ -106,8 +106,8 @@ constexpr std::array<Column, 10> kColumns{{
      }},
     {"spalte", "keine ganze Zahl ab 1",
      [](std::string_view field, RunEntry& entry) {
-       entry.options.countColumn = parseInteger(field);
-       return entry.options.countColumn && *entry.options.countColumn >= 1;
+       entry.settings.countColumn = parseInteger(field);
+       return entry.settings.countColumn && *entry.settings.countColumn >= 1;
      },
      [](const FitOptions& defaults) {
        return "Spalte aus der Vorgabe: " +
@@ -332,6 +332,23 @@ void countFromEarliest(std::vector<RunEntry>& entries) {
 
 }  // namespace
 
+FitOptions RunEntry::options(const FitOptions& defaults) const {
+  FitOptions options = defaults;
+  options.flightPath = settings.flightPath.value_or(options.flightPath);
+  options.chopperFrequency = settings.chopperFrequency.value_or(options.chopperFrequency);
+  options.dwellTime = settings.dwellTime.value_or(options.dwellTime);
+  if (settings.timeZero) {
+    options.timeZero = settings.timeZero;
+  }
+  if (settings.channelCount) {
+    options.channelCount = settings.channelCount;
+  }
+  if (settings.countColumn) {
+    options.countColumn = settings.countColumn;
+  }
+  return options;
+}
+
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
                                                              const fs::path& folder,
                                                              const FitOptions& defaults) {
@@ -398,7 +415,7 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
              " Felder, die Kopfzeile hat " +
              formatInteger(static_cast<std::int64_t>(header.size()));
     }
-    RunEntry entry{{}, defaults, {}, lineNumber};
+    RunEntry entry{{}, {}, {}, lineNumber};
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const Column* column = header[i];
       if (column == nullptr) {
@@ -431,8 +448,9 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
                lineText(entries[*firstTimed].line) + " aber " + std::string(timeKindText(first));
       }
     }
-    if (const auto bound = exceededOpeningBound(entry.options, entry.options.channelCount)) {
-      return lineText(lineNumber) + ": " + openingTooLongText(entry.options, *bound);
+    if (const FitOptions settings = entry.options(defaults);
+        const auto bound = exceededOpeningBound(settings, settings.channelCount)) {
+      return lineText(lineNumber) + ": " + openingTooLongText(settings, *bound);
     }
     // Joined as text only: the system resolves "link/.." through the link.
     const fs::path file(entry.file);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,15 +24,31 @@
 // earliest (RunFacts). Any other column is carried into the results under
 // its name in lower case. An empty field takes the command line's value.
 
-// One file of a run with the settings it is fitted with.
-struct RunEntry {
-  std::string file;     // as the fit names it: relative paths joined to the run list's folder
-  FitOptions options;   // the command line's, the row's columns over them
-  RunFacts facts;
-  std::size_t line = 0;  // of its row in the run list, the header being line 1
+// What a row of a run list sets over the command line's options; none: its
+// cell is empty (or the file was named on the command line).
+struct RowSettings {
+  std::optional<float> flightPath;
+  std::optional<float> chopperFrequency;
+  std::optional<float> dwellTime;
+  std::optional<double> timeZero;
+  std::optional<std::int32_t> channelCount;
+  std::optional<std::int32_t> countColumn;
 };
 
-// The rows of a run list whose text is at hand, each on a copy of defaults;
+// One file of a run. A row holds only what it sets, not a copy of every
+// option: a list of 100,000 rows is held in a few tens of megabytes.
+struct RunEntry {
+  std::string file;  // as the fit names it: relative paths joined to the run list's folder
+  RowSettings settings;
+  RunFacts facts;
+  std::size_t line = 0;  // of its row in the run list, the header being line 1
+
+  // The settings the file is fitted with: defaults (the command line's), the
+  // row's over them.
+  FitOptions options(const FitOptions& defaults) const;
+};
+
+// The rows of a run list whose text is at hand, each over defaults;
 // relative paths are joined to folder as text, for the system to resolve
 // (a ".." after a link leads above the link's target). The German reason of
 // the first bad row instead, naming its line (the header is line 1): a

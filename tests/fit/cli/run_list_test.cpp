@@ -177,7 +177,7 @@ TEST(RunList, AnEmptyCellThatOtherRowsFillSaysWhichValueItTook) {
                                       "Zeitnull aus der Vorgabe: 150 µs"}));
   EXPECT_EQ(entries[1].facts.defaultsTaken,
             (std::vector<std::string>{"Dwelltime aus der Vorgabe: 2.5 µs"}));
-  EXPECT_FLOAT_EQ(entries[0].options.flightPath, defaults.flightPath);
+  EXPECT_FLOAT_EQ(entries[0].options(defaults).flightPath, defaults.flightPath);
 }
 
 // A spreadsheet saves the same list with semicolons or tabs where the
@@ -205,8 +205,9 @@ TEST(RunList, SpreadsheetDialectsReadAsTheCommaSeparatedList) {
     ASSERT_EQ(entries.size(), 1U);
     // The comma of a file name is no decimal mark, whatever separates.
     EXPECT_EQ(entries[0].file, "/messung/a,b.asc");
-    EXPECT_FLOAT_EQ(entries[0].options.flightPath, 0.6F);
-    EXPECT_EQ(entries[0].options.channelCount, 512);
+    const FitOptions settings = entries[0].options(FitOptions{});
+    EXPECT_FLOAT_EQ(settings.flightPath, 0.6F);
+    EXPECT_EQ(settings.channelCount, 512);
     EXPECT_FLOAT_EQ(static_cast<float>(entries[0].facts.setTemperature.value_or(0.0)), 300.5F);
   }
 }
