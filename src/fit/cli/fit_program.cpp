@@ -230,11 +230,10 @@ FitOptions prepareDirectories(FitOptions options, std::vector<std::string>& prob
 
 constexpr std::string_view kOutOfMemory = "nicht genug Speicher für dieses Spektrum und Gitter";
 
-// The file of entry read with its settings over defaults; a file that
-// cannot be held keeps that reason.
-SpectrumFileReading readEntry(const RunEntry& entry, const FitOptions& defaults) {
+// file read with settings; a file that cannot be held keeps that reason.
+SpectrumFileReading readEntry(const std::string& file, const FitOptions& settings) {
   try {
-    return readSpectrumFile(entry.file, entry.options(defaults));
+    return readSpectrumFile(file, settings);
   } catch (const std::bad_alloc&) {
     SpectrumFileReading reading;
     reading.problem = kOutOfMemory;
@@ -256,7 +255,7 @@ std::vector<RunFileLength> fileLengths(std::span<const RunEntry> run, const FitO
                              .chopperFrequency = settings.chopperFrequency,
                              .dwellTime = settings.dwellTime,
                              .channelCount = settings.channelCount};
-    const SpectrumFileReading reading = readEntry(run[i], defaults);
+    const SpectrumFileReading reading = readEntry(run[i].file, settings);
     const std::size_t numbers = reading.numbers.counts.size();
     if (reading.problem.empty() && numbers >= 2 &&
         numbers - 1 <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -313,8 +312,9 @@ void fitAll(std::span<const RunEntry> run, const FitOptions& defaults,
     }
     FileOutcome outcome;
     try {
-      outcome = fitSpectrumReading(run[i].file, readEntry(run[i], defaults),
-                                   run[i].options(defaults), scanThreads);
+      const FitOptions settings = run[i].options(defaults);
+      outcome = fitSpectrumReading(run[i].file, readEntry(run[i].file, settings), settings,
+                                   scanThreads);
       if (outcome.fitted() && !shortFiles[i].empty()) {
         outcome.warnings.push_back(shortFiles[i]);
       }
@@ -447,10 +447,12 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     return refuse(*reason);
   }
   std::vector<RunEntry>& run = std::get<std::vector<RunEntry>>(listed);
+  // What each file's row goes over.
+  const FitOptions runOptions = withoutFiles(parsed.options);
   {
     // Every input, the run list's rows too, against every output; the names
     // are not held beyond this check.
-    FitOptions inputs = withoutFiles(parsed.options);
+    FitOptions inputs = runOptions;
     for (const RunEntry& entry : run) {
       inputs.files.push_back(entry.file);
     }
@@ -458,8 +460,6 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
       return refuse(clash);
     }
   }
-  // What each file's row goes over.
-  const FitOptions runOptions = withoutFiles(parsed.options);
   // Held until the run ends; taken before the files are read, so that a
   // second run into the directory is refused at once.
   std::variant<ReportLock, std::string> reportLock;

@@ -270,11 +270,17 @@ void drawMarker(SvgDocument& svg, Marker marker, double x, double y, double r,
   }
 }
 
+// The radius of a file's dot: a share of the room one of rows files has on
+// the panel, within bounds.
+double dotRadius(const Panel& panel, std::size_t rows) {
+  const double room = panel.width() / static_cast<double>(std::max<std::size_t>(rows, 1));
+  return std::clamp(kDotShareOfRoom * room, kSmallestDot, kLargestDot);
+}
+
 void drawTemperatures(SvgDocument& svg, const Panel& panel, std::span<const ReportRow> rows,
                       OverviewAxis axis, const OverviewScales& scales,
                       std::span<const FileInstrument> instruments) {
-  const double room = panel.width() / static_cast<double>(rows.size());
-  const double radius = std::clamp(kDotShareOfRoom * room, kSmallestDot, kLargestDot);
+  const double radius = dotRadius(panel, rows.size());
   struct Titled {
     double x, y;
     std::string title;
@@ -540,6 +546,7 @@ std::string renderMonitorOverview(std::span<const ReportRow> rows) {
   svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
   std::vector<SvgDocument::Segment> bars;
   std::vector<SvgDocument::Segment> dots;
+  std::vector<std::pair<Point, std::string>> titles;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::optional<PerMonitor>& perMonitor = rows[i].fluxPerMonitor;
     if (!perMonitor) {
@@ -552,22 +559,19 @@ std::string renderMonitorOverview(std::span<const ReportRow> rows) {
                       panel.pageY(perMonitor->value + *perMonitor->sigma)});
     }
     dots.push_back({px, py, px, py});
+    const int decimals = perMonitorDecimals(perMonitor->value);
+    titles.push_back({{px, py},
+                      rows[i].file + ": " + formatFixed(perMonitor->value, decimals) + " ± " +
+                          (perMonitor->sigma ? formatFixed(*perMonitor->sigma, decimals)
+                                             : std::string("?"))});
   }
-  const double room = panel.width() / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
-  const double radius = std::clamp(kDotShareOfRoom * room, kSmallestDot, kLargestDot);
   svg.segments(bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
   svg.segments(dots, colourStyle("stroke", kMeasurementColour,
-                                 "stroke-width=\"" + svgNumber(2.0 * radius) +
+                                 "stroke-width=\"" + svgNumber(2.0 * dotRadius(panel, rows.size())) +
                                      R"(" stroke-linecap="round")"));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (const std::optional<PerMonitor>& perMonitor = rows[i].fluxPerMonitor) {
-      const int decimals = perMonitorDecimals(perMonitor->value);
-      svg.titledCircle(panel.pageX(*axisValue(axis, rows[i], i)), panel.pageY(perMonitor->value),
-                       kLargestDot, R"(fill="transparent")",
-                       rows[i].file + ": " + formatFixed(perMonitor->value, decimals) + " ± " +
-                           (perMonitor->sigma ? formatFixed(*perMonitor->sigma, decimals)
-                                              : std::string("?")));
-    }
+  // Over the dots, unseen, a target no smaller than the largest dot that names each.
+  for (const auto& [point, title] : titles) {
+    svg.titledCircle(point.first, point.second, kLargestDot, R"(fill="transparent")", title);
   }
   svg.endGroup();
   return svg.finish();

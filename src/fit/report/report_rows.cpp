@@ -11,7 +11,6 @@
 #include "thermal/chi_square_scan.h"
 #include "workspace/number_format.h"
 #include "workspace/text_encoding.h"
-#include "workspace/text_encoding.h"
 
 namespace {
 
