@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "likelihood/model_choice.h"
+#include "likelihood/fit/model_choice.h"
 #include "support/beam_replicas.h"
 
 namespace {

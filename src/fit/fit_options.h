@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fit/spectrum_axis.h"
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/thermal_fit.h"
 #include "spectrum/spectrum_preparation.h"
 #include "thermal/chi_square_scan.h"
 #include "thermal/thermal_model.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "likelihood/model_parameters.h"
+#include "likelihood/terms/model_parameters.h"
 
 TimeZeroPlace locateTimeZero(const FitOptions& options, std::int32_t channelCount) {
   if (!options.timeZero) {

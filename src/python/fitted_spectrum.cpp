@@ -10,7 +10,7 @@
 #include "fit/poisson/fitted_terms.h"
 #include "fit/report/result_formats.h"
 #include "fit/spectrum_file.h"
-#include "likelihood/poisson_deviance.h"
+#include "likelihood/statistics/poisson_deviance.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "likelihood/background_term.h"
-#include "likelihood/model_parameters.h"
+#include "likelihood/terms/background_term.h"
+#include "likelihood/terms/model_parameters.h"
 #include "workspace/workspace.h"
 
 namespace {

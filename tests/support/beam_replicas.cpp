@@ -5,7 +5,7 @@
 #include <optional>
 #include <random>
 
-#include "likelihood/goodness_of_fit.h"
+#include "likelihood/statistics/goodness_of_fit.h"
 
 std::vector<double> expectedBeamCounts(const BeamTruth& truth) {
   const std::vector<double> none(truth.channels, 0.0);

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/thermal_fit.h"
 #include "support/pull_summary.h"
 
 // Spectra of a composed beam model whose parameters are known, drawn as

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/thermal_fit.h"
 #include "support/pull_summary.h"
 #include "support/synthetic_counts.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "likelihood/epithermal_term.h"
+#include "likelihood/terms/epithermal_term.h"
 #include "spectrum/spectrum_preparation.h"
 
 // Values of command-line options, read with the program's own number reader

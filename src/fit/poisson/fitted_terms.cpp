@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "likelihood/held_components.h"
+#include "likelihood/fit/held_components.h"
 #include "workspace/number_format.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fit/shown_channels.h"
-#include "likelihood/poisson_deviance.h"
+#include "likelihood/statistics/poisson_deviance.h"
 #include "svg/plot_legend.h"
 #include "svg/plot_panel.h"
 #include "svg/plot_thinning.h"

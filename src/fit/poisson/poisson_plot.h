@@ -7,7 +7,7 @@
 
 #include "fit/poisson/fitted_terms.h"
 #include "fit/spectrum_axis.h"
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/thermal_fit.h"
 
 // What the picture of one Poisson fit shows.
 struct PoissonPlotInput {

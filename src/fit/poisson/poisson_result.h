@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "likelihood/model_choice.h"
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/model_choice.h"
+#include "likelihood/fit/thermal_fit.h"
 
 // What the Poisson method found for one measured spectrum.
 struct PoissonFit {

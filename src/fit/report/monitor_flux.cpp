@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "likelihood/spectrum_model.h"
+#include "likelihood/terms/spectrum_model.h"
 
 namespace {
 

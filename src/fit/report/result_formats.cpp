@@ -16,8 +16,8 @@
 #include "fit/report/derived_quantities.h"
 #include "fit/report/monitor_flux.h"
 #include "fit/report/result_notes.h"
-#include "likelihood/held_components.h"
-#include "likelihood/spectrum_model.h"
+#include "likelihood/fit/held_components.h"
+#include "likelihood/terms/spectrum_model.h"
 #include "workspace/number_format.h"
 #include "workspace/text_encoding.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
-#include "likelihood/spectrum_model.h"
+#include "likelihood/terms/spectrum_model.h"
 #include "workspace/number_format.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fit/file_outcome.h"
-#include "likelihood/thermal_fit.h"
+#include "likelihood/fit/thermal_fit.h"
 
 // What a reader of the results should know besides the numbers, in German
 // ("Minimum am unteren Rand; 3 Gitterpunkte ohne Modell"); "" when nothing.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "likelihood/chi_square_tail.h"
+#include "likelihood/statistics/chi_square_tail.h"
 
 namespace {
 

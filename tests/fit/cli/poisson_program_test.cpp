@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fit_run.h"
-#include "likelihood/epithermal_term.h"
+#include "likelihood/terms/epithermal_term.h"
 #include "support/csv_fields.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"

@@ -1,0 +1,374 @@
+#include "likelihood/fit/model_ladder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "likelihood/fit/epithermal_description.h"
+#include "likelihood/fit/held_components.h"
+
+namespace {
+
+// The coarse grid in ln T: neighbours a factor of about 2.05 apart, close
+// enough that the profile deviance has one valley between two of them. Its
+// deviances are needed only to tell the valley, not to the last digit.
+constexpr int kCoarseGridPoints = 17;
+constexpr double kCoarseTolerance = 1e-3;
+// A further component: the best of the coarse grid's temperatures (the
+// linear parameters profiled) are refined, and each component split into
+// two this far apart in ln T either side of its temperature, half the
+// neutrons in each.
+constexpr std::size_t kRefinedGridStarts = 3;
+constexpr double kSplitLogDistance = 0.3;
+
+// The epithermal term: the cut-offs it starts from (kCutoffStarts) with
+// alpha and lambda2 as the typical shape's; phi starts at this many
+// neutrons per Angstrom per neutron of the Maxwellians (a few percent of the
+// counts, the order seen in beams). The best two starts are refined: the
+// deviance has more than one valley along lambda1.
+constexpr double kEpithermalStartPerNeutron = 0.01;
+constexpr std::size_t kRefinedCutoffStarts = 2;
+
+// The background starts from the mean of the last part of the fitted
+// channels, where the thermal flux has died away.
+constexpr std::size_t kTailShareDivisor = 4;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+double coarseGridPoint(const ParameterBounds& bounds, int index) {
+  const double lowest = bounds.lower[kLogTemperature];
+  const double highest = bounds.upper[kLogTemperature];
+  const double gridStep = (highest - lowest) / (kCoarseGridPoints - 1);
+  return index == kCoarseGridPoints - 1 ? highest : lowest + gridStep * index;
+}
+
+// The deviance minimised over the linear parameters at the shapes in at.
+DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
+                              const ParameterMask& linear, const ParameterBounds& bounds,
+                              const ParameterValues& at, double backgroundStart,
+                              double tolerance = 1e-9) {
+  return minimiseDeviance(model, linearStart(model, data.counts, at, backgroundStart), linear,
+                          bounds, tolerance);
+}
+
+// One component: the valley of the profile deviance in ln T on the coarse
+// grid, then every free parameter together from the parabola's vertex in it.
+DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& data,
+                                   const LikelihoodSettings& settings, double backgroundStart) {
+  const ModelComposition single{};
+  const ParameterMask linear = freeParameters(single, settings, false);
+  const ParameterMask free = freeParameters(single, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  ParameterValues shape(model.parameters().size(), 0.0);
+  shape[kTimeOffset] = settings.timeOffset;
+
+  const auto gridPoint = [&](int index) { return coarseGridPoint(bounds, index); };
+  const auto profileAt = [&](double logTemperature) {
+    ParameterValues at = shape;
+    at[kLogTemperature] = logTemperature;
+    const DevianceMinimum minimum =
+        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+    return minimum.converged() ? minimum.deviance : kInfinity;
+  };
+  int bestIndex = -1;
+  double bestDeviance = kInfinity;
+  std::array<double, kCoarseGridPoints> grid{};
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    const double deviance = profileAt(gridPoint(index));
+    grid[static_cast<std::size_t>(index)] = deviance;
+    if (deviance < bestDeviance) {
+      bestDeviance = deviance;
+      bestIndex = index;
+    }
+  }
+  if (bestIndex < 0) {
+    return {};
+  }
+  // The vertex of the parabola through the best grid point and its
+  // neighbours starts the joint search, which takes ln T the rest of the way
+  // with A and B: a line search in ln T alone (Brent's method) paid a dozen
+  // profiles for digits the joint search finds anyway. Where the profile is
+  // so lopsided that the vertex lies higher than the grid point, the grid
+  // point starts it.
+  shape[kLogTemperature] = gridPoint(bestIndex);
+  DevianceMinimum atShape;
+  if (bestIndex > 0 && bestIndex + 1 < kCoarseGridPoints) {
+    const double left = grid[static_cast<std::size_t>(bestIndex - 1)];
+    const double right = grid[static_cast<std::size_t>(bestIndex + 1)];
+    const double curvature = left + right - 2.0 * bestDeviance;
+    if (std::isfinite(left) && std::isfinite(right) && curvature > 0.0) {
+      const double gridStep = gridPoint(bestIndex + 1) - gridPoint(bestIndex);
+      ParameterValues vertex = shape;
+      vertex[kLogTemperature] += 0.5 * gridStep * (left - right) / curvature;
+      atShape = linearProfile(model, data, linear, bounds, vertex, backgroundStart);
+    }
+  }
+  if (!atShape.converged() || !(atShape.deviance <= bestDeviance)) {
+    atShape = linearProfile(model, data, linear, bounds, shape, backgroundStart);
+  }
+  DevianceMinimum joint = minimiseDeviance(model, atShape.values, free, bounds);
+  if (!atShape.converged()) {
+    joint.status = atShape.status;  // the start itself was not a minimum of the linear profile
+  }
+  return joint;
+}
+
+// The best fit of model (one component more than fewer has) from starts
+// made of the fit fewer: the new component at each temperature of the
+// coarse grid, the best few of these refined, and each old component split.
+DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
+                             const LikelihoodSettings& settings, const ParameterValues& fewer,
+                             double backgroundStart) {
+  const ModelComposition& composition = model.composition();
+  const std::size_t added = composition.components - 1;
+  const ParameterMask linear = freeParameters(composition, settings, false);
+  const ParameterMask free = freeParameters(composition, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  ParameterValues base = fewer;
+  base.resize(model.parameters().size(), 0.0);
+  double fewerNeutrons = 0.0;
+  for (std::size_t i = 0; i < added; ++i) {
+    fewerNeutrons += fewer[amplitudeParameter(i)];
+  }
+
+  std::vector<std::pair<double, ParameterValues>> gridStarts;
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    ParameterValues at = base;
+    at[logTemperatureParameter(added)] = coarseGridPoint(bounds, index);
+    at[amplitudeParameter(added)] = fewerNeutrons / static_cast<double>(composition.components);
+    const DevianceMinimum minimum =
+        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+    if (minimum.converged()) {
+      gridStarts.emplace_back(minimum.deviance, minimum.values);
+    }
+  }
+  std::sort(gridStarts.begin(), gridStarts.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ParameterValues> starts;
+  for (std::size_t s = 0; s < std::min(kRefinedGridStarts, gridStarts.size()); ++s) {
+    starts.push_back(gridStarts[s].second);
+  }
+  for (std::size_t split = 0; split < added; ++split) {
+    ParameterValues at = base;
+    const double logTemperature = fewer[logTemperatureParameter(split)];
+    at[logTemperatureParameter(split)] =
+        std::min(logTemperature + kSplitLogDistance, bounds.upper[kLogTemperature]);
+    at[logTemperatureParameter(added)] =
+        std::max(logTemperature - kSplitLogDistance, bounds.lower[kLogTemperature]);
+    at[amplitudeParameter(split)] = 0.5 * fewer[amplitudeParameter(split)];
+    at[amplitudeParameter(added)] = at[amplitudeParameter(split)];
+    starts.push_back(at);
+  }
+  DevianceMinimum best;
+  best.deviance = kInfinity;
+  for (const ParameterValues& start : starts) {
+    const DevianceMinimum minimum = minimiseDeviance(model, start, free, bounds);
+    if (minimum.converged() && minimum.deviance < best.deviance) {
+      best = minimum;
+    }
+  }
+  return best;
+}
+
+struct EpithermalMinimum {
+  DevianceMinimum minimum;
+  // The refinement with the shape free did not settle: the minimum is the
+  // best start's with its shape held.
+  bool shapeHeld = false;
+};
+
+// The best fit of model (the components of thermal and the epithermal term)
+// from starts made of the fit thermal and, where given, of the Maxwellians
+// in others (their linear parameters started afresh): phi and the linear
+// parameters profiled at each start of lambda1 (or at the held shape) on
+// each, the best two of the fit's and the best two of the others' refined
+// with every parameter free. Never above its best start: the minimiser
+// takes only steps that lower the deviance.
+EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data,
+                                const LikelihoodSettings& settings, const ParameterValues& thermal,
+                                std::span<const ParameterValues> others, double backgroundStart) {
+  const ModelComposition& composition = model.composition();
+  const ParameterMask linear = freeParameters(composition, settings, false);
+  const ParameterMask free = freeParameters(composition, settings, true);
+  const ParameterBounds bounds = parameterBounds(model.parameters());
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
+  const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
+
+  // The linear profiles at every start of lambda1 on maxwellians.
+  const auto profilesOn = [&](const ParameterValues& maxwellians, bool afresh,
+                              std::vector<DevianceMinimum>& starts) {
+    ParameterValues base = maxwellians;
+    base.resize(model.parameters().size(), 0.0);
+    double neutrons = 0.0;
+    for (std::size_t i = 0; i < composition.components; ++i) {
+      neutrons += maxwellians[amplitudeParameter(i)];
+    }
+    base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
+    base[at(EpithermalPart::Alpha)] = shape.alpha;
+    base[at(EpithermalPart::Cutoff)] = shape.cutoff;
+    base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+    std::vector<double> cutoffs{shape.cutoff};
+    if (!settings.epithermalShape) {
+      cutoffs.assign(kCutoffStarts.begin(), kCutoffStarts.end());
+    }
+    for (const double cutoff : cutoffs) {
+      ParameterValues start = base;
+      start[at(EpithermalPart::Cutoff)] = cutoff;
+      if (afresh) {
+        start = linearStart(model, data.counts, start, backgroundStart);
+      }
+      DevianceMinimum minimum = minimiseDeviance(model, start, linear, bounds);
+      if (minimum.converged()) {
+        starts.push_back(std::move(minimum));
+      }
+    }
+  };
+  // The fit's own starts are refined whatever the others give: a start from
+  // another temperature can profile lower and still lead into a shallower
+  // valley.
+  std::vector<DevianceMinimum> own;
+  profilesOn(thermal, false, own);
+  std::vector<DevianceMinimum> fromOthers;
+  for (const ParameterValues& other : others) {
+    profilesOn(other, true, fromOthers);
+  }
+  if (own.empty() && fromOthers.empty()) {
+    return {};
+  }
+  const auto byDeviance = [](const auto& a, const auto& b) { return a.deviance < b.deviance; };
+  std::sort(own.begin(), own.end(), byDeviance);
+  std::sort(fromOthers.begin(), fromOthers.end(), byDeviance);
+  const DevianceMinimum& bestStart =
+      own.empty() || (!fromOthers.empty() && fromOthers.front().deviance < own.front().deviance)
+          ? fromOthers.front()
+          : own.front();
+  EpithermalMinimum best;
+  best.minimum.deviance = kInfinity;
+  for (const std::vector<DevianceMinimum>* starts : {&own, &fromOthers}) {
+    for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts->size()); ++s) {
+      const DevianceMinimum minimum =
+          minimiseDeviance(model, (*starts)[s].values, free, bounds);
+      if (minimum.converged() && minimum.deviance < best.minimum.deviance) {
+        best.minimum = minimum;
+      }
+    }
+  }
+  if (!best.minimum.converged() && !settings.epithermalShape) {
+    // Along a shape the counts hardly see, the steps can stall before they
+    // settle: the best start's shape is held instead of giving up, and the
+    // shape is called not determined.
+    LikelihoodSettings held = settings;
+    held.epithermalShape = EpithermalShape{};
+    best.minimum =
+        minimiseDeviance(model, bestStart.values, freeParameters(composition, held, true), bounds);
+    best.shapeHeld = true;
+  }
+  return best;
+}
+
+// Further starts for the epithermal term of a one-component model: the
+// Maxwellian at every temperature of the coarse grid. A strong epithermal
+// part drags the Maxwellian fitted alone towards the hot end of the search
+// range; from these the term takes its share before the temperature is
+// judged.
+std::vector<ParameterValues> coarseGridMaxwellians(const ParameterValues& thermal,
+                                                   const ParameterBounds& bounds) {
+  std::vector<ParameterValues> maxwellians;
+  for (int index = 0; index < kCoarseGridPoints; ++index) {
+    ParameterValues at = thermal;
+    at[kLogTemperature] = coarseGridPoint(bounds, index);
+    maxwellians.push_back(std::move(at));
+  }
+  return maxwellians;
+}
+
+// The first component's temperature lies on an end of the search range.
+bool onSearchEdge(const DevianceMinimum& minimum) {
+  return minimum.converged() &&
+         temperatureOnSearchEdge(std::exp(minimum.values[kLogTemperature]));
+}
+
+// The epithermal term on the rung of components Maxwellians at thermal. With
+// one component, the Maxwellian also starts from every temperature of the
+// coarse grid, so that a strong epithermal part that drags the Maxwellian
+// alone off the search range still finds its fit.
+LadderRung epithermalRung(const SpectrumData& data, const LikelihoodSettings& settings,
+                          const ParameterValues& thermal, std::size_t components,
+                          double backgroundStart) {
+  const ModelComposition composition{.components = components, .epithermal = true};
+  ModelEvaluation model(data, composition);
+  const std::vector<ParameterValues> others =
+      components == 1
+          ? coarseGridMaxwellians(thermal, parameterBounds(modelParameters(ModelComposition{})))
+          : std::vector<ParameterValues>{};
+  const EpithermalMinimum epithermal =
+      addEpithermal(model, data, settings, thermal, others, backgroundStart);
+  return {.composition = composition,
+          .minimum = epithermal.minimum,
+          .temperatureOnEdge = onSearchEdge(epithermal.minimum),
+          .shapeSettled = !epithermal.shapeHeld};
+}
+
+}  // namespace
+
+double tailBackground(std::span<const double> counts) {
+  const std::size_t tail = std::max<std::size_t>(1, counts.size() / kTailShareDivisor);
+  double sum = 0.0;
+  for (std::size_t k = counts.size() - tail; k < counts.size(); ++k) {
+    sum += counts[k];
+  }
+  return sum / static_cast<double>(tail);
+}
+
+ParameterMask freeParameters(const ModelComposition& composition,
+                             const LikelihoodSettings& settings, bool shapes) {
+  ParameterMask free(modelParameters(composition).size(), false);
+  free[kBackground] = true;
+  free[kSlope] = settings.backgroundShape == BackgroundShape::Linear;
+  for (std::size_t i = 0; i < composition.components; ++i) {
+    free[amplitudeParameter(i)] = true;
+    free[logTemperatureParameter(i)] = shapes;
+  }
+  free[kTimeOffset] = shapes && settings.timeOffsetFree;
+  if (composition.epithermal) {
+    free[epithermalParameter(composition, EpithermalPart::Phi)] = true;
+    for (const EpithermalPart part : kEpithermalShapeParts) {
+      free[epithermalParameter(composition, part)] = shapes && !settings.epithermalShape;
+    }
+  }
+  return free;
+}
+
+std::vector<LadderRung> climbModelLadder(const SpectrumData& data,
+                                         const LikelihoodSettings& settings,
+                                         double backgroundStart, bool everyEpithermalRung) {
+  const std::size_t most =
+      std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
+  std::vector<LadderRung> rungs;
+  ModelEvaluation single(data, ModelComposition{});
+  DevianceMinimum thermal = searchOneComponent(single, data, settings, backgroundStart);
+  // Without the epithermal term, a single Maxwellian on an end of the range
+  // means that the counts hold no thermal spectrum within it; with the
+  // term, only the fit with it can tell.
+  const bool firstOnEdge = onSearchEdge(thermal);
+  for (std::size_t components = 1;; ++components) {
+    if (components > 1) {
+      ModelEvaluation model(data, ModelComposition{.components = components});
+      thermal = addComponent(model, data, settings, thermal.values, backgroundStart);
+    }
+    rungs.push_back({.composition = {.components = components},
+                     .minimum = thermal,
+                     .temperatureOnEdge = firstOnEdge});
+    if (!thermal.converged()) {
+      return rungs;
+    }
+    if (settings.composition.epithermal && (everyEpithermalRung || components == most)) {
+      rungs.push_back(epithermalRung(data, settings, thermal.values, components, backgroundStart));
+    }
+    if (components == most) {
+      return rungs;
+    }
+  }
+}
