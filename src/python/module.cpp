@@ -1,7 +1,8 @@
 // The extension module tofspek._tofspek: the functions of tofspek-fit for
-// Python. The package around it (tofspek/__init__.py) turns keyword
-// arguments into the tool's command-line words; everything else happens here
-// through the tool's own functions.
+// Python. The package around it (tofspek/__init__.py) checks the keyword
+// arguments' types and writes each value as the text its option takes; the
+// options are read from them by tofspek-fit's option records, and
+// everything else happens here through the tool's own functions.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,6 +18,9 @@
 #include "counts_array.h"
 #include "fit/cli/command_line.h"
 #include "fit/cli/fit_program.h"
+#include "fit/cli/option_records.h"
+#include "fit/cli/option_values.h"
+#include "fit/cli/typed_options.h"
 #include "fit/opening_time_bound.h"
 #include "fit/spectrum_file.h"
 #include "fitted_spectrum.h"
@@ -27,30 +31,21 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr const char* kProgramName = "tofspek-fit";
-
-// argv of tofspek-fit with these words after its name; valid while words are.
-std::vector<const char*> commandLine(const std::vector<std::string>& words) {
-  std::vector<const char*> argv{kProgramName};
-  for (const std::string& word : words) {
-    argv.push_back(word.c_str());
+// The options of a fit of files (of a spectrum in memory: its name) from
+// keywords, read as tofspek-fit reads its command line; ValueError with the
+// tool's message when it refuses them.
+FitOptions optionsFromKeywords(const std::vector<KeywordText>& keywords,
+                               std::vector<std::string> files) {
+  const auto typed = typedFromKeywords(keywords);
+  if (!typed) {
+    throw py::value_error("Ein Schlüsselwort ist keines einer Option von tofspek-fit.");
   }
-  return argv;
-}
-
-ParsedCommandLine parseWords(const std::vector<std::string>& words) {
-  const std::vector<const char*> argv = commandLine(words);
-  return parseFitCommandLine(static_cast<int>(argv.size()), argv.data());
-}
-
-// The options of these words; a refusal raises ValueError with the tool's
-// reason (its first line: the usage after it speaks of the command line).
-FitOptions parseOptions(const std::vector<std::string>& words) {
-  ParsedCommandLine parsed = parseWords(words);
-  if (parsed.action != ParsedCommandLine::Action::Run) {
-    throw py::value_error(parsed.text.substr(0, parsed.text.find('\n')));
+  FitOptions options;
+  options.files = std::move(files);
+  if (const std::string reason = convertTypedOptions(*typed, options); !reason.empty()) {
+    throw py::value_error(programMessage(reason));
   }
-  return std::move(parsed.options);
+  return options;
 }
 
 // Values the fit produced, handed to numpy without another copy.
@@ -91,17 +86,48 @@ struct ProgramRun {
 PYBIND11_MODULE(_tofspek, module) {
   module.doc() = "Die Funktionen von tofspek-fit; das Paket tofspek ruft sie auf.";
 
-  // Opaque to Python: made by parse_options, handed back to the fits.
+  // Opaque to Python: made by options, handed back to the fits.
   py::class_<FitOptions>(module, "Options",
-                         "Die Optionen einer Befehlszeile von tofspek-fit, wie sie sie liest.");
+                         "Die Optionen eines Fits, wie tofspek-fit sie aus seiner Befehlszeile liest.");
 
-  module.def("parse_options", &parseOptions, py::arg("words"),
-             "Liest die Wörter einer Befehlszeile (ohne den Programmnamen) wie tofspek-fit; "
-             "ValueError mit dessen Begründung, wenn es sie ablehnt.");
+  py::enum_<ValueKind>(module, "ValueKind", "Die Form des Werts einer Option.")
+      .value("flag", ValueKind::Flag)
+      .value("integer", ValueKind::Integer)
+      .value("real", ValueKind::Real)
+      .value("word", ValueKind::Word)
+      .value("word_or_real", ValueKind::WordOrReal)
+      .value("channel_range", ValueKind::ChannelRange)
+      .value("grid", ValueKind::Grid)
+      .value("shape", ValueKind::Shape)
+      .value("path", ValueKind::Path);
 
   module.def(
-      "help_text", [] { return parseWords({"--help"}).text; },
-      "Der Text von tofspek-fit --help.");
+      "keywords",
+      [] {
+        py::list keywords;
+        for (const FitOptionRecord& record : fitOptionRecords()) {
+          if (record.python != PythonUse::None) {
+            keywords.append(py::make_tuple(record.keyword, record.kind,
+                                           record.python == PythonUse::FileFits,
+                                           record.shownDefault));
+          }
+        }
+        return keywords;
+      },
+      "Die Schlüsselwörter der Fits in der Reihenfolge der Hilfe von tofspek-fit: je (Name, "
+      "ValueKind, nur fit_files, gezeigte Vorgabe als Text oder leer).");
+
+  module.def("options", &optionsFromKeywords, py::arg("keywords"), py::arg("files"),
+             "Liest die Optionen aus (Schlüsselwort, Text des Werts) wie tofspek-fit seine "
+             "Befehlszeile; ValueError mit dessen Meldung, wenn es sie ablehnt.");
+
+  module.def("refused_value", &refusedValue, py::arg("option"), py::arg("value"),
+             py::arg("expected"), "Die Meldung von tofspek-fit für einen ungültigen Wert.");
+
+  module.def("program_message", &programMessage, py::arg("text"),
+             "Eine Zeile der Meldungen von tofspek-fit: »tofspek-fit: text«.");
+
+  module.def("help_text", &helpText, "Der Text von tofspek-fit --help.");
 
   py::class_<FittedSpectrum, std::shared_ptr<FittedSpectrum>>(module, "FittedSpectrum",
                                                               "Ein gefittetes Spektrum.")
@@ -164,20 +190,20 @@ PYBIND11_MODULE(_tofspek, module) {
       .def_readonly("err", &ProgramRun::err);
 
   module.def(
-      "run_program",
-      [](const std::vector<std::string>& words) {
-        const std::vector<const char*> argv = commandLine(words);
+      "fit_files",
+      [](FitOptions options, const std::string& call) {
+        options.format = OutputFormat::Json;
         std::ostringstream out;
         std::ostringstream err;
         const int status = runInterruptibly([&] {
-          return runFitProgram(
-              static_cast<int>(argv.size()), argv.data(),
+          return runFits(
+              options, call,
               {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
         });
         return ProgramRun{status, out.str(), err.str()};
       },
-      py::arg("words"),
-      "Führt tofspek-fit mit diesen Wörtern aus, ohne Python zu blockieren: Rückgabewert, "
-      "Standardausgabe und Fehlerausgabe; Strg-C bricht ab (KeyboardInterrupt). Die Wörter "
-      "dürfen bytes sein (Dateinamen, die kein UTF-8 sind).");
+      py::arg("options"), py::arg("call"),
+      "Fittet die Dateien der Optionen wie tofspek-fit -F json, ohne Python zu blockieren: "
+      "Rückgabewert, Standardausgabe und Fehlerausgabe; Strg-C bricht ab (KeyboardInterrupt). "
+      "call nennt den Aufruf auf der Seite von report.");
 }

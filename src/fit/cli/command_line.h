@@ -25,3 +25,10 @@ ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv);
 // "tofspek-fit 1.0.0": the program and its version (the project's), as
 // --version shows it.
 std::string programAndVersion();
+
+// "tofspek-fit: TEXT": a line of the program's messages (a refusal's first
+// line, a file that failed), without its newline.
+std::string programMessage(const std::string& text);
+
+// The text of tofspek-fit --help.
+std::string helpText();

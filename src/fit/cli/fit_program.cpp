@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr std::string_view kMessagePrefix = "tofspek-fit: ";
-
 std::string standardOutputFailure(std::error_code reason) {
   return withSystemReason("Die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden!",
                           reason);
@@ -43,8 +41,7 @@ std::string standardOutputFailure(std::error_code reason) {
 // A message line on the error stream: names in it escaped like the file
 // names of the results, then in the terminal's encoding.
 void showMessage(const ProgramStreams& streams, std::string_view text) {
-  streams.err << encodeText(printableText(std::string(kMessagePrefix) + std::string(text)),
-                            streams.encoding)
+  streams.err << encodeText(printableText(programMessage(std::string(text))), streams.encoding)
               << '\n';
 }
 
@@ -187,10 +184,10 @@ class ProgressLine {
     if (!streams_.errorIsTerminal) {
       return;
     }
-    const std::string line = encodeText(std::string(kMessagePrefix) +
-                                            formatInteger(static_cast<std::int64_t>(finished)) +
-                                            " von " + total_ + " Dateien bearbeitet",
-                                        streams_.encoding);
+    const std::string line =
+        encodeText(programMessage(formatInteger(static_cast<std::int64_t>(finished)) + " von " +
+                                  total_ + " Dateien bearbeitet"),
+                   streams_.encoding);
     shownLength_ = line.size();
     streams_.err << '\r' << line << std::flush;
   }
@@ -398,8 +395,8 @@ std::string shellWord(std::string_view argument) {
   return quoted + "'";
 }
 
-// The program, now and the command line, for the page.
-RunProvenance runProvenance(int argc, const char* const* argv) {
+// The program, now and how the run was asked for, for the page.
+RunProvenance runProvenance(const std::string& call) {
   RunProvenance run;
   run.program = programAndVersion();
   const std::time_t now = std::time(nullptr);
@@ -408,13 +405,20 @@ RunProvenance runProvenance(int argc, const char* const* argv) {
   if (::localtime_r(&now, &local) != nullptr) {
     run.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
   }
+  run.commandLine = call;
+  return run;
+}
+
+// The command line as a shell would take it again.
+std::string shellCommandLine(int argc, const char* const* argv) {
+  std::string line;
   for (int i = 0; i < argc; ++i) {
     if (i > 0) {
-      run.commandLine += ' ';
+      line += ' ';
     }
-    run.commandLine += shellWord(argv[i]);
+    line += shellWord(argv[i]);
   }
-  return run;
+  return line;
 }
 
 }  // namespace
@@ -436,19 +440,24 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
     case ParsedCommandLine::Action::Run:
       break;
   }
+  return runFits(parsed.options, shellCommandLine(argc, argv), streams);
+}
+
+int runFits(const FitOptions& requested, const std::string& call,
+            const ProgramStreams& streams) {
   // A run refused before any fit: its reason, status 2.
   const auto refuse = [&streams](const std::string& reason) {
     showMessage(streams, reason);
     streams.err << std::flush;
     return 2;
   };
-  std::variant<std::vector<RunEntry>, std::string> listed = runOf(parsed.options);
+  std::variant<std::vector<RunEntry>, std::string> listed = runOf(requested);
   if (const auto* reason = std::get_if<std::string>(&listed)) {
     return refuse(*reason);
   }
   std::vector<RunEntry>& run = std::get<std::vector<RunEntry>>(listed);
   // What each file's row goes over.
-  const FitOptions runOptions = withoutFiles(parsed.options);
+  const FitOptions runOptions = withoutFiles(requested);
   {
     // Every input, the run list's rows too, against every output; the names
     // are not held beyond this check.
@@ -463,19 +472,19 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   // Held until the run ends; taken before the files are read, so that a
   // second run into the directory is refused at once.
   std::variant<ReportLock, std::string> reportLock;
-  if (parsed.options.reportDirectory) {
-    reportLock = lockReportDirectory(*parsed.options.reportDirectory);
+  if (requested.reportDirectory) {
+    reportLock = lockReportDirectory(*requested.reportDirectory);
     if (const auto* refusal = std::get_if<std::string>(&reportLock)) {
       return refuse(*refusal);
     }
   }
-  const unsigned workers = parsed.options.jobs == 0 ? workersForAllCores() : parsed.options.jobs;
+  const unsigned workers = requested.jobs == 0 ? workersForAllCores() : requested.jobs;
   const std::vector<RunFileLength> lengths = fileLengths(run, runOptions, workers);
   if (const std::string beyond = openingBeyondAFile(run, runOptions, lengths); !beyond.empty()) {
     return refuse(beyond);
   }
 
-  const RunProvenance provenance = runProvenance(argc, argv);
+  const RunProvenance provenance = runProvenance(call);
   std::vector<std::string> problems;
   // Its report directory dropped when it cannot be used.
   const FitOptions options = prepareDirectories(runOptions, problems);

@@ -2,6 +2,9 @@
 
 #include <iosfwd>
 
+#include <string>
+
+#include "fit/fit_options.h"
 #include "workspace/text_encoding.h"
 
 // Where the batch program talks.
@@ -24,3 +27,9 @@ struct ProgramStreams {
 // CSV and JSON are always UTF-8, whatever the encoding; file names in every
 // output pass through printableText.
 int runFitProgram(int argc, const char* const* argv, const ProgramStreams& streams);
+
+// The run of runFitProgram after its command line was accepted, for the
+// options requested however they were made (the Python module makes them
+// from keywords): call says how the run was asked for, as the campaign page
+// shows it (runFitProgram: the command line as a shell would take it again).
+int runFits(const FitOptions& requested, const std::string& call, const ProgramStreams& streams);

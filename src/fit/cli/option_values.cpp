@@ -102,3 +102,9 @@ std::optional<EpithermalShape> parseEpithermalShape(std::string_view text) {
   }
   return EpithermalShape{.alpha = *alpha, .cutoff = *cutoff, .cutoffWidth = *cutoffWidth};
 }
+
+std::string refusedValue(std::string_view option, std::string_view value,
+                         std::string_view expected) {
+  return "Ungültiger Wert für " + std::string(option) + ": »" + std::string(value) +
+         "« (erwartet: " + std::string(expected) + ")";
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "likelihood/terms/epithermal_term.h"
@@ -34,3 +35,8 @@ std::optional<GridText> parseGrid(std::string_view text);
 // lambda2 in Angstrom) as parseExactReal reads them, not yet checked
 // against their ranges nor rounded as the program reads reals.
 std::optional<EpithermalShape> parseEpithermalShape(std::string_view text);
+
+// "Ungültiger Wert für OPTION: »VALUE« (erwartet: EXPECTED)": the German
+// reason a value is refused, option named as the user gave it.
+std::string refusedValue(std::string_view option, std::string_view value,
+                         std::string_view expected);

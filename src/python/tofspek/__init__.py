@@ -19,12 +19,13 @@ lässt, gibt ein Ergebnis mit dem Grund im Feld fehler.
 
 import collections.abc
 import copy
+import inspect
 import json
 import numbers
 import operator
 import os
 import warnings
-from typing import Any, Iterable, Sequence
+from typing import Any, Iterable, NamedTuple, Sequence
 
 import numpy as np
 
@@ -37,7 +38,7 @@ FilePath = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 
 
 # ---------------------------------------------------------------------------
-# Keyword arguments as tofspek-fit's command-line words
+# Keyword arguments as the texts of tofspek-fit's options
 
 class _ShownReal(float):
     """A default shown in the signature but never passed on: the tool's own
@@ -131,9 +132,9 @@ def _spectrum_name(name: Any) -> str:
     if not isinstance(name, str):
         raise _wrong_type("name", name, "ein Text")
     if name.rpartition("/")[2] in ("", ".", "..") or "\0" in name:
-        raise ValueError(f"Ungültiger Wert für name: »{name}« (erwartet: ein Name, dessen Teil "
-                         "nach dem letzten / die Ausgabedateien benennt: nicht leer, nicht . "
-                         "oder ..)")
+        raise ValueError(_tofspek.refused_value(
+            "name", name, "ein Name, dessen Teil nach dem letzten / die Ausgabedateien benennt: "
+                          "nicht leer, nicht . oder .."))
     return name
 
 
@@ -161,64 +162,104 @@ def _flag(name: str, value: Any) -> None:
         raise _wrong_type(name, value, "True oder False")
 
 
-# Each keyword argument: the long option of tofspek-fit and how its value is
-# written there.
-_OPTIONS = {
-    "channels": ("--channels", _integer_text),
-    "flight_path": ("--flight-path", _real_text),
-    "chopper_frequency": ("--chopper-frequency", _real_text),
-    "dwell_time": ("--dwell-time", _real_text),
-    "method": ("--method", _word_text),
-    "background_shape": ("--background-shape", _word_text),
-    "t0_offset": ("--t0-offset", _word_or_real_text),
-    "components": ("--components", _integer_text),
-    "detector_efficiency": ("--detector-efficiency", _word_or_real_text),
-    "opening_time": ("--opening-time", _real_text),
-    "epithermal": ("--epithermal", _flag),
-    "epithermal_shape": ("--epithermal-shape", _shape_text),
-    "model_choice": ("--model-choice", _flag),
-    "time_zero": ("--time-zero", _real_text),
-    "background": ("--background", _range_text),
-    "fit_start": ("--fit-start", _integer_text),
-    "fit_end": ("--fit-end", _integer_text),
-    "grid": ("--grid", _grid_text),
-    "output_dir": ("--output-dir", _path_text),
-    "plot_dir": ("--plot-dir", _path_text),
-    "report": ("--report", _path_text),
-    "time_axis": ("--time-axis", _flag),
-    "axis": ("--axis", _word_text),
-    "log": ("--log", _flag),
-    "jobs": ("--jobs", _integer_text),
+_Kind = _tofspek.ValueKind
+
+# How a value of each kind is checked and written as its option's text.
+_TEXTS = {
+    _Kind.integer: _integer_text,
+    _Kind.real: _real_text,
+    _Kind.word: _word_text,
+    _Kind.word_or_real: _word_or_real_text,
+    _Kind.channel_range: _range_text,
+    _Kind.grid: _grid_text,
+    _Kind.shape: _shape_text,
+    _Kind.path: _path_text,
 }
 
-# The options that make tofspek-fit write files.
-_WRITING = ("output_dir", "plot_dir", "report")
+# How the signatures show a value of each kind.
+_ANNOTATIONS = {
+    _Kind.flag: bool,
+    _Kind.integer: int | None,
+    _Kind.real: float | None,
+    _Kind.word: str | None,
+    _Kind.word_or_real: float | str | None,
+    _Kind.channel_range: tuple[int, int] | None,
+    _Kind.grid: tuple[float, float, int] | None,
+    _Kind.shape: tuple[float, float, float] | None,
+    _Kind.path: PathLike | None,
+}
 
 
-def _words(given: dict[str, Any], writing: bool = True) -> list[str]:
-    """The command-line words of the keyword arguments the caller gave, each
-    as --option=value, so that a value beginning with "-" stays a value;
+class _Keyword(NamedTuple):
+    kind: Any
+    files_only: bool  # only fit_files takes it
+    default: Any  # shown in the signature
+
+    @property
+    def writes_files(self) -> bool:
+        return self.kind == _Kind.path
+
+
+def _signature_default(kind: Any, shown: str) -> Any:
+    if kind == _Kind.flag:
+        return False
+    if not shown:
+        return None
+    return _shown(float(shown) if kind in (_Kind.real, _Kind.word_or_real) else shown)
+
+
+# Each keyword argument, from tofspek-fit's option records, in their order.
+_KEYWORDS = {name: _Keyword(kind, files_only, _signature_default(kind, shown))
+             for name, kind, files_only, shown in _tofspek.keywords()}
+
+
+def _known(function: str, options: dict[str, Any], files: bool) -> dict[str, Any]:
+    """The keyword arguments options, each one function takes (fit_files:
+    files True), in the order of the records."""
+    for name in options:
+        keyword = _KEYWORDS.get(name)
+        if keyword is None or (keyword.files_only and not files):
+            raise TypeError(f"{function}() got an unexpected keyword argument '{name}'")
+    return {name: options[name] for name in _KEYWORDS if name in options}
+
+
+def _typed(given: dict[str, Any], writing: bool = True) -> list[tuple[str, str]]:
+    """(keyword, text of its value) for the keyword arguments the caller gave;
     with writing False without the options that write files."""
-    words = []
+    typed = []
     for name, value in given.items():
-        option, text = _OPTIONS[name]
-        if text is _flag:
+        keyword = _KEYWORDS[name]
+        if keyword.kind == _Kind.flag:
             _flag(name, value)
             if value:
-                words.append(option)
-        elif not _not_given(value) and (writing or name not in _WRITING):
-            value_text = text(name, value)
-            # The parser would take the word after "--option=" as its value.
-            words += [option, ""] if value_text == "" else [f"{option}={value_text}"]
-    return words
+                typed.append((name, ""))
+        elif not _not_given(value) and (writing or not keyword.writes_files):
+            typed.append((name, _TEXTS[keyword.kind](name, value)))
+    return typed
+
+
+def _with_keywords(files: bool) -> Any:
+    """A decorator that shows the option keywords a function takes (fit_files:
+    files True) in its signature in place of its **options."""
+    def decorate(function: Any) -> Any:
+        signature = inspect.signature(function)
+        shown = [parameter for parameter in signature.parameters.values()
+                 if parameter.kind != inspect.Parameter.VAR_KEYWORD]
+        shown += [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY,
+                                    default=keyword.default,
+                                    annotation=_ANNOTATIONS[keyword.kind])
+                  for name, keyword in _KEYWORDS.items() if files or not keyword.files_only]
+        function.__signature__ = signature.replace(parameters=shown)
+        return function
+    return decorate
 
 
 def _make_directories(given: dict[str, Any]) -> None:
     # As tofspek-fit does: one that cannot be made shows as a failed write.
-    for name in ("output_dir", "plot_dir"):
-        if not _not_given(given.get(name)):
+    for name, value in given.items():
+        if _KEYWORDS[name].writes_files and not _not_given(value):
             try:
-                os.makedirs(given[name], exist_ok=True)
+                os.makedirs(value, exist_ok=True)
             except OSError:
                 pass
 
@@ -335,41 +376,9 @@ def _warn_write_failures(name: str, failures: Iterable[str]) -> None:
 # ---------------------------------------------------------------------------
 # The fits
 
-_DEFAULTS = {
-    "flight_path": _shown(0.3),
-    "chopper_frequency": _shown(200.0),
-    "dwell_time": _shown(2.5e-6),
-    "method": _shown("poisson"),
-    "background_shape": _shown("flat"),
-    "t0_offset": _shown(0.0),
-}
-
-
-def fit(counts: np.ndarray | Sequence[float], *,
-        name: str = "spektrum",
-        channels: int | None = None,
-        flight_path: float = _DEFAULTS["flight_path"],
-        chopper_frequency: float = _DEFAULTS["chopper_frequency"],
-        dwell_time: float = _DEFAULTS["dwell_time"],
-        method: str = _DEFAULTS["method"],
-        background_shape: str = _DEFAULTS["background_shape"],
-        t0_offset: float | str = _DEFAULTS["t0_offset"],
-        components: int | None = None,
-        detector_efficiency: float | str | None = None,
-        opening_time: float | None = None,
-        epithermal: bool = False,
-        epithermal_shape: tuple[float, float, float] | None = None,
-        model_choice: bool = False,
-        time_zero: float | None = None,
-        background: tuple[int, int] | None = None,
-        fit_start: int | None = None,
-        fit_end: int | None = None,
-        grid: tuple[float, float, int] | None = None,
-        output_dir: PathLike | None = None,
-        plot_dir: PathLike | None = None,
-        time_axis: bool = False,
-        axis: str | None = None,
-        log: bool = False) -> FitResult:
+@_with_keywords(files=False)
+def fit(counts: np.ndarray | Sequence[float], *, name: str = "spektrum",
+        **options: Any) -> FitResult:
     """Bestimmt die Temperatur der Neutronen eines gemessenen Flugzeitspektrums
     mit ihrer Unsicherheit, wie tofspek-fit es für eine Datei tut.
 
@@ -431,42 +440,18 @@ def fit(counts: np.ndarray | Sequence[float], *,
 
     Die ganze Hilfe von tofspek-fit: print(tofspek.tool_help()).
     """
-    given = {key: value for key, value in locals().items() if key in _OPTIONS}
+    given = _known("fit", options, files=False)
     name = _spectrum_name(name)
-    options = _tofspek.parse_options(_words(given) + ["--", name])
+    fit_options = _tofspek.options(_typed(given), [name])
     spectrum = _counts_array(counts)
     _make_directories(given)
-    fitted = _tofspek.fit_numbers(spectrum, name, options)
+    fitted = _tofspek.fit_numbers(spectrum, name, fit_options)
     _warn_write_failures(name, fitted.write_failures())
     return FitResult(fitted.record(), fitted=fitted)
 
 
-def fit_files(paths: FilePath | Iterable[FilePath], *,
-              jobs: int | None = None,
-              channels: int | None = None,
-              flight_path: float = _DEFAULTS["flight_path"],
-              chopper_frequency: float = _DEFAULTS["chopper_frequency"],
-              dwell_time: float = _DEFAULTS["dwell_time"],
-              method: str = _DEFAULTS["method"],
-              background_shape: str = _DEFAULTS["background_shape"],
-              t0_offset: float | str = _DEFAULTS["t0_offset"],
-              components: int | None = None,
-              detector_efficiency: float | str | None = None,
-              opening_time: float | None = None,
-              epithermal: bool = False,
-              epithermal_shape: tuple[float, float, float] | None = None,
-              model_choice: bool = False,
-              time_zero: float | None = None,
-              background: tuple[int, int] | None = None,
-              fit_start: int | None = None,
-              fit_end: int | None = None,
-              grid: tuple[float, float, int] | None = None,
-              output_dir: PathLike | None = None,
-              plot_dir: PathLike | None = None,
-              report: PathLike | None = None,
-              time_axis: bool = False,
-              axis: str | None = None,
-              log: bool = False) -> list[FitResult]:
+@_with_keywords(files=True)
+def fit_files(paths: FilePath | Iterable[FilePath], **options: Any) -> list[FitResult]:
     """Fittet die gemessenen Spektren-Dateien paths (.asc) wie tofspek-fit:
     jobs Dateien zugleich (Vorgabe: eine je Prozessorkern), die Ergebnisse
     in der Reihenfolge der Dateien. Python bleibt währenddessen frei für
@@ -479,24 +464,27 @@ def fit_files(paths: FilePath | Iterable[FilePath], *,
     ein FitResult mit dem Grund in fehler. Dateien, die nicht geschrieben
     werden konnten, meldet eine RuntimeWarning.
     """
-    given = {key: value for key, value in locals().items() if key in _OPTIONS}
+    given = _known("fit_files", options, files=True)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     elif not isinstance(paths, collections.abc.Iterable):
         raise _wrong_type("paths", paths, "ein Pfad oder eine Folge von Pfaden")
     files = [_file_bytes("paths", path) for path in paths]
-    run = _tofspek.run_program(_words(given) + ["--format=json", "--"] + files)
+    call = ", ".join([repr([os.fsdecode(file) for file in files])] +
+                     [f"{name}={value!r}" for name, value in given.items()])
+    run = _tofspek.fit_files(_tofspek.options(_typed(given), files), f"tofspek.fit_files({call})")
     if run.status == 2:
         raise ValueError(run.err.splitlines()[0])
     records = json.loads(run.out)
-    reported = {f"tofspek-fit: {record['datei']}: {record['fehler']}" for record in records}
+    reported = {_tofspek.program_message(f"{record['datei']}: {record['fehler']}")
+                for record in records}
     for line in run.err.splitlines():
         if line not in reported:
             warnings.warn(line, RuntimeWarning, stacklevel=2)
     # The arrays and the picture of a file come from fitting its numbers once
     # more, on demand and without writing the output files again.
-    options = _tofspek.parse_options(_words(given, writing=False) + ["--"] + files)
-    return [FitResult(record, load=lambda path=path: _tofspek.fit_file_numbers(path, options))
+    refit = _tofspek.options(_typed(given, writing=False), files)
+    return [FitResult(record, load=lambda path=path: _tofspek.fit_file_numbers(path, refit))
             for path, record in zip(files, records)]
 
 
