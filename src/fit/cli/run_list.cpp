@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 
 #include "fit/cli/date_time.h"
 #include "fit/cli/option_values.h"
@@ -330,6 +331,124 @@ void countFromEarliest(std::vector<RunEntry>& entries) {
   }
 }
 
+// The header line: the columns in order, null for one the program does not
+// know, the names they go by (a known column's own, another's in lower
+// case), and the separator its cells chose.
+struct ListHeader {
+  std::vector<const Column*> columns;
+  std::vector<std::string> names;
+  char separator = ',';
+};
+
+// The header at lineNumber, or why it is none: a column without a name, a
+// name twice, or no column datei.
+std::variant<ListHeader, std::string> parseHeader(std::string_view line, std::size_t lineNumber) {
+  const auto chosen = headerSeparator(line, lineNumber);
+  if (const auto* reason = std::get_if<std::string>(&chosen)) {
+    return *reason;
+  }
+  ListHeader header;
+  header.separator = std::get<char>(chosen);
+  const std::vector<std::string> fields = splitFields(line, header.separator);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].empty()) {
+      return lineText(lineNumber) + columnText(i) + ": eine Spalte ohne Namen";
+    }
+    const Column* column = knownColumn(fields[i]);
+    std::string name = column != nullptr ? std::string(column->name) : lowerCase(fields[i]);
+    if (std::find(header.names.begin(), header.names.end(), name) != header.names.end()) {
+      return lineText(lineNumber) + ": die Spalte " + fields[i] +
+             " steht zweimal in der Kopfzeile";
+    }
+    header.columns.push_back(column);
+    header.names.push_back(std::move(name));
+  }
+  if (std::find(header.columns.begin(), header.columns.end(), &kFileColumn) ==
+      header.columns.end()) {
+    return lineText(lineNumber) + ": die Kopfzeile nennt keine Spalte datei";
+  }
+  return header;
+}
+
+// The empty cells, by entry, and the columns that some row fills: where
+// another row fills the column, the entry says that it took the options'
+// value.
+class EmptyCells {
+ public:
+  void note(std::size_t entry, const Column* column, bool empty) {
+    if (empty) {
+      cells_.push_back({entry, column});
+    } else if (std::find(filled_.begin(), filled_.end(), column) == filled_.end()) {
+      filled_.push_back(column);
+    }
+  }
+
+  // Each entry's note on the options' values it took.
+  void noteDefaultsTaken(std::vector<RunEntry>& entries, const FitOptions& defaults) const {
+    for (const Cell& cell : cells_) {
+      if (cell.column->defaultTaken != nullptr &&
+          std::find(filled_.begin(), filled_.end(), cell.column) != filled_.end()) {
+        entries[cell.entry].facts.defaultsTaken.push_back(cell.column->defaultTaken(defaults));
+      }
+    }
+  }
+
+ private:
+  struct Cell {
+    std::size_t entry;
+    const Column* column;
+  };
+  std::vector<Cell> cells_;
+  std::vector<const Column*> filled_;
+};
+
+// The cells of the row at lineNumber into entry (number entryIndex), its
+// empty ones noted in emptyCells; the reason where a cell is not what its
+// column takes.
+std::optional<std::string> applyCells(const ListHeader& header,
+                                      std::span<const std::string> fields,
+                                      std::size_t lineNumber, std::size_t entryIndex,
+                                      RunEntry& entry, EmptyCells& emptyCells) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Column* column = header.columns[i];
+    if (column == nullptr) {
+      entry.facts.otherColumns.push_back({header.names[i], fields[i]});
+      continue;
+    }
+    // Where the comma does not separate, it is the spreadsheet's decimal mark.
+    const std::string field = header.separator != ',' && column != &kFileColumn
+                                  ? withDecimalPoint(fields[i])
+                                  : fields[i];
+    // An empty field keeps the command line's value; only datei must be there.
+    if ((!field.empty() || column == &kFileColumn) && !column->apply(field, entry)) {
+      return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
+             std::string(column->name) + " ist " + std::string(column->expected);
+    }
+    emptyCells.note(entryIndex, column, field.empty());
+  }
+  return std::nullopt;
+}
+
+// Why the time of entry, at lineNumber, cannot stand beside that of the
+// first entry with a time (firstTimed, which entry becomes where there is
+// none yet): one is a plain number or a time with a zone, the other not.
+std::optional<std::string> timeKindClash(const RunEntry& entry, std::size_t lineNumber,
+                                         const std::vector<RunEntry>& entries,
+                                         std::optional<std::size_t>& firstTimed) {
+  if (entry.facts.time && !firstTimed) {
+    firstTimed = entries.size();
+  } else if (entry.facts.time) {
+    const TimeKind kind = timeKind(entry.facts);
+    const TimeKind first = timeKind(entries[*firstTimed].facts);
+    if (kind != first) {
+      return lineText(lineNumber) + ": in der Spalte zeit steht " +
+             std::string(timeKindText(kind)) + ", in " + lineText(entries[*firstTimed].line) +
+             " aber " + std::string(timeKindText(first));
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FitOptions RunEntry::options(const FitOptions& defaults) const {
@@ -352,20 +471,9 @@ FitOptions RunEntry::options(const FitOptions& defaults) const {
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
                                                              const fs::path& folder,
                                                              const FitOptions& defaults) {
-  // The header's columns in order, null for one the program does not know,
-  // and the names they go by: a known column's own, another's in lower case.
-  std::vector<const Column*> header;
-  std::vector<std::string> names;
-  char separator = ',';
+  std::optional<ListHeader> header;
   std::vector<RunEntry> entries;
-  // The empty cells, by entry: where another row fills the column, the
-  // entry says that it took the options' value.
-  struct EmptyCell {
-    std::size_t entry;
-    const Column* column;
-  };
-  std::vector<EmptyCell> emptyCells;
-  std::vector<const Column*> filled;
+  EmptyCells emptyCells;
   std::optional<std::size_t> firstTimed;  // the entry of the first row with a time
   std::size_t lineNumber = 0;
   // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
@@ -384,69 +492,26 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') {
       continue;
     }
-    if (header.empty()) {
-      const auto chosen = headerSeparator(line, lineNumber);
-      if (const auto* reason = std::get_if<std::string>(&chosen)) {
-        return *reason;
+    if (!header) {
+      auto parsed = parseHeader(line, lineNumber);
+      if (auto* reason = std::get_if<std::string>(&parsed)) {
+        return std::move(*reason);
       }
-      separator = std::get<char>(chosen);
-      const std::vector<std::string> fields = splitFields(line, separator);
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].empty()) {
-          return lineText(lineNumber) + columnText(i) + ": eine Spalte ohne Namen";
-        }
-        const Column* column = knownColumn(fields[i]);
-        std::string name = column != nullptr ? std::string(column->name) : lowerCase(fields[i]);
-        if (std::find(names.begin(), names.end(), name) != names.end()) {
-          return lineText(lineNumber) + ": die Spalte " + fields[i] +
-                 " steht zweimal in der Kopfzeile";
-        }
-        header.push_back(column);
-        names.push_back(std::move(name));
-      }
-      if (std::find(header.begin(), header.end(), &kFileColumn) == header.end()) {
-        return lineText(lineNumber) + ": die Kopfzeile nennt keine Spalte datei";
-      }
+      header = std::move(std::get<ListHeader>(parsed));
       continue;
     }
-    const std::vector<std::string> fields = splitFields(line, separator);
-    if (fields.size() != header.size()) {
+    const std::vector<std::string> fields = splitFields(line, header->separator);
+    if (fields.size() != header->columns.size()) {
       return lineText(lineNumber) + ": " + formatInteger(static_cast<std::int64_t>(fields.size())) +
              " Felder, die Kopfzeile hat " +
-             formatInteger(static_cast<std::int64_t>(header.size()));
+             formatInteger(static_cast<std::int64_t>(header->columns.size()));
     }
     RunEntry entry{{}, {}, {}, lineNumber};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const Column* column = header[i];
-      if (column == nullptr) {
-        entry.facts.otherColumns.push_back({names[i], fields[i]});
-        continue;
-      }
-      // Where the comma does not separate, it is the spreadsheet's decimal mark.
-      const std::string field = separator != ',' && column != &kFileColumn
-                                    ? withDecimalPoint(fields[i])
-                                    : fields[i];
-      // An empty field keeps the command line's value; only datei must be there.
-      if ((!field.empty() || column == &kFileColumn) && !column->apply(field, entry)) {
-        return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
-               std::string(column->name) + " ist " + std::string(column->expected);
-      }
-      if (field.empty()) {
-        emptyCells.push_back({entries.size(), column});
-      } else if (std::find(filled.begin(), filled.end(), column) == filled.end()) {
-        filled.push_back(column);
-      }
+    if (auto reason = applyCells(*header, fields, lineNumber, entries.size(), entry, emptyCells)) {
+      return std::move(*reason);
     }
-    if (entry.facts.time && !firstTimed) {
-      firstTimed = entries.size();
-    } else if (entry.facts.time) {
-      const TimeKind kind = timeKind(entry.facts);
-      const TimeKind first = timeKind(entries[*firstTimed].facts);
-      if (kind != first) {
-        return lineText(lineNumber) + ": in der Spalte zeit steht " +
-               std::string(timeKindText(kind)) + ", in " +
-               lineText(entries[*firstTimed].line) + " aber " + std::string(timeKindText(first));
-      }
+    if (auto reason = timeKindClash(entry, lineNumber, entries, firstTimed)) {
+      return std::move(*reason);
     }
     if (const FitOptions settings = entry.options(defaults);
         const auto bound = exceededOpeningBound(settings, settings.channelCount)) {
@@ -457,18 +522,13 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
     entry.file = file.is_absolute() ? file.string() : (folder / file).string();
     entries.push_back(std::move(entry));
   }
-  if (header.empty()) {
+  if (!header) {
     return std::string("keine Kopfzeile");
   }
   if (entries.empty()) {
     return std::string("keine Zeile mit einer Datei nach der Kopfzeile");
   }
-  for (const EmptyCell& cell : emptyCells) {
-    if (cell.column->defaultTaken != nullptr &&
-        std::find(filled.begin(), filled.end(), cell.column) != filled.end()) {
-      entries[cell.entry].facts.defaultsTaken.push_back(cell.column->defaultTaken(defaults));
-    }
-  }
+  emptyCells.noteDefaultsTaken(entries, defaults);
   if (firstTimed && timeKind(entries[*firstTimed].facts) != TimeKind::Number) {
     countFromEarliest(entries);
   }

@@ -55,11 +55,23 @@ AxisScale shownScale(const SpectrumAxis& axis, std::int32_t first, std::int32_t 
   return axis.scale(positions.low, positions.high, 10);
 }
 
-void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
-                  std::span<const double> flux, std::int32_t shown) {
-  const LikelihoodFit& fit = *input.fit;
-  // The terms the counts hold, where there are several: a lone one is the
-  // total less the background.
+// The spectrum's panel: the channels across on the spectrum axis, the counts
+// up on their own axis.
+struct SpectrumPanel {
+  Panel panel;
+  ValueAxis counts;
+
+  double pageY(double count) const { return panel.pageY(counts.position(count)); }
+};
+
+// The style of a curve (not filled) with the stroke lineStyle.
+std::string curveStyle(std::string_view colour, std::string_view lineStyle) {
+  return colourStyle("stroke", colour, std::string(R"(fill="none" )") + std::string(lineStyle));
+}
+
+// The terms the counts hold, where there are several: a lone one is the
+// total less the background.
+std::vector<const FittedTerm*> drawnFluxTerms(const PoissonPlotInput& input) {
   std::vector<const FittedTerm*> drawnTerms;
   for (const FittedTerm& term : input.fluxTerms) {
     if (term.held) {
@@ -69,7 +81,13 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   if (drawnTerms.size() < 2) {
     drawnTerms.clear();
   }
-  const std::int32_t lastChannel = input.firstFitted + shown - 1;
+  return drawnTerms;
+}
+
+// The counts axis: it reaches every count shown with its error bar's top,
+// and the model's means.
+ValueAxis countsAxis(const PoissonPlotInput& input, std::int32_t lastChannel,
+                     std::int32_t shown) {
   std::vector<double> values;
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
@@ -79,20 +97,22 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   for (std::int32_t k = 1; k <= shown; ++k) {
     values.push_back(input.means[static_cast<std::size_t>(k - 1)]);
   }
-  const ValueAxis counts = valueAxis(values, input.logarithmicCounts, 6, kMostCountDecades);
-  Panel panel{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale};
-  const auto pageY = [&](double count) { return panel.pageY(counts.position(count)); };
-  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
-            counts.title(axis.perChannelTitle("Zählwert pro Kanal")));
+  return valueAxis(values, input.logarithmicCounts, 6, kMostCountDecades);
+}
 
-  // Only as many marks as the panel's width can show: a long spectrum
-  // would otherwise make a picture of megabytes.
-  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+// The counts of channels 0 .. lastChannel: those before the fit range as
+// grey dots, the fitted ones with their error bars. Only as many marks as
+// the panel's width can show: a long spectrum would otherwise make a
+// picture of megabytes. Whether a count before the fit range was drawn,
+// which the legend then names.
+bool drawCounts(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
+                const SpectrumPanel& spectrum, std::int32_t lastChannel) {
+  const Panel& panel = spectrum.panel;
   std::vector<Point> beforeCut;
   for (std::int32_t j = 0; j < input.firstFitted; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
     if (std::isfinite(count) && std::isfinite(axis.position(j))) {
-      beforeCut.emplace_back(panel.pageX(axis.position(j)), pageY(count));
+      beforeCut.emplace_back(panel.pageX(axis.position(j)), spectrum.pageY(count));
     }
   }
   std::vector<PlotMark> marks;
@@ -100,8 +120,8 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
     const double count = input.counts[static_cast<std::size_t>(j)];
     const double error = std::sqrt(count);
     if (std::isfinite(axis.position(j))) {
-      marks.push_back({panel.pageX(axis.position(j)), pageY(count),
-                       pageY(count + error), pageY(count - error)});
+      marks.push_back({panel.pageX(axis.position(j)), spectrum.pageY(count),
+                       spectrum.pageY(count + error), spectrum.pageY(count - error)});
     }
   }
   const VisibleMarks fittedMarks = visibleMarks(marks, kPageColumnWidth);
@@ -109,6 +129,14 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
                                              R"(stroke-width="1" stroke-opacity="0.45")"));
   drawDots(svg, visibleDots(beforeCut, kPageColumnWidth), kBeforeCutColour);
   drawDots(svg, fittedMarks.dots, kMeasurementColour);
+  return !beforeCut.empty();
+}
+
+// Over the shown fitted channels: the background, each of drawnTerms, and
+// the model on top.
+void drawModelCurves(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
+                     const SpectrumPanel& spectrum, std::span<const double> flux,
+                     std::int32_t shown, std::span<const FittedTerm* const> drawnTerms) {
   std::vector<Point> model;
   std::vector<Point> background;
   for (std::int32_t k = 1; k <= shown; ++k) {
@@ -117,40 +145,43 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
     if (!std::isfinite(position)) {
       continue;
     }
-    const double x = panel.pageX(position);
-    model.emplace_back(x, pageY(input.means[index]));
-    background.emplace_back(x, pageY(input.means[index] - flux[index]));
+    const double x = spectrum.panel.pageX(position);
+    model.emplace_back(x, spectrum.pageY(input.means[index]));
+    background.emplace_back(x, spectrum.pageY(input.means[index] - flux[index]));
   }
   svg.polyline(visiblePolyline(background, kPageColumnWidth),
-               colourStyle("stroke", kBackgroundColour,
-                           R"(fill="none" stroke-width="1.4" stroke-dasharray="6,4")"));
+               curveStyle(kBackgroundColour, kBackgroundLineStyle));
   for (std::size_t t = 0; t < drawnTerms.size(); ++t) {
     std::vector<Point> term;
     for (std::int32_t k = 1; k <= shown; ++k) {
       const double position = axis.position(input.firstFitted + k - 1);
       if (std::isfinite(position)) {
-        term.emplace_back(panel.pageX(position),
-                          pageY(drawnTerms[t]->means[static_cast<std::size_t>(k - 1)]));
+        term.emplace_back(spectrum.panel.pageX(position),
+                          spectrum.pageY(drawnTerms[t]->means[static_cast<std::size_t>(k - 1)]));
       }
     }
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
-                 colourStyle("stroke", kTermColours[t % std::size(kTermColours)],
-                             std::string(R"(fill="none" )") + std::string(kTermLineStyle)));
+                 curveStyle(kTermColours[t % std::size(kTermColours)], kTermLineStyle));
   }
   svg.polyline(visiblePolyline(model, kPageColumnWidth),
-               colourStyle("stroke", kModelColour, R"(fill="none" stroke-width="1.8")"));
-  svg.endGroup();
+               curveStyle(kModelColour, kModelLineStyle));
+}
 
+// What the marks and curves of the spectrum are; the counts before the fit
+// range only where some were drawn (beforeCutShown).
+void drawSpectrumLegend(SvgDocument& svg, const Panel& panel, const PoissonPlotInput& input,
+                        bool beforeCutShown, std::span<const FittedTerm* const> drawnTerms) {
   std::vector<LegendEntry> legend = {
       {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"}};
   // Before time zero there is no wavelength or energy to draw them at.
-  if (!beforeCut.empty()) {
+  if (beforeCutShown) {
     legend.push_back(
         {LegendEntry::Mark::Dot, kBeforeCutColour, input.firstFitted == input.channelZero + 1 ? "vor dem Kanal 0, nicht gefittet"
                                                     : "vor dem Fitbereich, nicht gefittet"});
   }
   legend.push_back({LegendEntry::Mark::Line, kModelColour,
-                    "Modell bei T = " + compact(fit.temperature, 2) + " K", kModelLineStyle});
+                    "Modell bei T = " + compact(input.fit->temperature, 2) + " K",
+                    kModelLineStyle});
   legend.push_back(
       {LegendEntry::Mark::Line, kBackgroundColour, "davon Untergrund", kBackgroundLineStyle});
   for (std::size_t t = 0; t < drawnTerms.size(); ++t) {
@@ -164,14 +195,39 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
               .height = kLegendLineSpacing * static_cast<double>(legend.size()) + kLegendMargin,
               .lineSpacing = kLegendLineSpacing},
              legend);
+}
 
+// Over the spectrum: what it shows of the channels 0 .. lastChannel, and
+// which were fitted.
+std::string spectrumCaption(const PoissonPlotInput& input, const SpectrumAxis& axis,
+                            std::int32_t lastChannel) {
   const std::string fitted = "gefittet: Kanäle " + formatInteger(input.firstFitted) + " bis " +
                              formatInteger(input.firstFitted + fittedCount(input) - 1);
-  const std::string caption =
-      axis.kind == SpectrumAxisKind::Channel
-          ? "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted
-          : axis.quantity() + " " + axis.reach(lastChannel) + " gezeigt, " + fitted;
-  svg.text(panel.left, panel.top - 10, caption, "start", kCaptionStyle);
+  return axis.kind == SpectrumAxisKind::Channel
+             ? "Kanäle 0 bis " + formatInteger(lastChannel) + " gezeigt, " + fitted
+             : axis.quantity() + " " + axis.reach(lastChannel) + " gezeigt, " + fitted;
+}
+
+// The counts of the first shown fitted channels and every one before them,
+// the model fitted to them with its background (and its terms, where there
+// are several), a legend and a caption.
+void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const SpectrumAxis& axis,
+                  std::span<const double> flux, std::int32_t shown) {
+  const std::vector<const FittedTerm*> drawnTerms = drawnFluxTerms(input);
+  const std::int32_t lastChannel = input.firstFitted + shown - 1;
+  const ValueAxis counts = countsAxis(input, lastChannel, shown);
+  const SpectrumPanel spectrum{
+      {95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale}, counts};
+  const Panel& panel = spectrum.panel;
+  drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
+            counts.title(axis.perChannelTitle("Zählwert pro Kanal")));
+  svg.beginClippedGroup(panel.left, panel.top, panel.width(), panel.height());
+  const bool beforeCutShown = drawCounts(svg, input, axis, spectrum, lastChannel);
+  drawModelCurves(svg, input, axis, spectrum, flux, shown, drawnTerms);
+  svg.endGroup();
+  drawSpectrumLegend(svg, panel, input, beforeCutShown, drawnTerms);
+  svg.text(panel.left, panel.top - 10, spectrumCaption(input, axis, lastChannel), "start",
+           kCaptionStyle);
 }
 
 // The fitted channels the spectrum above shows, on its axis range, so that a
