@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
     });
   };
   const double one = timed({});
-  report("962 channels, 300 K and 80 K (25 %), 1e5 neutrons, 10 background per channel; one fit "
-         "on one core, fastest of " + formatInteger(kRuns) + " runs:");
+  report(
+      "962 channels, 300 K and 80 K (25 %), 1e5 neutrons, 10 background per channel; one fit "
+      "on one core, fastest of " +
+      formatInteger(kRuns) + " runs:");
   report("  one component: " + formatFixed(one * 1e3, 2) + " ms (target 2 ms)");
   const struct {
     std::string label;
@@ -96,8 +98,8 @@ int main(int argc, char** argv) {
   // The epithermal term, against the one-component fit of its own spectrum.
   constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
   constexpr double kEpithermalShare = 0.05;
-  const BeamTruth moderator = withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0),
-                                                 kEpithermalShare, kModeratorShape);
+  const BeamTruth moderator =
+      withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), kEpithermalShare, kModeratorShape);
   const std::vector<double> epithermalCounts = drawn(moderator);
   const SpectrumData epithermalData{epithermalCounts, moderator.timing};
   const auto timedEpithermal = [&](const LikelihoodSettings& settings) {
@@ -130,8 +132,8 @@ int main(int argc, char** argv) {
   // interval's probes restart from each starting cut-off. The first spectrum
   // drawn whose shape is determined.
   if (selected("1e6 neutrons, epithermal term free")) {
-    const BeamTruth brighter = withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0),
-                                                  kEpithermalShare, kModeratorShape);
+    const BeamTruth brighter =
+        withEpithermalPart(maxwellianBeam({{300.0, 1e6}}, 10.0), kEpithermalShare, kModeratorShape);
     const LikelihoodSettings freeShape{.composition = brighter.composition};
     std::vector<double> brighterCounts;
     for (int draw = 0; draw < 20; ++draw) {

@@ -40,8 +40,8 @@ inline void reportRatio(const std::string& what, const std::string& baseline,
                         double baselineSeconds, const std::string& contender,
                         double contenderSeconds, double target = 0.0) {
   report(what + ": " + baseline + " " + formatFixed(baselineSeconds * 1e3, 2) + " ms, " +
-         contender + " " + formatFixed(contenderSeconds * 1e3, 2) + " ms: " +
-         formatFixed(baselineSeconds / contenderSeconds, 1) + "x faster" +
+         contender + " " + formatFixed(contenderSeconds * 1e3, 2) +
+         " ms: " + formatFixed(baselineSeconds / contenderSeconds, 1) + "x faster" +
          (target > 0.0 ? " (target " + formatFixed(target, 0) + "x)" : ""));
 }
 

@@ -36,7 +36,8 @@ Condition freeEpithermalShape(double neutrons) {
                                              kEpithermalShare, kModeratorShape);
   return {"0.3 m, 300 K, 5 % epithermal (0.05, 0.9, 0.1), Form frei, " +
               formatScientific(neutrons, 0, false) + " n, 10 bg",
-          truth, {.composition = truth.composition}};
+          truth,
+          {.composition = truth.composition}};
 }
 
 // strength: of kPolyethyleneShare's phi.
@@ -49,7 +50,8 @@ Condition polyethyleneModerator(double strength) {
   truth.values[epithermalParameter(truth.composition, EpithermalPart::Phi)] *= strength;
   return {"1 m, 380 K, Polyethylen (0.1, 0.7, 0.1) x " + formatFixed(strength, 1) +
               ", Form frei, 1e6 n, 10 bg, ab Kanal 3",
-          truth, {.composition = truth.composition}};
+          truth,
+          {.composition = truth.composition}};
 }
 
 std::string percent(double share) { return formatFixed(100.0 * share, 1) + " %"; }
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
       polyethyleneModerator(0.1),
       polyethyleneModerator(1.0),
       polyethyleneModerator(5.0),
-      {"0.3 m, 300 K, Öffnung 5 Kanäle, t0 frei, 1e5 n, 10 bg", slowOpening,
+      {"0.3 m, 300 K, Öffnung 5 Kanäle, t0 frei, 1e5 n, 10 bg",
+       slowOpening,
        {.timeOffsetFree = true}},
   };
   report("Temperature of " + formatInteger(replicas) + " spectra per row, seed " +

@@ -23,7 +23,7 @@ int main() {
     double neutrons;
     double background;
   } levels[] = {
-      {1e3, 0.3}, {3e3, 0.3}, {1e3, 2.0}, {3e3, 2.0}, {1e4, 2.0},
+      {1e3, 0.3},  {3e3, 0.3},  {1e3, 2.0},   {3e3, 2.0},   {1e4, 2.0},
       {1e4, 40.0}, {1e5, 40.0}, {3e3, 400.0}, {1e5, 400.0},
   };
   report("Correct fits of one Maxwellian at 300 K, 962 channels, " + formatInteger(kReplicas) +
@@ -31,9 +31,8 @@ int main() {
   bool allFitted = true;
   std::uint64_t seed = 400;
   for (const auto& level : levels) {
-    const ReplicaStudy study =
-        studyReplicas(maxwellianBeam({{300.0, level.neutrons}}, level.background), {}, kReplicas,
-                      ++seed);
+    const ReplicaStudy study = studyReplicas(
+        maxwellianBeam({{300.0, level.neutrons}}, level.background), {}, kReplicas, ++seed);
     allFitted = allFitted && study.failures == 0;
     report("  " + formatScientific(level.neutrons, 0, false) + " n, " +
            formatFixed(level.background, 1) + " bg: p < 0.05 " +

@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
 
   // Peak kilobytes of a run over a list of rows; 0 when it failed.
   const auto peak = [&](int rows) {
-    const ProgramRun run = runProgram(program, nothing, output, errors,
-                                      {"--runs", writeRunList(scratch.path(), rows).string(),
-                                       "-F", "csv"});
+    const ProgramRun run =
+        runProgram(program, nothing, output, errors,
+                   {"--runs", writeRunList(scratch.path(), rows).string(), "-F", "csv"});
     report("  " + formatInteger(rows) + " rows: " + formatInteger(run.peakKilobytes) +
            " kB at most, " + formatFixed(run.wallSeconds, 1) + " s");
     return run.exitStatus == 0 ? run.peakKilobytes : 0L;

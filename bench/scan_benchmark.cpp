@@ -33,8 +33,9 @@ std::string count(std::int64_t n) { return formatInteger(n); }
 // Times one scan size; false when any fast result differs from the reference.
 // The targets are ratios for all hardware threads and for one thread (0:
 // none).
-bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, const TemperatureGrid& grid,
-                   int referenceRuns, int fastRuns, double target, double oneThreadTarget) {
+bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels,
+                   const TemperatureGrid& grid, int referenceRuns, int fastRuns, double target,
+                   double oneThreadTarget) {
   std::vector<float> model(static_cast<std::size_t>(channels) + 1);
   const std::size_t points = static_cast<std::size_t>(grid.steps) + 1;
   std::vector<float> expected(points);
@@ -47,9 +48,8 @@ bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, con
   bool same = true;
   std::vector<float> curve(points);
   auto fastScan = [&](const ScanEngine& engine, KernelTally* tally) {
-    const ScanFindings findings = scanChiSquareWith(engine, spectrum.counts, spectrum.errors,
-                                                    channels, kInstrument, grid, model, curve,
-                                                    tally);
+    const ScanFindings findings = scanChiSquareWith(
+        engine, spectrum.counts, spectrum.errors, channels, kInstrument, grid, model, curve, tally);
     same = same && sameFindings(findings, expectedFindings) &&
            std::memcmp(curve.data(), expected.data(), points * sizeof(float)) == 0;
   };
@@ -60,13 +60,12 @@ bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, con
   KernelTally tally;
   fastScan(allThreads, &tally);
 
-  const std::string size = "scan " + count(channels) + " channels x " + count(grid.steps) +
-                           " temperatures";
+  const std::string size =
+      "scan " + count(channels) + " channels x " + count(grid.steps) + " temperatures";
   const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
-  reportRatio(size, "reference", referenceTime,
-              "fast (" + count(threads) + " threads)", fastTime, target);
-  reportRatio(size, "reference", referenceTime, "fast (1 thread)", oneThreadTime,
-              oneThreadTarget);
+  reportRatio(size, "reference", referenceTime, "fast (" + count(threads) + " threads)", fastTime,
+              target);
+  reportRatio(size, "reference", referenceTime, "fast (1 thread)", oneThreadTime, oneThreadTarget);
   report("  exact fallbacks: " + count(tally.exactNearMidpoint) +
          " near a single rounding boundary, " + count(tally.exactSubnormal) +
          " subnormal as single, of " + count(tally.laneValues) + " values computed in lanes (" +
@@ -91,9 +90,8 @@ bool benchmarkScan(const SyntheticSpectrum& spectrum, std::int32_t channels, con
 bool benchmarkModel(std::int32_t channels) {
   std::vector<float> expected(static_cast<std::size_t>(channels) + 1);
   std::vector<float> values(expected.size());
-  const double referenceTime = fastestRun(5, [&] {
-    computeThermalModelReference(expected, channels, 300.0F, kInstrument);
-  });
+  const double referenceTime =
+      fastestRun(5, [&] { computeThermalModelReference(expected, channels, 300.0F, kInstrument); });
   const double fastTime =
       fastestRun(5, [&] { computeThermalModel(values, channels, 300.0F, kInstrument); });
   reportRatio("model of " + count(channels) + " channels (one temperature)", "reference",
@@ -112,10 +110,11 @@ int main() {
   // The model of 300 K scaled to two million neutrons over a background of 40.
   const SyntheticSpectrum spectrum =
       preparedSyntheticSpectrum(300.0F, kChannels, kInstrument, 2e6, 40.0);
-  bool same = benchmarkScan(spectrum, kChannels, {.start = 100.0F, .step = 0.1F, .steps = 4000},
-                            2, 10, 35, 18);
+  bool same = benchmarkScan(spectrum, kChannels, {.start = 100.0F, .step = 0.1F, .steps = 4000}, 2,
+                            10, 35, 18);
   same = benchmarkScan(spectrum, kChannels, {.start = 250.0F, .step = 5.0F, .steps = 200}, 5, 40,
-                       30, 0) && same;
+                       30, 0) &&
+         same;
   same = benchmarkModel(100000) && same;
   return same ? 0 : 1;
 }

@@ -41,8 +41,8 @@ std::string adjustAnswers(const std::uint8_t* data, std::size_t size) {
 
 const std::filesystem::path& scratchFolder() {
   static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("tofspek-fuzz-" + std::to_string(::getpid()));
+    auto path =
+        std::filesystem::temp_directory_path() / ("tofspek-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     std::filesystem::current_path(path);
     return path;

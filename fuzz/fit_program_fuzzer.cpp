@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::ostringstream out;
   std::ostringstream err;
-  const int status =
-      runFitProgram(static_cast<int>(argv.size()), argv.data(),
-                    {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
+  const int status = runFitProgram(
+      static_cast<int>(argv.size()), argv.data(),
+      {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
   if (status < 0 || status > 2) {
     std::abort();
   }

@@ -16,9 +16,10 @@
 namespace {
 
 void requireSameFloat(float written, float readBack) {
-  const bool same = std::isnan(written)
-                        ? std::isnan(readBack) && std::signbit(written) == std::signbit(readBack)
-                        : std::bit_cast<std::uint32_t>(written) == std::bit_cast<std::uint32_t>(readBack);
+  const bool same =
+      std::isnan(written)
+          ? std::isnan(readBack) && std::signbit(written) == std::signbit(readBack)
+          : std::bit_cast<std::uint32_t>(written) == std::bit_cast<std::uint32_t>(readBack);
   if (!same) {
     std::abort();
   }

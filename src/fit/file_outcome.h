@@ -72,9 +72,9 @@ struct FileOutcome {
   // Signs that the fit answers another question than the one asked
   // (fit_warnings.h), in German; the fit stands, but not in a campaign's mean.
   std::vector<std::string> warnings;
-  std::vector<std::filesystem::path> tables;    // the tables written in full
+  std::vector<std::filesystem::path> tables;     // the tables written in full
   std::optional<std::filesystem::path> picture;  // the picture, when it was written in full
-  RunFacts facts;  // from the run list's row of the file
+  RunFacts facts;                                // from the run list's row of the file
   // The settings the file was read with; none for an outcome made without them.
   std::optional<FileInstrument> instrument;
 

@@ -24,8 +24,8 @@ struct FittedSpectrumView {
   // towards short wavelengths by nature and would put the whole flux's
   // largest channel at the window's start.
   std::span<const double> maxwellianFlux;
-  double background = 0.0;         // fitted counts per channel, as fitted at the window's middle
-  std::int32_t firstFitted = 0;    // the file's number of the first fitted channel
+  double background = 0.0;       // fitted counts per channel, as fitted at the window's middle
+  std::int32_t firstFitted = 0;  // the file's number of the first fitted channel
 };
 
 // Counts before time zero above the background by more than this many of its
@@ -48,9 +48,9 @@ inline constexpr double kShortFileShare = 0.8;
 // channel count asked for. Files of different instruments may differ in
 // length by design.
 struct RunInstrument {
-  float flightPath = 0.0F;        // metres
-  float chopperFrequency = 0.0F;  // hertz
-  float dwellTime = 0.0F;         // seconds per channel
+  float flightPath = 0.0F;                   // metres
+  float chopperFrequency = 0.0F;             // hertz
+  float dwellTime = 0.0F;                    // seconds per channel
   std::optional<std::int32_t> channelCount;  // as asked for; none: the whole file
 
   bool operator==(const RunInstrument&) const = default;

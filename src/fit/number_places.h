@@ -48,5 +48,4 @@ inline constexpr std::size_t kLongestShownWord = 40;
 // lost), or the word at which reading stopped before numberCount numbers.
 // None when all numbers read are what their digits say, and reading ended
 // only at the end of the text or after numberCount numbers.
-std::optional<ReadingTrouble> findReadingTrouble(const NumberedText& text,
-                                                 std::size_t numberCount);
+std::optional<ReadingTrouble> findReadingTrouble(const NumberedText& text, std::size_t numberCount);

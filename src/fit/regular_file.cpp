@@ -7,7 +7,7 @@ std::string notARegularFile(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
     return {};
   }
-  const char* kind = S_ISFIFO(status.st_mode)                                 ? "eine FIFO (Pipe)"
+  const char* kind = S_ISFIFO(status.st_mode)                             ? "eine FIFO (Pipe)"
                      : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "ein Gerät"
                                                                           : "ein Socket";
   return std::string("keine gewöhnliche Datei, sondern ") + kind +

@@ -104,8 +104,9 @@ std::string troubleText(const ReadingTrouble& trouble) {
       }
       break;
     case ReadingTroubleKind::Vanished:
-      text += "ist kein Zählwert: nicht 0, aber kleiner als jede darstellbare Zahl, "
-              "sie würde als 0 gelesen";
+      text +=
+          "ist kein Zählwert: nicht 0, aber kleiner als jede darstellbare Zahl, "
+          "sie würde als 0 gelesen";
       break;
   }
   return text;
@@ -162,8 +163,8 @@ SpectrumFileReading readSpectrumFile(const std::string& path, const FitOptions& 
   }
   // Numbers that stop at a read error would look like the end of the data.
   if (file.readFailed()) {
-    result.problem = withSystemReason("die Datei konnte nicht vollständig gelesen werden",
-                                      file.systemError());
+    result.problem =
+        withSystemReason("die Datei konnte nicht vollständig gelesen werden", file.systemError());
   } else if (mayHideAFault(result.numbers)) {
     // The shared reader tells only how far it got; the place is looked up
     // here so that the dialogue reads as it always did.

@@ -18,8 +18,7 @@ TimeZeroPlace locateTimeZero(const FitOptions& options, std::int32_t channelCoun
     return {{PreparationRefusal::ChannelZeroBeyondLastChannel, static_cast<std::int32_t>(named)},
             0.0};
   }
-  return {{PreparationRefusal::None, static_cast<std::int32_t>(holding)},
-          holding + 0.5 - position};
+  return {{PreparationRefusal::None, static_cast<std::int32_t>(holding)}, holding + 0.5 - position};
 }
 
 namespace {
@@ -39,8 +38,7 @@ std::optional<double> fittedTimeZero(const FileOutcome& outcome) {
   }
   if (outcome.poisson) {
     const PoissonFit& fit = *outcome.poisson;
-    return (fit.channelZero + kChannelCentre - fit.timeZeroShift +
-            fit.result.values[kTimeOffset]) *
+    return (fit.channelZero + kChannelCentre - fit.timeZeroShift + fit.result.values[kTimeOffset]) *
            dwellTime;
   }
   return std::nullopt;

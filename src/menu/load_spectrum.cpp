@@ -36,8 +36,9 @@ void loadSpectrum(Workspace& workspace, Console& console) {
     return;
   }
   if (channelCount < 0) {
-    console.show("\nEine negative Anzahl von TOF-Kanälen ({}) ist nicht möglich. Es wurde nichts geladen.\n",
-                 {formatInteger(channelCount)});
+    console.show(
+        "\nEine negative Anzahl von TOF-Kanälen ({}) ist nicht möglich. Es wurde nichts geladen.\n",
+        {formatInteger(channelCount)});
     return;
   }
   TextModeFile file;

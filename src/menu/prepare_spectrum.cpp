@@ -28,10 +28,9 @@ void prepareSpectrum(Workspace& workspace, Console& console) {
     return;
   }
 
-  PreparationOutcome outcome =
-      prepareCounts(workspace.counts, workspace.errors, workspace.channelCount,
-                    workspace.spectrumPrepared, range, workspace.chopperFrequency,
-                    workspace.dwellTime);
+  PreparationOutcome outcome = prepareCounts(
+      workspace.counts, workspace.errors, workspace.channelCount, workspace.spectrumPrepared, range,
+      workspace.chopperFrequency, workspace.dwellTime);
   if (outcome.refusal != PreparationRefusal::None) {
     console.show("\n");
     console.show(preparationRefusalText(outcome, range, workspace.channelCount,

@@ -35,7 +35,9 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments, 
   if (arguments.empty()) {
     return std::nullopt;
   }
-  const auto isHelp = [](std::string_view argument) { return argument == "-h" || argument == "--help"; };
+  const auto isHelp = [](std::string_view argument) {
+    return argument == "-h" || argument == "--help";
+  };
   const auto other = std::find_if_not(arguments.begin(), arguments.end(), isHelp);
   if (other == arguments.end()) {
     out << encodeText(kUsage, encoding) << std::flush;

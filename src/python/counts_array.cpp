@@ -64,7 +64,9 @@ void readValues(const py::array& numbers, std::size_t count, bool countsOnly,
 
 // numpy's letter for the kind of Value: real, signed or unsigned integer.
 template <typename Value>
-constexpr char kKind = std::is_floating_point_v<Value> ? 'f' : std::is_signed_v<Value> ? 'i' : 'u';
+constexpr char kKind = std::is_floating_point_v<Value> ? 'f'
+                       : std::is_signed_v<Value>       ? 'i'
+                                                       : 'u';
 
 // Reads the array as the first of Values that is its element type; false
 // when none is.
@@ -82,8 +84,8 @@ bool readAsOneOf(const py::array& numbers, std::size_t count, bool countsOnly,
 
 }  // namespace
 
-SpectrumReading readingFromArray(const py::array& numbers,
-                                 std::optional<std::int32_t> channelCount, bool countsOnly) {
+SpectrumReading readingFromArray(const py::array& numbers, std::optional<std::int32_t> channelCount,
+                                 bool countsOnly) {
   if (numbers.ndim() != 1) {
     std::string shape;
     for (py::ssize_t axis = 0; axis < numbers.ndim(); ++axis) {
@@ -92,8 +94,8 @@ SpectrumReading readingFromArray(const py::array& numbers,
       }
       shape += formatInteger(numbers.shape(axis));
     }
-    throw py::value_error("counts muss eindimensional sein, eine Zahl je Kanal (Form: (" +
-                          shape + "))");
+    throw py::value_error("counts muss eindimensional sein, eine Zahl je Kanal (Form: (" + shape +
+                          "))");
   }
   const auto size = static_cast<std::size_t>(numbers.shape(0));
   if (size == 0) {
@@ -111,9 +113,10 @@ SpectrumReading readingFromArray(const py::array& numbers,
   if (!readAsOneOf<float, double, long double, std::int8_t, std::int16_t, std::int32_t,
                    std::int64_t, std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(
           numbers, count, countsOnly, stored)) {
-    throw py::value_error("counts muss reelle Zahlen enthalten (ganze oder Gleitkommazahlen), "
-                          "nicht den Typ " +
-                          std::string(py::str(numbers.dtype())));
+    throw py::value_error(
+        "counts muss reelle Zahlen enthalten (ganze oder Gleitkommazahlen), "
+        "nicht den Typ " +
+        std::string(py::str(numbers.dtype())));
   }
   SpectrumReading reading = spectrumReadingOf(stored);
   if (!complete) {

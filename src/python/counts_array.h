@@ -1,8 +1,9 @@
 #pragma once
 
+#include <pybind11/numpy.h>
+
 #include <cstdint>
 #include <optional>
-#include <pybind11/numpy.h>
 
 #include "spectrum/spectrum_reading.h"
 

@@ -82,7 +82,7 @@ std::optional<std::string> FittedSpectrum::picture() const {
   const FileOutcome drawn = fitSpectrumNumbers(name_, reading_, drawing);
   if (!drawn.picture) {
     throw std::runtime_error(drawn.writeFailures.empty() ? "Kein Bild von " + name_
-                                                          : drawn.writeFailures.front());
+                                                         : drawn.writeFailures.front());
   }
   std::ifstream file(*drawn.picture, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_options.h"
 #include "fit/file_outcome.h"
+#include "fit/fit_options.h"
 #include "spectrum/spectrum_reading.h"
 
 // One spectrum fitted for Python by the function tofspek-fit calls for one

@@ -54,9 +54,8 @@ py::object arrayOrNone(std::optional<std::vector<double>> values) {
     return py::none();
   }
   auto* owned = new std::vector<double>(std::move(*values));
-  const py::capsule release(owned, [](void* vector) {
-    delete static_cast<std::vector<double>*>(vector);
-  });
+  const py::capsule release(owned,
+                            [](void* vector) { delete static_cast<std::vector<double>*>(vector); });
   return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
 }
 
@@ -68,8 +67,7 @@ void refuseLongOpening(const SpectrumReading& reading, const FitOptions& options
       numbers - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return;
   }
-  if (const auto bound =
-          exceededOpeningBound(options, static_cast<std::int32_t>(numbers - 1))) {
+  if (const auto bound = exceededOpeningBound(options, static_cast<std::int32_t>(numbers - 1))) {
     throw py::value_error("opening_time: " + openingTooLongText(options, *bound));
   }
 }
@@ -87,8 +85,9 @@ PYBIND11_MODULE(_tofspek, module) {
   module.doc() = "Die Funktionen von tofspek-fit; das Paket tofspek ruft sie auf.";
 
   // Opaque to Python: made by options, handed back to the fits.
-  py::class_<FitOptions>(module, "Options",
-                         "Die Optionen eines Fits, wie tofspek-fit sie aus seiner Befehlszeile liest.");
+  py::class_<FitOptions>(
+      module, "Options",
+      "Die Optionen eines Fits, wie tofspek-fit sie aus seiner Befehlszeile liest.");
 
   py::enum_<ValueKind>(module, "ValueKind", "Die Form des Werts einer Option.")
       .value("flag", ValueKind::Flag)

@@ -32,8 +32,7 @@ PreparationRefusal checkRange(BackgroundRange range, std::int32_t channelCount,
 
 }  // namespace
 
-ChannelZero computeChannelZero(float chopperFrequency, float dwellTime,
-                               std::int32_t channelCount) {
+ChannelZero computeChannelZero(float chopperFrequency, float dwellTime, std::int32_t channelCount) {
   if (chopperFrequency == 0.0F || dwellTime == 0.0F) {
     return {PreparationRefusal::ZeroFrequencyOrDwellTime};
   }

@@ -20,8 +20,8 @@ struct BackgroundRange {
 // applies is reported.
 enum class PreparationRefusal {
   None,
-  ChannelCountNotHeld,                // channelCount below 1 or beyond the channels counts/errors hold
-  RangeOutsideChannels,               // lo <= hi, but the range leaves 0 .. channelCount
+  ChannelCountNotHeld,   // channelCount below 1 or beyond the channels counts/errors hold
+  RangeOutsideChannels,  // lo <= hi, but the range leaves 0 .. channelCount
   RangeIncludesUndefinedChannelZero,  // the data are prepared, so channel 0 holds nothing
   EmptyRange,                         // hi = lo - 1: the mean would divide 0 by 0
   ZeroFrequencyOrDwellTime,           // the channel-zero quotient would divide by 0

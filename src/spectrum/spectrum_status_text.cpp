@@ -4,8 +4,8 @@
 
 #include "workspace/number_format.h"
 
-std::string readingEndText(const SpectrumReading& reading,
-                           std::optional<std::int32_t> channelCount, MessageForm form) {
+std::string readingEndText(const SpectrumReading& reading, std::optional<std::int32_t> channelCount,
+                           MessageForm form) {
   const bool sentence = form == MessageForm::Sentence;
   const std::string read = formatInteger(static_cast<std::int64_t>(reading.counts.size()));
   std::string text;
@@ -86,8 +86,8 @@ std::string refusalClause(PreparationRefusal refusal, std::int32_t refusedChanne
 std::string preparationRefusalText(const PreparationOutcome& outcome, BackgroundRange range,
                                    std::int32_t channelCount, std::int32_t heldChannels,
                                    MessageForm form) {
-  return preparationRefusalText(outcome.refusal, outcome.spectrum.channelZero, range,
-                                channelCount, heldChannels, form);
+  return preparationRefusalText(outcome.refusal, outcome.spectrum.channelZero, range, channelCount,
+                                heldChannels, form);
 }
 
 std::string preparationRefusalText(PreparationRefusal refusal, std::int32_t refusedChannelZero,

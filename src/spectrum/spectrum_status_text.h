@@ -13,8 +13,8 @@
 // only an entry that is not a number is a fault. Sentence: "Die Datei enthält
 // zu wenige Zahlen (gelesen: 3, erwartet: 5 für die Kanäle 0 bis 4)"; Clause:
 // "zu wenige Zahlen (gelesen: 3, ...)".
-std::string readingEndText(const SpectrumReading& reading,
-                           std::optional<std::int32_t> channelCount, MessageForm form);
+std::string readingEndText(const SpectrumReading& reading, std::optional<std::int32_t> channelCount,
+                           MessageForm form);
 
 // Why the preparation was refused, or "" when it was not: range is the
 // background range asked for, channelCount the channels the spectrum is said

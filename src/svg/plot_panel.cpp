@@ -24,7 +24,8 @@ std::vector<AxisTick> decadeTicks(const AxisScale& axis) {
   for (int decade = first; decade <= last; ++decade) {
     const double power = std::pow(10.0, decade);
     const bool plain = decade >= kSmallestPlainDecade && decade <= kLargestPlainDecade;
-    ticks.push_back({static_cast<double>(decade), plain ? tickLabel(power, power) : powerOfTen(decade)});
+    ticks.push_back(
+        {static_cast<double>(decade), plain ? tickLabel(power, power) : powerOfTen(decade)});
     for (const double multiple : {2.0, 5.0}) {
       if (withSteps && decade < last) {
         ticks.push_back({decade + std::log10(multiple), tickLabel(multiple * power, power)});

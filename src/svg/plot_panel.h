@@ -78,9 +78,7 @@ struct ValueAxis {
   AxisScale scale{0.0, 1.0, 0.2};  // for decades, over log10 of the values
 
   // The panel coordinate of value.
-  double position(double value) const {
-    return decades ? decadePosition(value, scale) : value;
-  }
+  double position(double value) const { return decades ? decadePosition(value, scale) : value; }
   // The ticks, and the title with the power of ten that divides large
   // linear labels.
   std::vector<AxisTick> ticks() const;
@@ -90,8 +88,7 @@ struct ValueAxis {
 // The axis that holds the finite values: linear with about targetTicks
 // intervals, or over the decades from the smallest positive value to the
 // largest (at most mostDecades).
-ValueAxis valueAxis(std::span<const double> values, bool decades, int targetTicks,
-                    int mostDecades);
+ValueAxis valueAxis(std::span<const double> values, bool decades, int targetTicks, int mostDecades);
 
 // The panel's grid, ticks, tick labels, frame and axis titles, with the ticks
 // given (for axes that are not plain round linear ones).

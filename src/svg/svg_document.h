@@ -21,8 +21,7 @@ class SvgDocument {
   void line(double x1, double y1, double x2, double y2, std::string_view style);
   void circle(double cx, double cy, double r, std::string_view style);
   // A circle that a browser names with title when the pointer rests on it.
-  void titledCircle(double cx, double cy, double r, std::string_view style,
-                    std::string_view title);
+  void titledCircle(double cx, double cy, double r, std::string_view style, std::string_view title);
   void polyline(const std::vector<std::pair<double, double>>& points, std::string_view style);
   // One path of separate straight segments (x1, y1, x2, y2), for many error
   // bars or ticks in one element.

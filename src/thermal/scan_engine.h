@@ -39,6 +39,6 @@ ScanFindings scanChiSquareWith(const ScanEngine& engine, std::span<const float> 
                                KernelTally* tally = nullptr);
 
 // computeThermalModel on unit (one thread; the lanes hold channels).
-ModelStatus computeThermalModelWith(VectorUnit unit, std::span<float> model,
-                                    std::int32_t channels, float temperature,
-                                    InstrumentSettings instrument, KernelTally* tally = nullptr);
+ModelStatus computeThermalModelWith(VectorUnit unit, std::span<float> model, std::int32_t channels,
+                                    float temperature, InstrumentSettings instrument,
+                                    KernelTally* tally = nullptr);

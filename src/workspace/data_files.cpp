@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>

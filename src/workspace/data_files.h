@@ -60,7 +60,7 @@ class TextModeFile : public std::streambuf {
   bool readFailed_ = false;
   std::error_code systemError_;
   std::size_t mergingCarriageReturns_ = 0;
-  char lastKept_ = '\n';               // the last byte given that was not a CR
+  char lastKept_ = '\n';                  // the last byte given that was not a CR
   bool carriageReturnAfterLast_ = false;  // a CR was dropped since lastKept_
   std::array<char, 1 << 16> buffer_{};
 };

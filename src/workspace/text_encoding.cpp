@@ -11,7 +11,7 @@ std::size_t validSequenceLength(std::string_view text) {
   const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned lead = byte(0);
   std::size_t length = 0;
-  unsigned low = 0x80U;   // range of the second byte
+  unsigned low = 0x80U;  // range of the second byte
   unsigned high = 0xBFU;
   if (lead < 0x80U) {
     return 1;
@@ -66,10 +66,9 @@ bool isHiddenOrNonCharacter(char32_t point) {
     char32_t last;
   };
   static constexpr Range kHidden[] = {
-      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x061C, 0x061C},
-      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
-      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},   {0x1D173, 0x1D17A},
-      {0xE0000, 0xE007F},
+      {0x0000, 0x001F}, {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x061C, 0x061C}, {0x180E, 0x180E},
+      {0x200B, 0x200F}, {0x2028, 0x202E},   {0x2060, 0x206F},   {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+      {0xFFFE, 0xFFFF}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
   };
   for (const Range& range : kHidden) {
     if (point >= range.first && point <= range.last) {

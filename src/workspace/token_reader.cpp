@@ -92,7 +92,6 @@ bool nearestSingleOfPlainDecimal(std::uint64_t digits, int exponent, float& sing
   return true;
 }
 
-
 // The text convertUnsignedReal takes for a mantissa and an exponent read
 // digit by digit: the exponent written anew, clamped.
 std::string canonicalNumber(std::string_view mantissa, bool exponentNegative, long long exponent,
@@ -262,7 +261,8 @@ TokenReader::Result scanReal(Cursor& in, float& value) {
   const int decimalExponent =
       static_cast<int>(exponentNegative ? -exponent : exponent) - (digitCount - integerDigits);
   float magnitude = 0.0F;
-  if (digitCount > kPlainDigits || !nearestSingleOfPlainDecimal(digits, decimalExponent, magnitude)) {
+  if (digitCount > kPlainDigits ||
+      !nearestSingleOfPlainDecimal(digits, decimalExponent, magnitude)) {
     magnitude = in.convert(exponentNegative, exponent, exponentDigits);
   }
   value = negative ? -magnitude : magnitude;
@@ -275,7 +275,9 @@ float convertUnsignedReal(const char* first, const char* last) {
   float value = 0.0F;
   const auto result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
-    return leadingDigitExponent({first, static_cast<std::size_t>(last - first)}) > 0 ? std::numeric_limits<float>::infinity() : 0.0F;
+    return leadingDigitExponent({first, static_cast<std::size_t>(last - first)}) > 0
+               ? std::numeric_limits<float>::infinity()
+               : 0.0F;
   }
   return value;
 }

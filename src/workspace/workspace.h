@@ -21,8 +21,8 @@ struct Workspace {
   float dwellTime = 2.5e-6F;        // seconds per time channel
   float temperature = 300.0F;       // kelvin; shown and editable, read by no computation
 
-  float backgroundMean = 0.0F;   // background level per channel, from the last preparation
-  float backgroundSigma = 0.0F;  // population spread of that background
+  float backgroundMean = 0.0F;    // background level per channel, from the last preparation
+  float backgroundSigma = 0.0F;   // population spread of that background
   std::int32_t channelZero = 62;  // leading channels cut off by the last preparation
   // Set by preparation, cleared by loading: after a preparation index 0 of the
   // arrays holds nothing, so a background range may not include it.
@@ -35,7 +35,8 @@ struct Workspace {
 
   std::vector<float> counts;  // channel contents; background-free and normalised after preparation
   std::vector<float> errors;  // uncertainty of each entry of counts; same length as counts
-  std::vector<float> model;   // scratch for the thermal model; empty outside the scan and the generator
+  std::vector<float>
+      model;  // scratch for the thermal model; empty outside the scan and the generator
   // One value per scanned temperature at indices 1 .. scanSteps. Empty until
   // the first scan; a scan always leaves scanSteps + 1 >= 1 entries, so a
   // non-empty curve means that a fit exists.

@@ -108,9 +108,10 @@ int main() {
     std::printf("pattern 0x%08X written as %s does not read back\n", static_cast<unsigned>(bits),
                 number);
   }
-  std::printf("%llu single-precision bit patterns written and read back (in place and by the "
-              "character) in %.0f s: %llu failed\n",
-              static_cast<unsigned long long>(kPatterns), seconds,
-              static_cast<unsigned long long>(failureCount));
+  std::printf(
+      "%llu single-precision bit patterns written and read back (in place and by the "
+      "character) in %.0f s: %llu failed\n",
+      static_cast<unsigned long long>(kPatterns), seconds,
+      static_cast<unsigned long long>(failureCount));
   return failureCount == 0 ? 0 : 1;
 }

@@ -168,8 +168,9 @@ TEST(SvgPlot, EachAxisSpeaksInItsUnits) {
   // Over channels, numbered as the file numbers them: 62 cut before channel 1.
   ClassicPlotInput input = fixture.input();
   input.channelZero = 62;
-  EXPECT_NE(renderClassicPlot(input).find(">Kanäle 63 bis 87 gezeigt, gefittet: Kanäle 63 bis 262<"),
-            std::string::npos);
+  EXPECT_NE(
+      renderClassicPlot(input).find(">Kanäle 63 bis 87 gezeigt, gefittet: Kanäle 63 bis 262<"),
+      std::string::npos);
 }
 
 TEST(SvgPlot, EdgeMinimumAndEmptyCurveAreSaidInWords) {
@@ -184,8 +185,7 @@ TEST(SvgPlot, EdgeMinimumAndEmptyCurveAreSaidInWords) {
   EXPECT_NE(edge.find(">Minimum am unteren Rand des Gitters: T = 300.00 K,  χ² = 10.00<"),
             std::string::npos);
   EXPECT_EQ(edge.find("fill-opacity=\"0.28\""), std::string::npos);
-  EXPECT_NE(edge.find(">Keine Parabel: das Minimum liegt am Rand<"),
-            std::string::npos);
+  EXPECT_NE(edge.find(">Keine Parabel: das Minimum liegt am Rand<"), std::string::npos);
   EXPECT_EQ(edge.find("Parabel gestrichelt"), std::string::npos);
   EXPECT_EQ(edge.find("Minimum + 1"), std::string::npos);
   EXPECT_EQ(occurrences(edge, "<polyline"),

@@ -21,7 +21,7 @@ TEST(CountColumns, CommentsTablesAndColumnsLineForLine) {
     const char* why;
     std::string bytes;
     std::optional<std::int32_t> column;
-    std::string text;     // what is read
+    std::string text;  // what is read
     bool rewritten;
     std::string problem;  // "" when the file can be read so
   } cases[] = {
@@ -46,7 +46,10 @@ TEST(CountColumns, CommentsTablesAndColumnsLineForLine) {
        "\n5\n6\n\n", true, ""},
       {"a line too short for the column is named", "0 5\n1\n2 7\n", 2, "", false,
        "Zeile 2 hat 1 Spalte, --column 2 verlangt 2"},
-      {"a byte 1A ends the data", "0 5\n1 6\n\x1A" "2\n", 2, "5\n6\n", true, ""},
+      {"a byte 1A ends the data",
+       "0 5\n1 6\n\x1A"
+       "2\n",
+       2, "5\n6\n", true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -85,8 +88,8 @@ TEST(CountColumns, AColumnFitsAsThePlainFileOfItsCounts) {
   options.countColumn = 2;
   const FileOutcome fromColumn = fitSpectrumFile(path, options, 1);
   options.countColumn.reset();
-  const FileOutcome plain =
-      fitSpectrumFile((std::filesystem::path(TOFSPEK_EXAMPLES_DIR) / "t450.asc").string(), options, 1);
+  const FileOutcome plain = fitSpectrumFile(
+      (std::filesystem::path(TOFSPEK_EXAMPLES_DIR) / "t450.asc").string(), options, 1);
   ASSERT_TRUE(fromColumn.fitted()) << fromColumn.error;
   ASSERT_TRUE(plain.fitted()) << plain.error;
   EXPECT_EQ(fromColumn.poisson->result.temperature, plain.poisson->result.temperature);

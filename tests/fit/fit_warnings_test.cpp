@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <span>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +23,9 @@ constexpr std::int32_t kChannels = 1024;
 constexpr std::int32_t kRuleChannelZero = 62;  // of the default chopper and dwell time
 
 // The first words of each warning, as the notes show it.
-constexpr const char* kEarlyCounts = "Zählwerte vor der Zeitnull weit über dem Untergrund: "
-                                     "Chopperfrequenz, Dwelltime, Flugstrecke, Zeitnull prüfen";
+constexpr const char* kEarlyCounts =
+    "Zählwerte vor der Zeitnull weit über dem Untergrund: "
+    "Chopperfrequenz, Dwelltime, Flugstrecke, Zeitnull prüfen";
 constexpr const char* kTinyFlux = "gefitteter Fluss nur ";
 constexpr const char* kPeakAtEdge = "Maximum des Flusses am Rand der Fitkanäle";
 
@@ -36,7 +37,7 @@ struct WarningCase {
   float chopperFrequency;                // the setting the fit is given
   std::optional<std::int32_t> fitStart;  // counted after the cut
   std::optional<std::int32_t> fitEnd;
-  std::vector<std::string> expected;     // the warnings' first words, in order
+  std::vector<std::string> expected;  // the warnings' first words, in order
 };
 
 bool startsWith(const std::string& text, const std::string& start) {
@@ -47,17 +48,53 @@ TEST(FitWarnings, EachOnTheSpectrumThatCallsForItAndNoneOnTheOthers) {
   const Workspace defaults;
   const WarningCase cases[] = {
       {"a clean spectrum", 300.0, 2e5, 10.0, 200.0F, std::nullopt, std::nullopt, {}},
-      {"a hot one, its peak a few channels behind time zero", 3000.0, 2e5, 10.0, 200.0F,
-       std::nullopt, std::nullopt, {}},
-      {"a weak flux on a strong background, still 7 % of the counts", 300.0, 3e4, 400.0, 200.0F,
-       std::nullopt, std::nullopt, {}},
-      {"the chopper at a quarter of its frequency cuts at channel 248, behind the peak", 300.0,
-       2e5, 10.0, 50.0F, std::nullopt, std::nullopt, {kEarlyCounts}},
-      {"2000 neutrons among a million background counts", 300.0, 2e3, 1000.0, 200.0F,
-       std::nullopt, std::nullopt, {kTinyFlux}},
-      {"a window that starts behind the peak", 300.0, 2e5, 10.0, 200.0F, 80, std::nullopt,
+      {"a hot one, its peak a few channels behind time zero",
+       3000.0,
+       2e5,
+       10.0,
+       200.0F,
+       std::nullopt,
+       std::nullopt,
+       {}},
+      {"a weak flux on a strong background, still 7 % of the counts",
+       300.0,
+       3e4,
+       400.0,
+       200.0F,
+       std::nullopt,
+       std::nullopt,
+       {}},
+      {"the chopper at a quarter of its frequency cuts at channel 248, behind the peak",
+       300.0,
+       2e5,
+       10.0,
+       50.0F,
+       std::nullopt,
+       std::nullopt,
+       {kEarlyCounts}},
+      {"2000 neutrons among a million background counts",
+       300.0,
+       2e3,
+       1000.0,
+       200.0F,
+       std::nullopt,
+       std::nullopt,
+       {kTinyFlux}},
+      {"a window that starts behind the peak",
+       300.0,
+       2e5,
+       10.0,
+       200.0F,
+       80,
+       std::nullopt,
        {kPeakAtEdge}},
-      {"a window that ends before the peak", 300.0, 2e5, 10.0, 200.0F, std::nullopt, 25,
+      {"a window that ends before the peak",
+       300.0,
+       2e5,
+       10.0,
+       200.0F,
+       std::nullopt,
+       25,
        {kPeakAtEdge}},
   };
   std::mt19937_64 generator(20);
@@ -131,8 +168,10 @@ struct LengthCase {
   std::vector<std::string> expected;
 };
 
-constexpr RunInstrument kShortPath{.flightPath = 0.3F, .chopperFrequency = 200.0F,
-                                   .dwellTime = 2.5e-6F, .channelCount = std::nullopt};
+constexpr RunInstrument kShortPath{.flightPath = 0.3F,
+                                   .chopperFrequency = 200.0F,
+                                   .dwellTime = 2.5e-6F,
+                                   .channelCount = std::nullopt};
 
 std::string shortWarning(std::string_view channels, std::string_view median) {
   return "Datei kürzer als die anderen des Laufs am selben Instrument (" + std::string(channels) +
@@ -168,12 +207,19 @@ TEST(FitWarnings, AFileMuchShorterThanTheMedianOfItsInstrument) {
        {{1024, asked1024}, {2048, asked2048}, {2048, asked2048}, {1024, asked1024}},
        {"", "", "", ""}},
       {"another flight path, frequency or dwell time is another instrument",
-       {{499, longPath}, {1024, kShortPath}, {499, otherFrequency}, {1024, kShortPath},
+       {{499, longPath},
+        {1024, kShortPath},
+        {499, otherFrequency},
+        {1024, kShortPath},
         {499, finerChannels}},
        {"", "", "", "", ""}},
       {"a truncated file is still found among its own instrument's",
-       {{2048, longPath}, {1024, kShortPath}, {900, longPath}, {1024, kShortPath},
-        {2048, longPath}, {500, kShortPath}},
+       {{2048, longPath},
+        {1024, kShortPath},
+        {900, longPath},
+        {1024, kShortPath},
+        {2048, longPath},
+        {500, kShortPath}},
        {"", "", shortWarning("900", "2048"), "", "", shortWarning("500", "1024")}},
   };
   for (const LengthCase& c : cases) {

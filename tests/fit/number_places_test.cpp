@@ -62,7 +62,9 @@ TEST(NumberPlaces, TheFirstTroubleIsNamedByLineAndWord) {
 }
 
 TEST(NumberPlaces, TheTextIsWhatTheReaderTakesWithTheFilesLines) {
-  const NumberedText numbered = numberedText("a\r\nb\rc\nd\x1A" "e\nf");
+  const NumberedText numbered = numberedText(
+      "a\r\nb\rc\nd\x1A"
+      "e\nf");
   EXPECT_EQ(numbered.text, "a\nbc\nd");
   // Lines 2, 3, 4 begin at b, c and d.
   EXPECT_EQ(numbered.lineStarts, (std::vector<std::size_t>{2, 3, 5}));

@@ -15,7 +15,7 @@ namespace {
 struct Drawing {
   SpectrumAxisKind axis = SpectrumAxisKind::Channel;
   bool logarithmicCounts = false;
-  double width = 40.0;       // channels; the flux peaks at twice this
+  double width = 40.0;         // channels; the flux peaks at twice this
   bool lastCountHigh = false;  // 100 counts too many in the last fitted channel
 };
 
@@ -128,7 +128,8 @@ TEST(PoissonPlot, ChannelsBeforeTimeZeroHaveNoWavelengthOrEnergy) {
     SCOPED_TRACE(c.title);
     const std::string picture = pictureWithTerms({100.0}, {.axis = c.axis});
     EXPECT_EQ(occurrences(picture, c.title), 2U);  // under the spectrum and the residuals
-    EXPECT_EQ(occurrences(picture, ">vor dem Kanal 0, nicht gefittet<"), c.beforeCutDrawn ? 1U : 0U);
+    EXPECT_EQ(occurrences(picture, ">vor dem Kanal 0, nicht gefittet<"),
+              c.beforeCutDrawn ? 1U : 0U);
     EXPECT_EQ(occurrences(picture, "stroke=\"#9e9e9e\""), c.beforeCutDrawn ? 1U : 0U);  // the dots
   }
 }

@@ -38,10 +38,8 @@ TEST(SpectrumAxis, WavelengthAndEnergyOfKnownNeutrons) {
 TEST(SpectrumAxis, EachAxisPlacesAChannelByItsFlightTime) {
   // Time zero at channel 62.5, 10 µs per channel over 2.2 m: channel 162.5
   // flew 1 ms, 2200 m/s.
-  SpectrumAxis axis{.kind = SpectrumAxisKind::Channel,
-                    .zeroChannel = 62.5,
-                    .dwellTime = 1e-5,
-                    .flightPath = 2.2};
+  SpectrumAxis axis{
+      .kind = SpectrumAxisKind::Channel, .zeroChannel = 62.5, .dwellTime = 1e-5, .flightPath = 2.2};
   EXPECT_DOUBLE_EQ(flightTime(162.5, 62.5, 1e-5), 1e-3);
   const struct {
     SpectrumAxisKind kind;

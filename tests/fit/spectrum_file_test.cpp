@@ -3,9 +3,8 @@
 // system's reason.
 #include "fit/spectrum_file.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -30,8 +29,8 @@ TEST(SpectrumFile, NumbersInMemoryFitAsTheFileDoesWithEitherMethod) {
     ASSERT_EQ(reading.problem, "");
     const FileOutcome fromFile = fitSpectrumFile(path, options, 1);
     // As a caller holding the counts in memory would hand them over.
-    const FileOutcome fromNumbers = fitSpectrumNumbers(
-        "im Speicher", spectrumReadingOf(reading.numbers.counts), options, 1);
+    const FileOutcome fromNumbers =
+        fitSpectrumNumbers("im Speicher", spectrumReadingOf(reading.numbers.counts), options, 1);
     ASSERT_TRUE(fromFile.fitted()) << fromFile.error;
     ASSERT_TRUE(fromNumbers.fitted()) << fromNumbers.error;
     EXPECT_EQ(fromNumbers.file, "im Speicher");
@@ -81,8 +80,7 @@ TEST(SpectrumFile, TheOutcomeNamesTheFilesItWrote) {
       EXPECT_EQ(table.parent_path(), *options.tableDirectory);
     }
     EXPECT_EQ(outcome.tables[0].filename(), "t700-spektrum.dat");
-    EXPECT_TRUE(outcome.tables[1].filename() == third ||
-                outcome.tables[2].filename() == third);
+    EXPECT_TRUE(outcome.tables[1].filename() == third || outcome.tables[2].filename() == third);
     ASSERT_TRUE(outcome.picture);
     EXPECT_EQ(*outcome.picture, std::filesystem::path(*options.plotDirectory) / "t700.svg");
     EXPECT_TRUE(std::filesystem::is_regular_file(*outcome.picture));

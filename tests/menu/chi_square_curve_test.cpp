@@ -1,11 +1,10 @@
-#include "menu/save_chi_square_curve.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
 #include <string>
 
+#include "menu/save_chi_square_curve.h"
 #include "support/dialogue.h"
 #include "thermal/thermal_model.h"
 

@@ -2,7 +2,6 @@
 // the clear message with the path, and nothing is reported as done that was
 // not done.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +36,8 @@ struct Writer {
 const Writer kWriters[] = {
     {"spectrum table",
      [](const std::string& name, Workspace w) {
-       return runOperation(
-           [](Workspace& ws, Console& c) { saveSpectrum(ws, c, ws.counts); }, name + " j j\n",
-           std::move(w));
+       return runOperation([](Workspace& ws, Console& c) { saveSpectrum(ws, c, ws.counts); },
+                           name + " j j\n", std::move(w));
      }},
     {"chi-square curve",
      [](const std::string& name, Workspace w) {
@@ -84,7 +82,8 @@ TEST(FileSystemFaults, EveryWriterReportsWhatItCouldNotWrite) {
           writer.run(fault.name, workspaceWithDataAndFit(fault.directory));
       const std::string path = fault.directory + fault.name + ".dat";
       EXPECT_NE(std::string::npos, result.out.find("\nDie Datei " + path + " " + fault.message))
-          << writer.entry << ", " << fault.situation << ":\n" << result.out;
+          << writer.entry << ", " << fault.situation << ":\n"
+          << result.out;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "nirgends"));

@@ -39,7 +39,9 @@ TEST(LoadSpectrum, FileLayoutsGiveTheSameChannels) {
       {"10\n20\n30\n40\n50\n", "one number per line"},
       {"10\r\n20\r\n30\r\n40\r\n50\r\n", "CR LF line ends"},
       {"1\r0 2\r0\r 30 40 50", "a carriage return is dropped, not a blank"},
-      {"10 20 30 40 50\x1A" "60 garbage", "Ctrl-Z after the last number"},
+      {"10 20 30 40 50\x1A"
+       "60 garbage",
+       "Ctrl-Z after the last number"},
       {"1e1 2.0E+1 3.0e01 4e+1 0.5e2", "exponent notation"},
       {"\t10 \v20\f 30  40\n\n\n50", "any whitespace"},
   };

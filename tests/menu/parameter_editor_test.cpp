@@ -64,8 +64,9 @@ TEST(ParameterEditor, ChangesEachParameter) {
   EXPECT_NE(std::string::npos, last.find("Chopperfrequenz:   100.00 Hz\n"));
   EXPECT_NE(std::string::npos, last.find("dwelltime:         1.00e-06 s\n"));
   EXPECT_NE(std::string::npos, last.find("Temperatur:        77.2 K\n"));  // %3.1f rounds to even
-  for (const char* prompt : {"\nNeue Flugstrecke: ", "\nNeue Chopperfrequenz: ", "\nNeue dwelltime: ",
-                             "\nNeue Temperatur: ", "\nNeues Directory: ", "\nNeue Anzahl der Kanäle: "}) {
+  for (const char* prompt :
+       {"\nNeue Flugstrecke: ", "\nNeue Chopperfrequenz: ", "\nNeue dwelltime: ",
+        "\nNeue Temperatur: ", "\nNeues Directory: ", "\nNeue Anzahl der Kanäle: "}) {
     EXPECT_NE(std::string::npos, result.out.find(prompt)) << prompt;
   }
 }
@@ -84,19 +85,17 @@ TEST(ParameterEditor, ChannelCountStaysWithinTheChannelsHeld) {
     std::int32_t expected;
     bool refused;
   } cases[] = {
-      {-1, "5", 0, true},    // nothing loaded: only 0 is allowed
-      {-1, "0", 0, false},
-      {100, "101", 100, true},
-      {100, "-3", 100, true},
-      {100, "100", 100, false},
-      {100, "0", 0, false},  // back to the no-data state
+      {-1, "5", 0, true},  // nothing loaded: only 0 is allowed
+      {-1, "0", 0, false},      {100, "101", 100, true}, {100, "-3", 100, true},
+      {100, "100", 100, false}, {100, "0", 0, false},  // back to the no-data state
       {100, "x", 100, false},
   };
   for (const auto& c : cases) {
     Workspace start = c.held < 0 ? Workspace{} : withHeldChannels(c.held);
     const DialogueResult result = edit(std::string("1 ") + c.answer + "\n0\n", std::move(start));
     EXPECT_EQ(c.expected, result.workspace.channelCount) << c.answer;
-    const bool refused = result.out.find("Die Anzahl der Kanäle muss zwischen 0 und ") != std::string::npos;
+    const bool refused =
+        result.out.find("Die Anzahl der Kanäle muss zwischen 0 und ") != std::string::npos;
     EXPECT_EQ(c.refused, refused) << c.answer;
   }
 }

@@ -86,7 +86,11 @@ TEST(PrepareSpectrum, EveryRefusalLeavesTheWorkspaceAsItWas) {
       {"3 5", [](Workspace& w) { w.dwellTime = 1e-30F; },
        "\nDer Kanal 0 liegt jenseits von 2147483647: Chopperfrequenz und dwelltime sind zu "
        "klein!\n"},
-      {"3 5", [](Workspace& w) { w.chopperFrequency = 200.0F; w.dwellTime = 2.5e-6F; },
+      {"3 5",
+       [](Workspace& w) {
+         w.chopperFrequency = 200.0F;
+         w.dwellTime = 2.5e-6F;
+       },
        "\nDer Kanal 0 (62) liegt hinter dem letzten Kanal (8)!\n"},
       {"3 5", [](Workspace& w) { w.counts = {1, 1, 1, 10, 12, 14, 12, 10, 12}; },
        "\nDie Kanäle nach dem Kanal 0 ergeben ohne Untergrund die Summe 0 und lassen sich nicht "

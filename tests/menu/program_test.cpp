@@ -2,9 +2,8 @@
 // input and output are a pipe or a terminal. The test answers a prompt only
 // after it has seen it; a prompt held back in an output buffer makes the
 // program and the test wait for each other until the time limit.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -71,7 +70,8 @@ class ProgramSession {
   // Reads the program's output until it ends with text; false on timeout or end.
   bool waitFor(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (seen_.size() < text.size() || seen_.compare(seen_.size() - text.size(), text.size(), text) != 0) {
+    while (seen_.size() < text.size() ||
+           seen_.compare(seen_.size() - text.size(), text.size(), text) != 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) {
@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Channels, EveryPromptArrivesBeforeTheRead,
                          ::testing::Values(ProgramSession::Channel::Pipe,
                                            ProgramSession::Channel::Terminal),
                          [](const auto& channel) {
-                           return channel.param == ProgramSession::Channel::Pipe ? "Pipe" : "Terminal";
+                           return channel.param == ProgramSession::Channel::Pipe ? "Pipe"
+                                                                                 : "Terminal";
                          });
 
 TEST(Program, EndOfInputEndsWithStatusZero) {

@@ -68,18 +68,18 @@ class SessionWriter {
   // number of scan steps or model channels, which the program honours however
   // large. Huge counts have tests of their own.
   std::string integer() {
-    return oneOf(std::array{"-5", "-1", "0", "1", "2", "3", "5", "20", "40", "62", "63", "80",
-                            "100", "150", "200", "201", "2147483648", "99999999999",
-                            "x", "0,5", "+", "7.5"});
+    return oneOf(std::array{"-5",         "-1",          "0",  "1",   "2",   "3",   "5",   "20",
+                            "40",         "62",          "63", "80",  "100", "150", "200", "201",
+                            "2147483648", "99999999999", "x",  "0,5", "+",   "7.5"});
   }
   std::string real() {
-    return oneOf(std::array{"0", "-0", "0.3", "1", "-1", "5", "100", "200", "250", "300", "600",
-                            "1e-6", "2.5e-6", "1e-30", "1e30", "1e39", "+INF", "-INF", "+NAN",
-                            "-NAN", "0,5", "abc", "-7.5e2"});
+    return oneOf(std::array{"0",    "-0",   "0.3",  "1",    "-1",     "5",     "100",   "200",
+                            "250",  "300",  "600",  "1e-6", "2.5e-6", "1e-30", "1e30",  "1e39",
+                            "+INF", "-INF", "+NAN", "-NAN", "0,5",    "abc",   "-7.5e2"});
   }
   std::string fileName() {
-    return oneOf(std::array{"good", "short", "negat", "nonfin", "garbage", "crlf", "missing",
-                            "out", "curve", "model", "longername12"});
+    return oneOf(std::array{"good", "short", "negat", "nonfin", "garbage", "crlf", "missing", "out",
+                            "curve", "model", "longername12"});
   }
   std::string yesNo() { return oneOf(std::array{"j", "n", "ja", "J", "x"}); }
 
@@ -150,7 +150,8 @@ void writeSpectrumFiles(const TemporaryDirectory& directory) {
   std::string good;
   for (int i = 0; i <= 300; ++i) {
     const double x = (i - 100) / 20.0;
-    good += std::to_string(10 + static_cast<int>(1000 * std::exp(-x * x))) + (i % 7 == 0 ? "\n" : " ");
+    good +=
+        std::to_string(10 + static_cast<int>(1000 * std::exp(-x * x))) + (i % 7 == 0 ? "\n" : " ");
   }
   directory.write("good.asc", good);
   directory.write("short.asc", "1 2 3 4 5 6 7 8 9 10");

@@ -60,7 +60,8 @@ TEST(SaveSpectrum, AnswersDecideColumnsAndLines) {
       {"tab j n 0", "", asked + kNewCountPrompt},
       {"tab j n -5", "", asked + kNewCountPrompt},
       {"tab n n 5", plain,
-       asked + kNewCountPrompt + "\nEs sind nur 3 Kanäle vorhanden; nur diese werden abgespeichert.\n"},
+       asked + kNewCountPrompt +
+           "\nEs sind nur 3 Kanäle vorhanden; nur diese werden abgespeichert.\n"},
   };
   for (const auto& c : cases) {
     TemporaryDirectory directory;
@@ -108,8 +109,8 @@ TEST(SaveSpectrum, AFileThatCannotBeCreatedIsReportedWithItsPath) {
   Workspace workspace = threeChannels(directory);
   workspace.directory = directory.prefix() + "fehlt/";
   const DialogueResult result = runOperation(saveCounts, "tab n j", workspace);
-  EXPECT_NE(std::string::npos,
-            result.out.find("\nDie Datei " + workspace.directory + "tab.dat konnte nicht angelegt werden!\n"))
+  EXPECT_NE(std::string::npos, result.out.find("\nDie Datei " + workspace.directory +
+                                               "tab.dat konnte nicht angelegt werden!\n"))
       << result.out;
   EXPECT_EQ(3, result.workspace.channelCount);
 }

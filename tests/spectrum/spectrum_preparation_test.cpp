@@ -121,7 +121,8 @@ TEST(PrepareCounts, TheResultSumsToOne) {
   // Flat background of about 40 with a peak after time-of-flight zero.
   std::vector<float> counts(501);
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    const double peak = i > 62 ? 1000.0 * std::exp(-std::pow(static_cast<double>(i) - 150.0, 2) / 2000.0) : 0.0;
+    const double peak =
+        i > 62 ? 1000.0 * std::exp(-std::pow(static_cast<double>(i) - 150.0, 2) / 2000.0) : 0.0;
     counts[i] = static_cast<float>(std::round(40.0 + static_cast<double>(i % 5) + peak));
   }
   const Spectrum spectrum = loaded(counts);
@@ -143,9 +144,9 @@ TEST(PrepareCounts, ChannelZeroFromFrequencyAndDwellTime) {
     float dwellTime;
     std::int32_t channelZero;
   } cases[] = {
-      {200.0F, 2.5e-6F, 62},   // floor(62.2217...)
-      {100.0F, 2.5e-6F, 124},  // floor(124.443...)
-      {400.0F, 2.5e-6F, 31},   // floor(31.11...)
+      {200.0F, 2.5e-6F, 62},    // floor(62.2217...)
+      {100.0F, 2.5e-6F, 124},   // floor(124.443...)
+      {400.0F, 2.5e-6F, 31},    // floor(31.11...)
       {-200.0F, -2.5e-6F, 62},  // both negative: the quotient is positive
       {std::numeric_limits<float>::infinity(), 2.5e-6F, 0},  // nothing cut
       // The two singles around the constant: just below one channel, just above.
@@ -205,7 +206,12 @@ TEST(PrepareCounts, EveryMeaninglessRequestIsRefused) {
       {six, 6, false, {1, 7}, kSmallFrequency, 1, PreparationRefusal::RangeOutsideChannels},
       {six, 5, false, {1, 6}, kSmallFrequency, 1, PreparationRefusal::RangeOutsideChannels},
       {six, 6, false, {kMin, kMax}, kSmallFrequency, 1, PreparationRefusal::RangeOutsideChannels},
-      {six, 6, true, {0, 2}, kSmallFrequency, 1,
+      {six,
+       6,
+       true,
+       {0, 2},
+       kSmallFrequency,
+       1,
        PreparationRefusal::RangeIncludesUndefinedChannelZero},
       {six, 6, false, {3, 2}, kSmallFrequency, 1, PreparationRefusal::EmptyRange},
       {six, 6, false, {kMax, kMax - 1}, kSmallFrequency, 1, PreparationRefusal::EmptyRange},
@@ -225,8 +231,8 @@ TEST(PrepareCounts, EveryMeaninglessRequestIsRefused) {
         prepareCounts(c.spectrum.counts, c.spectrum.errors, c.channelCount, c.spectrumPrepared,
                       c.range, c.chopperFrequency, c.dwellTime);
     EXPECT_EQ(c.refusal, outcome.refusal)
-        << c.channelCount << " " << c.range.lo << ".." << c.range.hi << " "
-        << c.chopperFrequency << " " << c.dwellTime;
+        << c.channelCount << " " << c.range.lo << ".." << c.range.hi << " " << c.chopperFrequency
+        << " " << c.dwellTime;
     EXPECT_TRUE(outcome.spectrum.counts.empty());
     EXPECT_TRUE(outcome.spectrum.errors.empty());
   }
@@ -243,9 +249,9 @@ TEST(PrepareCounts, AChannelZeroBeyondTheLastChannelIsNamed) {
 TEST(PrepareCounts, ErrorsShorterThanCountsAreNotRead) {
   const Spectrum spectrum = loaded({1, 2, 2, 2, 3, 5, 8});
   const std::span<const float> shortErrors(spectrum.errors.data(), 4);
-  EXPECT_EQ(PreparationRefusal::ChannelCountNotHeld,
-            prepareCounts(spectrum.counts, shortErrors, 6, false, {1, 3}, kSmallFrequency, 1.0F)
-                .refusal);
+  EXPECT_EQ(
+      PreparationRefusal::ChannelCountNotHeld,
+      prepareCounts(spectrum.counts, shortErrors, 6, false, {1, 3}, kSmallFrequency, 1.0F).refusal);
 }
 
 }  // namespace

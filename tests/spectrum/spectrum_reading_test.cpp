@@ -77,7 +77,7 @@ TEST(ReadSpectrumNumbers, ReadsExactlyTheNumbersAskedFor) {
       {"1 2 x 4", 5, {1, 2}, SpectrumReadingEnd::NotANumber},
       {"1,5 2", 3, {1}, SpectrumReadingEnd::NotANumber},  // a decimal comma ends the number
       {"- 1", 2, {}, SpectrumReadingEnd::NotANumber},
-      {"+inf", 1, {}, SpectrumReadingEnd::NotANumber},  // only the capital words are numbers
+      {"+inf", 1, {}, SpectrumReadingEnd::NotANumber},     // only the capital words are numbers
       {"1 2 x", 2, {1, 2}, SpectrumReadingEnd::Complete},  // what follows is never looked at
   };
   for (const auto& c : cases) {
@@ -135,9 +135,11 @@ TEST(SpectrumReadingOf, IsTheReadingOfTheSameNumbers) {
   ASSERT_EQ(fromMemory.counts.size(), numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(fromMemory.counts[i]),
-              std::bit_cast<std::uint32_t>(fromText.counts[i])) << i;
+              std::bit_cast<std::uint32_t>(fromText.counts[i]))
+        << i;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(fromMemory.errors[i]),
-              std::bit_cast<std::uint32_t>(fromText.errors[i])) << i;
+              std::bit_cast<std::uint32_t>(fromText.errors[i]))
+        << i;
   }
 }
 

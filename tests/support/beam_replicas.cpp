@@ -28,8 +28,8 @@ std::vector<double> poissonCounts(std::span<const double> means, std::uint64_t s
   return poissonCounts(means, generator);
 }
 
-ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings,
-                           int replicas, std::uint64_t seed) {
+ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings, int replicas,
+                           std::uint64_t seed) {
   const std::vector<double> expected = expectedBeamCounts(truth);
   const std::size_t components = truth.composition.components;
   std::vector<double> trueTemperatures;

@@ -18,7 +18,7 @@ struct BeamTruth {
   ModelComposition composition;
   ParameterValues values;  // by the parameters of composition
   ChannelTiming timing{.flightPath = 0.30000001192092896, .dwellTime = 2.5000000000000001e-6};
-  std::size_t channels = 962;  // fitted: the default 1024 less the 62 before time zero
+  std::size_t channels = 962;   // fitted: the default 1024 less the 62 before time zero
   DetectorResponse response{};  // the fits know it too
 };
 
@@ -47,8 +47,8 @@ struct ReplicaStudy {
 
 // Draws replicas spectra of truth (generator seeded with seed) and fits each
 // with settings.
-ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings,
-                           int replicas, std::uint64_t seed);
+ReplicaStudy studyReplicas(const BeamTruth& truth, const LikelihoodSettings& settings, int replicas,
+                           std::uint64_t seed);
 
 // The share of probabilities below limit.
 double shareBelow(const std::vector<double>& probabilities, double limit);

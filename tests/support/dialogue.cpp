@@ -1,10 +1,10 @@
 #include "support/dialogue.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
-
-#include <unistd.h>
 
 TemporaryDirectory::TemporaryDirectory() {
   static std::atomic<int> serial{0};

@@ -1,8 +1,7 @@
-#include "support/dialogue.h"
-
 #include <sstream>
 
 #include "menu/main_menu.h"
+#include "support/dialogue.h"
 
 DialogueResult runDialogue(std::string_view input, Workspace workspace) {
   std::istringstream in{std::string(input)};

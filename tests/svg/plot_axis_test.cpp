@@ -21,11 +21,11 @@ TEST(DecadeAxis, CoversTheValuesInWholeDecadesAndNoMoreThanAsked) {
   } cases[] = {
       {3.0, 4200.0, 6, 0.0, 4.0},
       {0.52, 75269.0, 8, -1.0, 5.0},
-      {10.0, 100.0, 6, 1.0, 2.0},      // powers of ten are their own decades
-      {1e-9, 4200.0, 6, -2.0, 4.0},    // a tiny value does not flatten the rest
-      {40.0, 40.0, 6, 1.0, 2.0},       // one value: one decade
-      {4200.0, 3.0, 6, 0.0, 4.0},      // either order
-      {0.0, 100.0, 6, 0.0, 1.0},       // no positive smallest value: 1 .. 10
+      {10.0, 100.0, 6, 1.0, 2.0},    // powers of ten are their own decades
+      {1e-9, 4200.0, 6, -2.0, 4.0},  // a tiny value does not flatten the rest
+      {40.0, 40.0, 6, 1.0, 2.0},     // one value: one decade
+      {4200.0, 3.0, 6, 0.0, 4.0},    // either order
+      {0.0, 100.0, 6, 0.0, 1.0},     // no positive smallest value: 1 .. 10
       {std::numeric_limits<double>::infinity(), 1.0, 6, 0.0, 1.0},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-
 // Found by the vector's comparison: the segment lives in the global namespace.
 static bool operator==(const SvgDocument::Segment& a, const SvgDocument::Segment& b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;

@@ -1,3 +1,5 @@
+#include "svg/svg_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "svg/plot_axis.h"
 #include "svg/plot_legend.h"
-#include "svg/svg_document.h"
 
 namespace {
 

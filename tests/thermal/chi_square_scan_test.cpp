@@ -168,8 +168,8 @@ TEST(ScanChiSquare, AnErrorOfZeroIsFoundOnceAndGivesIeeeValues) {
   const std::vector<float> chiSquare =
       scan(s, 100, {.start = 295.0F, .step = 5.0F, .steps = 2}, &findings);
   EXPECT_EQ(40, findings.firstZeroErrorChannel);
-  EXPECT_EQ(kInf, chiSquare[1]);          // the model differs in channel 40
-  EXPECT_TRUE(std::isnan(chiSquare[2]));  // the model equals the counts: 0 / 0
+  EXPECT_EQ(kInf, chiSquare[1]);             // the model differs in channel 40
+  EXPECT_TRUE(std::isnan(chiSquare[2]));     // the model equals the counts: 0 / 0
   EXPECT_FALSE(std::signbit(chiSquare[2]));  // shown as +NAN, whatever the hardware's sign
   // Outside the fitted channels an error of 0 is no concern.
   scan(s, 39, {.start = 295.0F, .step = 5.0F, .steps = 2}, &findings);

@@ -23,8 +23,16 @@ TEST(FastExponential, StaysWithinItsBoundOfTheLibrarysExp) {
   std::mt19937_64 random(42);
   std::uniform_real_distribution<double> anywhere(kFastExponentialFloor, 0.0);
   std::uniform_real_distribution<double> small(-2.0, 0.0);
-  const double fixed[] = {0.0, -0.0, -1e-300, -0.34657359027997264,  // ln(2)/2: largest |r|
-                          -0.34657359027997270, -1.0, -2.5, -81.0, -639.99, -640.0,
+  const double fixed[] = {0.0,
+                          -0.0,
+                          -1e-300,
+                          -0.34657359027997264,  // ln(2)/2: largest |r|
+                          -0.34657359027997270,
+                          -1.0,
+                          -2.5,
+                          -81.0,
+                          -639.99,
+                          -640.0,
                           kFastExponentialFloor};
   auto check = [&](double a) {
     const double expected = std::exp(a);
@@ -83,7 +91,7 @@ TEST(DoubtfulSingleRounding, MidpointsWithinTheToleranceAndSubnormalSingles) {
       {0x1p-151, true},   // subnormal as a single, from here
       {0x1.8p-140, true},
       {0x1.fffffffffffffp-127, true},
-      {0x1p-126, false},  // the smallest normal single
+      {0x1p-126, false},        // the smallest normal single
       {0x1.000001p-126, true},  // the midpoint just above it
       {kLargestSingle, false},
       // above it, the boundary where rounding goes to infinity

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "thermal/chi_square_scan.h"
-#include "thermal/model_formula.h"
 #include "thermal/engine/scan_kernel.h"
+#include "thermal/model_formula.h"
 #include "thermal/thermal_model.h"
 #include "thermal/vector_unit.h"
 
@@ -159,9 +159,10 @@ TEST(FastModel, ParametersWithoutAModelGiveTheReferenceStatus) {
     std::int32_t channels;
     InstrumentSettings instrument;
   } cases[] = {
-      {0.0F, 100, kDefaults},      {-300.0F, 100, kDefaults},   {kNan, 100, kDefaults},
-      {300.0F, 100, {0.3F, 0.0F}}, {300.0F, 100, {0.3F, kNan}}, {300.0F, 4, kDefaults},
-      {300.0F, 100, {0.3F, kInf}}, {300.0F, 100, {kNan, 2.5e-6F}},
+      {0.0F, 100, kDefaults},        {-300.0F, 100, kDefaults},
+      {kNan, 100, kDefaults},        {300.0F, 100, {0.3F, 0.0F}},
+      {300.0F, 100, {0.3F, kNan}},   {300.0F, 4, kDefaults},
+      {300.0F, 100, {0.3F, kInf}},   {300.0F, 100, {kNan, 2.5e-6F}},
       {300.0F, 100, {0.0F, 1e-10F}},  // t^-5 beyond the single range: not finite
       {kInf, 10, kDefaults},          // the pure power law
       {1.0F, 3, {5.0F, 1e-6F}},       // everything below the cutoff
@@ -172,8 +173,8 @@ TEST(FastModel, ParametersWithoutAModelGiveTheReferenceStatus) {
       std::vector<float> values(expected);
       const ModelStatus status =
           computeThermalModelReference(expected, c.channels, c.temperature, c.instrument);
-      EXPECT_EQ(status, computeThermalModelWith(unit, values, c.channels, c.temperature,
-                                                c.instrument))
+      EXPECT_EQ(status,
+                computeThermalModelWith(unit, values, c.channels, c.temperature, c.instrument))
           << describe(unit, c.instrument, c.temperature, c.channels);
       if (status == ModelStatus::Ok) {
         EXPECT_TRUE(sameFloats(expected, values))
@@ -214,10 +215,10 @@ Spectrum noisySpectrum(Cases& cases, std::int32_t channels, InstrumentSettings i
         float count;
         float error;
       } kUnusual[] = {
-          {s.counts[i], 0.0F},  {s.counts[i], -0.0F},   {s.counts[i], kInf},
-          {s.counts[i], kNan},  {kNan, s.errors[i]},    {kInf, s.errors[i]},
-          {-kInf, 0.0F},        {s.counts[i], 1e-45F},  {s.counts[i], 1.1754942e-38F},
-          {3.4e38F, 1e-45F},    {-3.4e38F, 3.4e38F},    {s.counts[i], 3.4e38F},
+          {s.counts[i], 0.0F}, {s.counts[i], -0.0F},  {s.counts[i], kInf},
+          {s.counts[i], kNan}, {kNan, s.errors[i]},   {kInf, s.errors[i]},
+          {-kInf, 0.0F},       {s.counts[i], 1e-45F}, {s.counts[i], 1.1754942e-38F},
+          {3.4e38F, 1e-45F},   {-3.4e38F, 3.4e38F},   {s.counts[i], 3.4e38F},
       };
       const auto& chosen = kUnusual[cases.pick(std::size(kUnusual))];
       s.counts[i] = chosen.count;
@@ -239,9 +240,8 @@ TemperatureGrid randomGrid(Cases& cases) {
   return grid;
 }
 
-void expectScansAgree(const Spectrum& s, std::int32_t fitEndChannel,
-                      InstrumentSettings instrument, const TemperatureGrid& grid,
-                      std::vector<KernelTally>* tallies = nullptr) {
+void expectScansAgree(const Spectrum& s, std::int32_t fitEndChannel, InstrumentSettings instrument,
+                      const TemperatureGrid& grid, std::vector<KernelTally>* tallies = nullptr) {
   const auto points = static_cast<std::size_t>(std::max(grid.steps, 0)) + 1;
   std::vector<float> model(static_cast<std::size_t>(std::max(fitEndChannel, 0)) + 1);
   std::vector<float> expected(points, -1.0F);
@@ -251,10 +251,9 @@ void expectScansAgree(const Spectrum& s, std::int32_t fitEndChannel,
   for (std::size_t u = 0; u < units.size(); ++u) {
     for (const unsigned threads : {1U, 2U}) {
       std::vector<float> chiSquare(points, -1.0F);
-      const ScanFindings found =
-          scanChiSquareWith({.unit = units[u], .threads = threads}, s.counts, s.errors,
-                            fitEndChannel, instrument, grid, model, chiSquare,
-                            tallies != nullptr ? &(*tallies)[u] : nullptr);
+      const ScanFindings found = scanChiSquareWith(
+          {.unit = units[u], .threads = threads}, s.counts, s.errors, fitEndChannel, instrument,
+          grid, model, chiSquare, tallies != nullptr ? &(*tallies)[u] : nullptr);
       const std::string what = describe(units[u], instrument, grid.start, fitEndChannel) +
                                ", step " + std::to_string(grid.step) + " x " +
                                std::to_string(grid.steps) + ", " + std::to_string(threads) +
@@ -374,16 +373,15 @@ struct LaneSums {
 
 // What the reference forms for each thermal energy, in double, by the
 // formulas it is written with.
-LaneSums referenceLaneSums(const Spectrum& s, std::int32_t channels,
-                           InstrumentSettings instrument, const std::vector<double>& energies) {
+LaneSums referenceLaneSums(const Spectrum& s, std::int32_t channels, InstrumentSettings instrument,
+                           const std::vector<double>& energies) {
   LaneSums sums;
   const double numerator = modelExponentNumerator(instrument.flightPath);
   std::vector<float> values(static_cast<std::size_t>(channels) + 1);
   for (const double energy : energies) {
     double sum = 0.0;
     for (std::size_t i = 1; i < values.size(); ++i) {
-      values[i] =
-          unnormalisedModelValue(numerator, energy, flightTime(i, instrument.dwellTime));
+      values[i] = unnormalisedModelValue(numerator, energy, flightTime(i, instrument.dwellTime));
       sum += static_cast<double>(values[i]);
     }
     double chi = 0.0;
@@ -429,8 +427,7 @@ LaneSums kernelLaneSums(VectorUnit unit, const Spectrum& s, std::int32_t channel
   std::vector<float> scratch(kernel.width * entries);
   for (std::size_t begin = 0; begin < energies.size(); begin += kernel.width) {
     kernel.scanTemperatureLanes(tables, 1, energies.data() + begin, scratch.data(),
-                                sums.modelSum.data() + begin, sums.chiSquare.data() + begin,
-                                tally);
+                                sums.modelSum.data() + begin, sums.chiSquare.data() + begin, tally);
   }
   return sums;
 }
@@ -466,8 +463,8 @@ TEST(ScanKernels, ModelSumsAndChiSquareEqualTheReferenceInDouble) {
       const VectorUnit unit = availableUnits()[u];
       const LaneSums found = kernelLaneSums(unit, s, channels, instrument, energies, tallies[u]);
       for (std::size_t k = 0; k < energies.size(); ++k) {
-        const std::string what = describe(unit, instrument, 0.0F, channels) + ", energy " +
-                                 std::to_string(energies[k]);
+        const std::string what =
+            describe(unit, instrument, 0.0F, channels) + ", energy " + std::to_string(energies[k]);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(expected.modelSum[k]),
                   std::bit_cast<std::uint64_t>(found.modelSum[k]))
             << what;

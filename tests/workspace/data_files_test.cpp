@@ -1,7 +1,6 @@
 #include "workspace/data_files.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -33,12 +32,14 @@ TEST(TextModeFile, DropsCarriageReturnsAndStopsAtControlZ) {
     std::size_t merging;  // carriage returns that ran two numbers together
   } cases[] = {
       {"1\r\n2\r\n", "1\n2\n", 0},
-      {"1\r2", "12", 1},  // a carriage return is dropped, not a blank
+      {"1\r2", "12", 1},                    // a carriage return is dropped, not a blank
       {"1 2\r3 4\r5 6\r", "1 23 45 6", 2},  // CR-only line ends, two numbers a line
-      {"1 \r2\r\r3\r 4\r", "1 23 4", 1},  // beside a blank nothing merges; a run counts once
+      {"1 \r2\r\r3\r 4\r", "1 23 4", 1},    // beside a blank nothing merges; a run counts once
       {"\r1\r", "1", 0},
       {"1 2\x1A 3 4", "1 2", 0},
-      {"\x1A" "5", "", 0},
+      {"\x1A"
+       "5",
+       "", 0},
       {std::string(70000, '\r') + "7", "7", 0},  // more than one buffer of nothing
       {std::string(65535, '8') + "\r9", std::string(65535, '8') + "9", 1},  // across buffers
   };

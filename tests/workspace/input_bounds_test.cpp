@@ -2,7 +2,6 @@
 // grow with it. The inputs are produced on the fly, so the only memory they
 // could take is what the reader keeps.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <array>

@@ -55,9 +55,9 @@ TEST(DataReal, WritesPrintfLayoutWithProgramRules) {
 // capital E; the comparison for values the program's own rules leave alone.
 std::string exactDataReal(double v) {
   char buffer[32];
-  std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, v,
-                                         std::chars_format::scientific, 8)
-                               .ptr);
+  std::string text(
+      buffer,
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, 8).ptr);
   text[text.find('e')] = 'E';
   return text;
 }
@@ -67,10 +67,32 @@ std::string exactDataReal(double v) {
 // conversion writes, near ties and powers of ten included.
 TEST(DataReal, FastDigitsEqualTheExactConversion) {
   const double cases[] = {
-      1.0, 10.0, 1e8, 1e9, 1e-9, 123456789.0, 999999999.0, 999999999.5, 9.999999995,
-      9.9999999949999, 0.5, 1.000000005, 1.000000015, 2.5e-8, 5e-324, 2.2250738585072014e-308,
-      0x1.fffffffffffffp1023, 1e58, 1e59, 9.9999999e58, 1e-58, 1e-59, 3.4028234663852886e38,
-      1.4e-45, 1.17549435e-38, 1e-45,
+      1.0,
+      10.0,
+      1e8,
+      1e9,
+      1e-9,
+      123456789.0,
+      999999999.0,
+      999999999.5,
+      9.999999995,
+      9.9999999949999,
+      0.5,
+      1.000000005,
+      1.000000015,
+      2.5e-8,
+      5e-324,
+      2.2250738585072014e-308,
+      0x1.fffffffffffffp1023,
+      1e58,
+      1e59,
+      9.9999999e58,
+      1e-58,
+      1e-59,
+      3.4028234663852886e38,
+      1.4e-45,
+      1.17549435e-38,
+      1e-45,
   };
   for (const double v : cases) {
     EXPECT_EQ(exactDataReal(v), dataReal(v)) << std::hexfloat << v;
@@ -97,11 +119,11 @@ TEST(DataReal, NeverLongerThanItsBound) {
 }
 
 TEST(ConsoleFormats, FollowTheMenuLayouts) {
-  EXPECT_EQ("0.300", formatFixed(0.3F, 3));           // %1.3f
-  EXPECT_EQ("200.00", formatFixed(200.0F, 2));        // %3.2f
-  EXPECT_EQ("2.50e-06", formatScientific(2.5e-6F, 2, false));  // %2.2e
-  EXPECT_EQ("300.0", formatFixed(300.0F, 1));         // %3.1f
-  EXPECT_EQ("1.632993", formatFixed(1.6329932F, 6));  // %f
+  EXPECT_EQ("0.300", formatFixed(0.3F, 3));                      // %1.3f
+  EXPECT_EQ("200.00", formatFixed(200.0F, 2));                   // %3.2f
+  EXPECT_EQ("2.50e-06", formatScientific(2.5e-6F, 2, false));    // %2.2e
+  EXPECT_EQ("300.0", formatFixed(300.0F, 1));                    // %3.1f
+  EXPECT_EQ("1.632993", formatFixed(1.6329932F, 6));             // %f
   EXPECT_EQ("1.234E-03", formatScientific(1.234e-3F, 3, true));  // %.3E
   EXPECT_EQ("1.2e-01", formatScientific(0.125, 1, false));  // exact tie rounds to even, as printf
 }
@@ -145,7 +167,7 @@ TEST(FixedValue, TiesToEvenAndZerosWithTheirTextsSign) {
     int decimals;
     double shown;
   } cases[] = {
-      {0.125, 2, 0.12},   // an exact tie, as the text rounds it
+      {0.125, 2, 0.12},  // an exact tie, as the text rounds it
       {0.375, 2, 0.38},
       {-0.125, 2, -0.12},
       {2.5, 0, 2.0},

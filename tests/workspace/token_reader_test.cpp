@@ -160,7 +160,7 @@ TEST(ReadWord, SplitsAtTheLimitAndLeavesTheRest) {
   } cases[] = {
       {"abcdefghij", 8, "abcdefgh", "ij"},  // a ten-character file name
       {"  run1 x", 8, "run1", " x"},
-      {"ja", 1, "j", "a"},                  // yes/no takes one character
+      {"ja", 1, "j", "a"},  // yes/no takes one character
       {"E:\\daten\\ rest", 32, "E:\\daten\\", " rest"},
   };
   for (const auto& c : cases) {
@@ -249,9 +249,29 @@ TEST(ReadReal, InPlaceAndCharacterwiseReadingAgree) {
 
   // Random runs of number-like characters, words, signs and blanks.
   std::mt19937 random(99);
-  const std::string pieces[] = {"0",  "7",  "12", "345", ".",     "e",  "E",   "+", "-",
-                                "e-", "e+", "9e9", "1e999999999", "INF", "NAN", "x", ",",
-                                " ",  "\n", "\t", "\r", "  ",  "00000000000001"};
+  const std::string pieces[] = {"0",
+                                "7",
+                                "12",
+                                "345",
+                                ".",
+                                "e",
+                                "E",
+                                "+",
+                                "-",
+                                "e-",
+                                "e+",
+                                "9e9",
+                                "1e999999999",
+                                "INF",
+                                "NAN",
+                                "x",
+                                ",",
+                                " ",
+                                "\n",
+                                "\t",
+                                "\r",
+                                "  ",
+                                "00000000000001"};
   for (int n = 0; n < 300; ++n) {
     std::string text;
     const int count = std::uniform_int_distribution<int>(1, 60)(random);
@@ -297,10 +317,22 @@ TEST(ReadReal, InPlaceConversionEqualsTheExactOne) {
       "1.00000005960464477539062500",  // 1 + 2^-24: a tie
       // sixteen digits whose nearest double is a midpoint between singles,
       // from which the tie to even would go the other way than the decimal
-      "7.099548280239105e-1", "2.554467599838972e-2", "4.373515099287033e-1",
-      "3.4028235e38",   "3.40282357e38", "1.17549435e-38", "1.1754942e-38", "1e-45",
+      "7.099548280239105e-1",
+      "2.554467599838972e-2",
+      "4.373515099287033e-1",
+      "3.4028235e38",
+      "3.40282357e38",
+      "1.17549435e-38",
+      "1.1754942e-38",
+      "1e-45",
       "9007199254740993",  // 2^53 + 1: more than a double holds
-      "1234567890123456789", "12345678901234567890", "0.1", "1e22", "1e23", "1e-22", "4.2e-23",
+      "1234567890123456789",
+      "12345678901234567890",
+      "0.1",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "4.2e-23",
   };
   std::mt19937_64 random(8);
   for (int i = 0; i < 100000; ++i) {

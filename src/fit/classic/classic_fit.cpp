@@ -70,8 +70,8 @@ Scan scan(const Prepared& prepared, std::int32_t fitEndChannel, const FitOptions
   Scan result{std::vector<float>(arrayEntries(grid.steps), 0.0F), {}};
   std::vector<float> scratch(arrayEntries(fitEndChannel), 0.0F);
   result.findings = scanChiSquareWith({.threads = scanThreads}, prepared.spectrum.counts,
-                                      prepared.spectrum.errors, fitEndChannel,
-                                      options.instrument(), grid, scratch, result.chiSquare);
+                                      prepared.spectrum.errors, fitEndChannel, options.instrument(),
+                                      grid, scratch, result.chiSquare);
   return result;
 }
 
@@ -174,8 +174,8 @@ FileOutcome fitClassic(const std::string& name, const SpectrumReading& reading,
   // The minimum.
   ClassicFit fit = findMinimum(prepared, fitEndChannel, scanned, options);
   if (fit.minimum.place == MinimumPlace::None) {
-    return failedOutcome(name, scanFindingsText(scanned.findings, options.gridSteps,
-                                                MessageForm::Clause));
+    return failedOutcome(
+        name, scanFindingsText(scanned.findings, options.gridSteps, MessageForm::Clause));
   }
 
   FileOutcome outcome;

@@ -46,8 +46,7 @@ void drawMeasurementAndModel(SvgDocument& svg, const Panel& panel, const Classic
     const double count = input.counts[index];
     const double error = input.errors[index];
     if (std::isfinite(count) && std::isfinite(error)) {
-      marks.push_back(
-          {x, pageY(count), pageY(count + error), pageY(count - error)});
+      marks.push_back({x, pageY(count), pageY(count + error), pageY(count - error)});
     }
     if (std::isfinite(input.model[index])) {
       modelLine.emplace_back(x, pageY(input.model[index]));

@@ -20,8 +20,8 @@ struct ClassicPlotInput {
   std::int32_t channelZero = 0;
   // The spectrum's axis; channel i flew i * dwellTime, as the model places it.
   SpectrumAxisKind axis = SpectrumAxisKind::Channel;
-  double dwellTime = 0.0;           // seconds per channel
-  double flightPath = 0.0;          // metres
+  double dwellTime = 0.0;   // seconds per channel
+  double flightPath = 0.0;  // metres
   // The spectrum on a logarithmic axis, values of 0 and below (the
   // background subtracted leaves many) on its floor.
   bool logarithmicCounts = false;

@@ -59,8 +59,8 @@ void addOptions(CLI::App& app, std::vector<OptionInput>& inputs) {
     if (record.kind == ValueKind::Flag) {
       inputs[i].option = app.add_flag(record.flags, inputs[i].set, record.help);
     } else {
-      inputs[i].option = app.add_option(record.flags, inputs[i].text, record.help)
-                             ->option_text(record.valueName);
+      inputs[i].option =
+          app.add_option(record.flags, inputs[i].text, record.help)->option_text(record.valueName);
     }
   }
 }
@@ -70,10 +70,10 @@ std::vector<TypedOption> typedOptions(const std::vector<OptionInput>& inputs) {
   const std::vector<FitOptionRecord>& records = fitOptionRecords();
   std::vector<TypedOption> typed;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const bool given = records[i].kind == ValueKind::Flag
-                           ? inputs[i].set
-                           : inputs[i].option->count() > 0 &&
-                                 countsAsGiven(records[i], inputs[i].text);
+    const bool given =
+        records[i].kind == ValueKind::Flag
+            ? inputs[i].set
+            : inputs[i].option->count() > 0 && countsAsGiven(records[i], inputs[i].text);
     if (given) {
       typed.push_back({&records[i], inputs[i].text});
     }
@@ -101,7 +101,9 @@ std::string parserReason(const CLI::ParseError& error) {
 
 std::string programAndVersion() { return std::string(kProgramName) + " " + TOFSPEK_VERSION; }
 
-std::string programMessage(const std::string& text) { return std::string(kProgramName) + ": " + text; }
+std::string programMessage(const std::string& text) {
+  return std::string(kProgramName) + ": " + text;
+}
 
 ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
@@ -137,8 +139,7 @@ ParsedCommandLine parseFitCommandLine(int argc, const char* const* argv) {
   }
   if (!reason.empty()) {
     parsed.action = ParsedCommandLine::Action::Refuse;
-    parsed.text = programMessage(reason) + "\n" +
-                  formatter->make_usage(&app, kProgramName) +
+    parsed.text = programMessage(reason) + "\n" + formatter->make_usage(&app, kProgramName) +
                   "Alle Optionen zeigt: " + kProgramName + " --help\n";
     return parsed;
   }

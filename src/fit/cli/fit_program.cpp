@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <optional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -34,8 +34,8 @@
 namespace {
 
 std::string standardOutputFailure(std::error_code reason) {
-  return withSystemReason("Die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden!",
-                          reason);
+  return withSystemReason(
+      "Die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden!", reason);
 }
 
 // A message line on the error stream: names in it escaped like the file
@@ -84,8 +84,8 @@ class ResultStream {
         write(encodeText(resultTableHeading(options_, monitor_), streams_.encoding));
         break;
       case OutputFormat::Csv:
-        write(resultCsvHeader(options_.method, options_.components, options_.epithermal,
-                              monitor_, otherColumns_));
+        write(resultCsvHeader(options_.method, options_.components, options_.epithermal, monitor_,
+                              otherColumns_));
         break;
       case OutputFormat::Json:
         break;
@@ -115,8 +115,7 @@ class ResultStream {
         break;
       case OutputFormat::Json:
         // An empty array has no elements to close after.
-        write(printed_ == 0 ? formatResultJson({}, options_.method)
-                            : std::string(kJsonArrayEnd));
+        write(printed_ == 0 ? formatResultJson({}, options_.method) : std::string(kJsonArrayEnd));
         break;
     }
   }
@@ -286,8 +285,8 @@ constexpr std::size_t kFilesAheadPerWorker = 8;
 // defaults: the options the rows' settings go over, without the files;
 // lengths: of fileLengths, for the short-file check.
 void fitAll(std::span<const RunEntry> run, const FitOptions& defaults,
-            std::span<const RunFileLength> lengths, unsigned workers,
-            const ProgramStreams& streams, ResultStream& results) {
+            std::span<const RunFileLength> lengths, unsigned workers, const ProgramStreams& streams,
+            ResultStream& results) {
   ProgressLine progress(streams, run.size());
   std::mutex reporting;  // guards results, finished, abandoned and the progress line
   std::condition_variable printedMore;
@@ -310,8 +309,8 @@ void fitAll(std::span<const RunEntry> run, const FitOptions& defaults,
     FileOutcome outcome;
     try {
       const FitOptions settings = run[i].options(defaults);
-      outcome = fitSpectrumReading(run[i].file, readEntry(run[i].file, settings), settings,
-                                   scanThreads);
+      outcome =
+          fitSpectrumReading(run[i].file, readEntry(run[i].file, settings), settings, scanThreads);
       if (outcome.fitted() && !shortFiles[i].empty()) {
         outcome.warnings.push_back(shortFiles[i]);
       }
@@ -403,7 +402,8 @@ RunProvenance runProvenance(const std::string& call) {
   std::tm local{};
   std::array<char, 32> date{};
   if (::localtime_r(&now, &local) != nullptr) {
-    run.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
+    run.date.assign(date.data(),
+                    std::strftime(date.data(), date.size(), "%Y-%m-%d %H:%M:%S", &local));
   }
   run.commandLine = call;
   return run;
@@ -443,8 +443,7 @@ int runFitProgram(int argc, const char* const* argv, const ProgramStreams& strea
   return runFits(parsed.options, shellCommandLine(argc, argv), streams);
 }
 
-int runFits(const FitOptions& requested, const std::string& call,
-            const ProgramStreams& streams) {
+int runFits(const FitOptions& requested, const std::string& call, const ProgramStreams& streams) {
   // A run refused before any fit: its reason, status 2.
   const auto refuse = [&streams](const std::string& reason) {
     showMessage(streams, reason);
@@ -488,8 +487,9 @@ int runFits(const FitOptions& requested, const std::string& call,
   std::vector<std::string> problems;
   // Its report directory dropped when it cannot be used.
   const FitOptions options = prepareDirectories(runOptions, problems);
-  const bool monitor = std::any_of(run.begin(), run.end(),
-                                  [](const RunEntry& entry) { return entry.facts.monitor.has_value(); });
+  const bool monitor = std::any_of(run.begin(), run.end(), [](const RunEntry& entry) {
+    return entry.facts.monitor.has_value();
+  });
   std::vector<std::string> otherColumns;
   for (const RunEntry& entry : run) {
     addColumnNames(entry.facts.otherColumns, otherColumns);

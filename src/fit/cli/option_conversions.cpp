@@ -46,8 +46,7 @@ std::string convertBackground(std::string_view option, const std::string& text,
   return {};
 }
 
-std::string convertTimeZero(std::string_view option, const std::string& text,
-                            FitOptions& options) {
+std::string convertTimeZero(std::string_view option, const std::string& text, FitOptions& options) {
   const auto timeZero = realFromZero(text);
   if (!timeZero) {
     return refusedValue(option, text, "eine Zahl ab 0 (Sekunden)");
@@ -82,8 +81,8 @@ std::string convertTimeOffset(std::string_view option, const std::string& text,
   const auto offset = parseReal(text);
   if (!offset || !(std::abs(*offset) <= kLargestTimeOffset)) {
     const std::string limit = formatInteger(static_cast<std::int64_t>(kLargestTimeOffset));
-    return refusedValue(option, text,
-                        std::string(kFreeOffset) + " oder eine Zahl von -" + limit + " bis " + limit);
+    return refusedValue(
+        option, text, std::string(kFreeOffset) + " oder eine Zahl von -" + limit + " bis " + limit);
   }
   options.timeOffset = *offset;
   return {};

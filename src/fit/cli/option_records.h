@@ -13,7 +13,16 @@ enum class ValueKind { Flag, Integer, Real, Word, WordOrReal, ChannelRange, Grid
 
 // The order in which conversion reads the options: of several faults the
 // earliest step's is named, whatever the order they were typed in.
-enum class ConversionStep { Instrument, Ranges, Model, Pictures, Format, Jobs, Directories, RunList };
+enum class ConversionStep {
+  Instrument,
+  Ranges,
+  Model,
+  Pictures,
+  Format,
+  Jobs,
+  Directories,
+  RunList
+};
 
 // The options only the Poisson method takes, grouped by the sentence that
 // refuses them beside --method classic.
@@ -28,7 +37,7 @@ struct FitOptionRecord {
   std::string flags;  // as the parser takes them, the long name last: "-l,--flight-path"
   ValueKind kind;
   std::string valueName{};  // the help's name of the value ("METER"); empty for a flag
-  std::string help;       // German, broken into the help's lines
+  std::string help;         // German, broken into the help's lines
   ConversionStep step;
   OptionConversion convert;
   PoissonOnly poissonOnly = PoissonOnly::No;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <sstream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "workspace/token_reader.h"

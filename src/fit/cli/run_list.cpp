@@ -101,9 +101,9 @@ constexpr std::array<Column, 10> kColumns{{
        return entry.settings.channelCount && *entry.settings.channelCount >= 1;
      },
      [](const FitOptions& defaults) {
-       return "Kanäle aus der Vorgabe: " +
-              (defaults.channelCount ? formatInteger(*defaults.channelCount)
-                                     : std::string("alle Zahlen der Datei"));
+       return "Kanäle aus der Vorgabe: " + (defaults.channelCount
+                                                ? formatInteger(*defaults.channelCount)
+                                                : std::string("alle Zahlen der Datei"));
      }},
     {"spalte", "keine ganze Zahl ab 1",
      [](std::string_view field, RunEntry& entry) {
@@ -111,9 +111,9 @@ constexpr std::array<Column, 10> kColumns{{
        return entry.settings.countColumn && *entry.settings.countColumn >= 1;
      },
      [](const FitOptions& defaults) {
-       return "Spalte aus der Vorgabe: " +
-              (defaults.countColumn ? formatInteger(*defaults.countColumn)
-                                    : std::string("eine Zahl nach der anderen"));
+       return "Spalte aus der Vorgabe: " + (defaults.countColumn
+                                                ? formatInteger(*defaults.countColumn)
+                                                : std::string("eine Zahl nach der anderen"));
      }},
     {"soll_k", kPositive,
      [](std::string_view field, RunEntry& entry) {
@@ -201,9 +201,9 @@ std::string lowerCase(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     // Ä, Ö, Ü are C3 84, C3 96, C3 9C; ä, ö, ü the same plus 0x20.
-    const bool capitalUmlaut = c == '\xC3' && i + 1 < name.size() &&
-                               std::string_view("\x84\x96\x9C").find(name[i + 1]) !=
-                                   std::string_view::npos;
+    const bool capitalUmlaut =
+        c == '\xC3' && i + 1 < name.size() &&
+        std::string_view("\x84\x96\x9C").find(name[i + 1]) != std::string_view::npos;
     if (capitalUmlaut) {
       lower += c;
       lower += static_cast<char>(name[++i] + 0x20);
@@ -218,8 +218,8 @@ std::string lowerCase(std::string_view name) {
 // transcribed (Kanäle, KANAELE); null for a column the program does not know.
 const Column* knownColumn(std::string_view name) {
   std::string key = lowerCase(name);
-  for (const auto& [umlaut, transcribed] : {std::pair{"ä", "ae"}, std::pair{"ö", "oe"},
-                                             std::pair{"ü", "ue"}, std::pair{"ß", "ss"}}) {
+  for (const auto& [umlaut, transcribed] :
+       {std::pair{"ä", "ae"}, std::pair{"ö", "oe"}, std::pair{"ü", "ue"}, std::pair{"ß", "ss"}}) {
     for (std::size_t at = key.find(umlaut); at != std::string::npos; at = key.find(umlaut, at)) {
       key.replace(at, std::string_view(umlaut).size(), transcribed);
     }
@@ -243,9 +243,9 @@ std::string columnText(std::size_t index) {
 
 // How many of names name a known column.
 std::size_t knownCount(const std::vector<std::string>& names) {
-  return static_cast<std::size_t>(std::count_if(
-      names.begin(), names.end(),
-      [](const std::string& name) { return knownColumn(name) != nullptr; }));
+  return static_cast<std::size_t>(
+      std::count_if(names.begin(), names.end(),
+                    [](const std::string& name) { return knownColumn(name) != nullptr; }));
 }
 
 // The separator of the list whose header is line (a header holds no numbers,
@@ -357,8 +357,7 @@ std::variant<ListHeader, std::string> parseHeader(std::string_view line, std::si
     const Column* column = knownColumn(fields[i]);
     std::string name = column != nullptr ? std::string(column->name) : lowerCase(fields[i]);
     if (std::find(header.names.begin(), header.names.end(), name) != header.names.end()) {
-      return lineText(lineNumber) + ": die Spalte " + fields[i] +
-             " steht zweimal in der Kopfzeile";
+      return lineText(lineNumber) + ": die Spalte " + fields[i] + " steht zweimal in der Kopfzeile";
     }
     header.columns.push_back(column);
     header.names.push_back(std::move(name));
@@ -405,8 +404,7 @@ class EmptyCells {
 // The cells of the row at lineNumber into entry (number entryIndex), its
 // empty ones noted in emptyCells; the reason where a cell is not what its
 // column takes.
-std::optional<std::string> applyCells(const ListHeader& header,
-                                      std::span<const std::string> fields,
+std::optional<std::string> applyCells(const ListHeader& header, std::span<const std::string> fields,
                                       std::size_t lineNumber, std::size_t entryIndex,
                                       RunEntry& entry, EmptyCells& emptyCells) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -416,9 +414,8 @@ std::optional<std::string> applyCells(const ListHeader& header,
       continue;
     }
     // Where the comma does not separate, it is the spreadsheet's decimal mark.
-    const std::string field = header.separator != ',' && column != &kFileColumn
-                                  ? withDecimalPoint(fields[i])
-                                  : fields[i];
+    const std::string field =
+        header.separator != ',' && column != &kFileColumn ? withDecimalPoint(fields[i]) : fields[i];
     // An empty field keeps the command line's value; only datei must be there.
     if ((!field.empty() || column == &kFileColumn) && !column->apply(field, entry)) {
       return lineText(lineNumber) + ": »" + fields[i] + "« in der Spalte " +
@@ -469,8 +466,8 @@ FitOptions RunEntry::options(const FitOptions& defaults) const {
 }
 
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
-                                                             const fs::path& folder,
-                                                             const FitOptions& defaults) {
+                                                              const fs::path& folder,
+                                                              const FitOptions& defaults) {
   std::optional<ListHeader> header;
   std::vector<RunEntry> entries;
   EmptyCells emptyCells;
@@ -536,7 +533,7 @@ std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view t
 }
 
 std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
-                                                            const FitOptions& defaults) {
+                                                             const FitOptions& defaults) {
   const std::string where = "Laufliste " + path + ", ";
   if (std::string problem = notARegularFile(path); !problem.empty()) {
     return "Laufliste " + path + ": " + problem + ".";

@@ -61,12 +61,12 @@ struct RunEntry {
 // rows. Blank lines and lines starting with # are skipped, a leading
 // byte-order mark too; a field loses the blanks around it, not those within.
 std::variant<std::vector<RunEntry>, std::string> parseRunList(std::string_view text,
-                                                             const std::filesystem::path& folder,
-                                                             const FitOptions& defaults);
+                                                              const std::filesystem::path& folder,
+                                                              const FitOptions& defaults);
 
 // The run list at path read and parsed, its rows taken from the folder it
 // really lies in (the folder of the file a link leads to), and each of its
 // files checked to exist; the German reason naming the list (and the line)
 // otherwise, also for a list that is a folder, a FIFO or a device.
 std::variant<std::vector<RunEntry>, std::string> readRunList(const std::string& path,
-                                                            const FitOptions& defaults);
+                                                             const FitOptions& defaults);

@@ -85,8 +85,8 @@ constexpr std::array<CrossCheck, 3> kCrossChecks{{
 }};
 
 constexpr std::array<ConversionStep, 8> kSteps{
-    ConversionStep::Instrument, ConversionStep::Ranges,      ConversionStep::Model,
-    ConversionStep::Pictures,   ConversionStep::Format,      ConversionStep::Jobs,
+    ConversionStep::Instrument,  ConversionStep::Ranges, ConversionStep::Model,
+    ConversionStep::Pictures,    ConversionStep::Format, ConversionStep::Jobs,
     ConversionStep::Directories, ConversionStep::RunList};
 
 }  // namespace
@@ -101,8 +101,8 @@ std::string convertTypedOptions(const std::vector<TypedOption>& typed, FitOption
       if (option.record->step != step) {
         continue;
       }
-      if (std::string reason = option.record->convert(option.record->longName(), option.text,
-                                                      options);
+      if (std::string reason =
+              option.record->convert(option.record->longName(), option.text, options);
           !reason.empty()) {
         return reason;
       }
@@ -119,13 +119,14 @@ std::string convertTypedOptions(const std::vector<TypedOption>& typed, FitOption
   return {};
 }
 
-std::optional<std::vector<TypedOption>> typedFromKeywords(const std::vector<KeywordText>& keywords) {
+std::optional<std::vector<TypedOption>> typedFromKeywords(
+    const std::vector<KeywordText>& keywords) {
   std::vector<TypedOption> typed;
   std::size_t known = 0;
   for (const FitOptionRecord& record : fitOptionRecords()) {
-    const auto given = std::find_if(keywords.begin(), keywords.end(), [&record](const KeywordText& keyword) {
-      return keyword.first == record.keyword;
-    });
+    const auto given = std::find_if(
+        keywords.begin(), keywords.end(),
+        [&record](const KeywordText& keyword) { return keyword.first == record.keyword; });
     if (record.python == PythonUse::None || given == keywords.end()) {
       continue;
     }

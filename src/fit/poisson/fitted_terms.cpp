@@ -69,10 +69,8 @@ std::vector<FittedTerm> fittedFluxTerms(const SpectrumData& data, const Likeliho
       }
     }
     model.evaluate(alone, {}, false, false);
-    fitted.push_back({std::move(term.name),
-                      {model.means().begin(), model.means().end()},
-                      term.kind,
-                      term.held});
+    fitted.push_back(
+        {std::move(term.name), {model.means().begin(), model.means().end()}, term.kind, term.held});
   }
   return fitted;
 }

@@ -7,8 +7,8 @@
 
 #include "fit/fit_options.h"
 #include "fit/poisson/poisson_result.h"
-#include "likelihood/terms/spectrum_model.h"
 #include "likelihood/fit/thermal_fit.h"
+#include "likelihood/terms/spectrum_model.h"
 
 // The fitted model of one spectrum, evaluated once for the tables, the
 // picture, the warnings and Python alike, so that none of them can disagree

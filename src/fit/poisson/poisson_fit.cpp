@@ -157,9 +157,8 @@ void writeOutputs(const FitOptions& options, const std::string& name,
     writeTableFile(tablePath(directory, name, kSpectrumTable), outcome, [&](DataFileWriter& file) {
       writeNumberedTable(file, first, fittedCounts, countErrors);
     });
-    writeTableFile(tablePath(directory, name, kModelTable), outcome, [&](DataFileWriter& file) {
-      writeNumberedTable(file, first, fittedMeans, {});
-    });
+    writeTableFile(tablePath(directory, name, kModelTable), outcome,
+                   [&](DataFileWriter& file) { writeNumberedTable(file, first, fittedMeans, {}); });
     writeTableFile(tablePath(directory, name, kDevianceTable), outcome, [&](DataFileWriter& file) {
       for (std::size_t point = 0; point < temperatures.size(); ++point) {
         file.writeReal(temperatures[point]);
@@ -302,7 +301,7 @@ FileOutcome fitPoisson(const std::string& name, std::span<const float> numbers,
     fit.modelChoice = chooseModel(data, settings);
   }
   fit.result = fit.modelChoice && fit.modelChoice->chosenFit ? *fit.modelChoice->chosenFit
-                                                               : fitThermalSpectrum(data, settings);
+                                                             : fitThermalSpectrum(data, settings);
   if (std::string problem = statusProblem(fit.result.status, counts.size()); !problem.empty()) {
     return failedOutcome(name, std::move(problem));
   }

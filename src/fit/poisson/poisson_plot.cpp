@@ -86,8 +86,7 @@ std::vector<const FittedTerm*> drawnFluxTerms(const PoissonPlotInput& input) {
 
 // The counts axis: it reaches every count shown with its error bar's top,
 // and the model's means.
-ValueAxis countsAxis(const PoissonPlotInput& input, std::int32_t lastChannel,
-                     std::int32_t shown) {
+ValueAxis countsAxis(const PoissonPlotInput& input, std::int32_t lastChannel, std::int32_t shown) {
   std::vector<double> values;
   for (std::int32_t j = 0; j <= lastChannel; ++j) {
     const double count = input.counts[static_cast<std::size_t>(j)];
@@ -163,8 +162,7 @@ void drawModelCurves(SvgDocument& svg, const PoissonPlotInput& input, const Spec
     svg.polyline(visiblePolyline(term, kPageColumnWidth),
                  curveStyle(kTermColours[t % std::size(kTermColours)], kTermLineStyle));
   }
-  svg.polyline(visiblePolyline(model, kPageColumnWidth),
-               curveStyle(kModelColour, kModelLineStyle));
+  svg.polyline(visiblePolyline(model, kPageColumnWidth), curveStyle(kModelColour, kModelLineStyle));
 }
 
 // What the marks and curves of the spectrum are; the counts before the fit
@@ -175,9 +173,10 @@ void drawSpectrumLegend(SvgDocument& svg, const Panel& panel, const PoissonPlotI
       {LegendEntry::Mark::Dot, kMeasurementColour, "Zählwerte (gefittet, ± Wurzel)"}};
   // Before time zero there is no wavelength or energy to draw them at.
   if (beforeCutShown) {
-    legend.push_back(
-        {LegendEntry::Mark::Dot, kBeforeCutColour, input.firstFitted == input.channelZero + 1 ? "vor dem Kanal 0, nicht gefittet"
-                                                    : "vor dem Fitbereich, nicht gefittet"});
+    legend.push_back({LegendEntry::Mark::Dot, kBeforeCutColour,
+                      input.firstFitted == input.channelZero + 1
+                          ? "vor dem Kanal 0, nicht gefittet"
+                          : "vor dem Fitbereich, nicht gefittet"});
   }
   legend.push_back({LegendEntry::Mark::Line, kModelColour,
                     "Modell bei T = " + compact(input.fit->temperature, 2) + " K",
@@ -216,8 +215,8 @@ void drawSpectrum(SvgDocument& svg, const PoissonPlotInput& input, const Spectru
   const std::vector<const FittedTerm*> drawnTerms = drawnFluxTerms(input);
   const std::int32_t lastChannel = input.firstFitted + shown - 1;
   const ValueAxis counts = countsAxis(input, lastChannel, shown);
-  const SpectrumPanel spectrum{
-      {95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale}, counts};
+  const SpectrumPanel spectrum{{95, 95, 870, 420, shownScale(axis, 0, lastChannel), counts.scale},
+                               counts};
   const Panel& panel = spectrum.panel;
   drawFrame(svg, panel, axis.ticks(panel.x), counts.ticks(), axis.title(kChannelTitle),
             counts.title(axis.perChannelTitle("Zählwert pro Kanal")));
@@ -369,10 +368,11 @@ std::string renderPoissonPlot(const PoissonPlotInput& input) {
   svg.text(kPageWidth / 2, 67, parameterLine(fit), "middle", R"(fill="#333" font-size="12")");
   const std::vector<double> flux = summedTerms(input.fluxTerms, input.means.size());
   const std::int32_t shown = shownChannels(std::span<const double>(flux), fittedCount(input));
-  const SpectrumAxis axis{.kind = input.axis,
-                          .zeroChannel = input.channelZero - input.timeZeroShift + fit.values[kTimeOffset],
-                          .dwellTime = input.dwellTime,
-                          .flightPath = input.flightPath};
+  const SpectrumAxis axis{
+      .kind = input.axis,
+      .zeroChannel = input.channelZero - input.timeZeroShift + fit.values[kTimeOffset],
+      .dwellTime = input.dwellTime,
+      .flightPath = input.flightPath};
   drawSpectrum(svg, input, axis, flux, shown);
   drawResiduals(svg, input, axis, shown);
   drawProfile(svg, input);

@@ -13,7 +13,7 @@
 struct PoissonPlotInput {
   std::string_view title;          // printed on top, e.g. the file name
   std::span<const double> counts;  // every number read, channel 0 first
-  std::int32_t channelZero = 0;  // channels 0 .. channelZero lie before time zero
+  std::int32_t channelZero = 0;    // channels 0 .. channelZero lie before time zero
   // The first fitted channel, as the file numbers it; channels before it are
   // not fitted.
   std::int32_t firstFitted = 1;
@@ -29,8 +29,8 @@ struct PoissonPlotInput {
   // The spectrum's axis; flight time 0 lies at channel channelZero less
   // timeZeroShift plus the fit's offset of time zero.
   SpectrumAxisKind axis = SpectrumAxisKind::Channel;
-  double dwellTime = 0.0;           // seconds per channel
-  double flightPath = 0.0;          // metres
+  double dwellTime = 0.0;   // seconds per channel
+  double flightPath = 0.0;  // metres
   // The counts on a logarithmic axis, those of 0 on its floor.
   bool logarithmicCounts = false;
   std::span<const double> curveTemperatures;  // kelvin, increasing

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <optional>
 
 #include "likelihood/fit/model_choice.h"
@@ -9,13 +8,13 @@
 
 // What the Poisson method found for one measured spectrum.
 struct PoissonFit {
-  std::int32_t channelCount = 0;   // channels loaded after channel 0
-  std::int32_t channelZero = 0;    // channels before time-of-flight zero, as the preparation cuts
+  std::int32_t channelCount = 0;     // channels loaded after channel 0
+  std::int32_t channelZero = 0;      // channels before time-of-flight zero, as the preparation cuts
   double timeZeroShift = 0.0;        // channels time zero lies before channel zero's centre
   std::int32_t fitStartChannel = 1;  // channels fitStartChannel .. fitEndChannel after channel
   std::int32_t fitEndChannel = 0;    // zero were fitted
   BackgroundShape backgroundShape = BackgroundShape::Flat;
-  LikelihoodFit result;  // status Ok
+  LikelihoodFit result;                      // status Ok
   std::optional<ModelChoice> modelChoice{};  // with --model-choice
 
   // The first fitted channel as the file numbers it (channel 0 first).

@@ -210,8 +210,8 @@ std::string pointTitle(const ReportRow& row) {
   const auto side = [](const std::optional<double>& sigma) {
     return sigma ? formatFixed(*sigma, kMeanDecimals) : std::string("?");
   };
-  std::string title = row.file + ": T = " + formatFixed(*row.temperature, kMeanDecimals) +
-                      " K (−" + side(row.sigmaBelow) + " / +" + side(row.sigmaAbove) + " K)";
+  std::string title = row.file + ": T = " + formatFixed(*row.temperature, kMeanDecimals) + " K (−" +
+                      side(row.sigmaBelow) + " / +" + side(row.sigmaAbove) + " K)";
   if (row.setTemperature) {
     title += ", T_soll = " + formatFixedTrimmed(*row.setTemperature, kMeanDecimals) + " K";
   }
@@ -258,12 +258,17 @@ void drawMarker(SvgDocument& svg, Marker marker, double x, double y, double r,
                                    (marker == Marker::Dot ? "round" : "square") + "\""));
       return;
     case Marker::Diamond:
-      svg.polyline({{x, y - 1.3 * r}, {x + 1.3 * r, y}, {x, y + 1.3 * r}, {x - 1.3 * r, y},
+      svg.polyline({{x, y - 1.3 * r},
+                    {x + 1.3 * r, y},
+                    {x, y + 1.3 * r},
+                    {x - 1.3 * r, y},
                     {x, y - 1.3 * r}},
                    colourStyle("fill", colour));
       return;
     case Marker::Triangle:
-      svg.polyline({{x, y - 1.4 * r}, {x + 1.3 * r, y + 0.9 * r}, {x - 1.3 * r, y + 0.9 * r},
+      svg.polyline({{x, y - 1.4 * r},
+                    {x + 1.3 * r, y + 0.9 * r},
+                    {x - 1.3 * r, y + 0.9 * r},
                     {x, y - 1.4 * r}},
                    colourStyle("fill", colour));
       return;
@@ -301,9 +306,8 @@ void drawTemperatures(SvgDocument& svg, const Panel& panel, std::span<const Repo
     const double y = panel.pageY(scales.y.position(*row.temperature));
     const Marker marker = markerOf(row, instruments);
     if (row.sigmaBelow && row.sigmaAbove) {
-      bars[kind].push_back(
-          {x, panel.pageY(scales.y.position(*row.temperature - *row.sigmaBelow)), x,
-           panel.pageY(scales.y.position(*row.temperature + *row.sigmaAbove))});
+      bars[kind].push_back({x, panel.pageY(scales.y.position(*row.temperature - *row.sigmaBelow)),
+                            x, panel.pageY(scales.y.position(*row.temperature + *row.sigmaAbove))});
       if (marker == Marker::Dot) {
         // A zero-length stroke with round caps: a dot in a few bytes.
         dots[kind].push_back({x, y, x, y});
@@ -353,8 +357,8 @@ std::size_t extraLegendLines(std::span<const ReportRow> rows,
 void drawLegend(SvgDocument& svg, std::span<const ReportRow> rows,
                 const std::optional<TemperatureAgreement>& mean, OverviewAxis axis,
                 std::span<const FileInstrument> instruments, double bottom) {
-  double y = bottom - 22 - kLegendLineHeight *
-                               static_cast<double>(extraLegendLines(rows, instruments));
+  double y =
+      bottom - 22 - kLegendLineHeight * static_cast<double>(extraLegendLines(rows, instruments));
   double x = kPanelLeft;
   if (axis == OverviewAxis::SetTemperature) {
     svg.line(x, y - 4, x + 26, y - 4, kMeanStyle);
@@ -415,9 +419,9 @@ std::string headline(std::span<const TemperatureGroup> groups,
   if (axis == OverviewAxis::SetTemperature) {
     return "gemessene gegen eingestellte Temperatur, die Linie T = T_soll";
   }
-  const bool anyMeasurement = std::any_of(groups.begin(), groups.end(), [](const TemperatureGroup& g) {
-    return g.agreement.measurements > 0;
-  });
+  const bool anyMeasurement =
+      std::any_of(groups.begin(), groups.end(),
+                  [](const TemperatureGroup& g) { return g.agreement.measurements > 0; });
   if (!anyMeasurement) {
     return "keine Temperatur mit Fehler: kein Mittel";
   }
@@ -449,9 +453,8 @@ std::string axisTitle(OverviewAxis axis, std::span<const ReportRow> rows, bool n
       return "Solltemperatur T_soll (K)";
     case OverviewAxis::Time: {
       // The rows of a run list share one origin, or have none.
-      const auto dated = std::find_if(rows.begin(), rows.end(), [](const ReportRow& row) {
-        return !row.timeOrigin.empty();
-      });
+      const auto dated = std::find_if(rows.begin(), rows.end(),
+                                      [](const ReportRow& row) { return !row.timeOrigin.empty(); });
       return dated == rows.end() ? "Zeit (Einheit der Laufliste)"
                                  : "Zeit (Stunden seit " + dated->timeOrigin + ")";
     }
@@ -465,9 +468,8 @@ std::string axisTitle(OverviewAxis axis, std::span<const ReportRow> rows, bool n
 }  // namespace
 
 OverviewAxis overviewAxis(std::span<const ReportRow> rows) {
-  const bool anyTemperature =
-      std::any_of(rows.begin(), rows.end(),
-                  [](const ReportRow& row) { return row.temperature.has_value(); });
+  const bool anyTemperature = std::any_of(
+      rows.begin(), rows.end(), [](const ReportRow& row) { return row.temperature.has_value(); });
   const auto everyFitted = [rows, anyTemperature](auto has) {
     return anyTemperature && std::all_of(rows.begin(), rows.end(), [has](const ReportRow& row) {
              return !row.temperature || has(row);
@@ -489,16 +491,15 @@ std::string renderCampaignOverview(std::span<const ReportRow> rows,
       axis == OverviewAxis::SetTemperature ? std::nullopt : campaignMean(groups);
   const std::vector<FileInstrument> instruments = instrumentsOf(rows);
   const double height =
-      kPageHeight +
-      kLegendLineHeight * static_cast<double>(extraLegendLines(rows, instruments));
+      kPageHeight + kLegendLineHeight * static_cast<double>(extraLegendLines(rows, instruments));
   SvgDocument svg(kPageWidth, height);
   svg.text(kPageWidth / 2, 28, "Temperaturen der Dateien", "middle",
            R"(fill="#111" font-size="17" font-weight="bold")");
   svg.text(kPageWidth / 2, 50, headline(groups, mean, axis), "middle",
            R"(fill="#111" font-size="14")");
   const OverviewScales scales = overviewScales(axis, rows, mean);
-  const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, scales.x.scale,
-                    scales.y.scale};
+  const Panel panel{kPanelLeft,   kPanelTop,      kPanelRight,
+                    kPanelBottom, scales.x.scale, scales.y.scale};
   drawFrame(svg, panel, axis == OverviewAxis::Files ? fileTicks(panel, rows) : ticksOf(scales.x),
             ticksOf(scales.y), axisTitle(axis, rows, fileNamesFit(panel, rows)),
             scales.y.decades ? "Temperatur (K, logarithmisch)" : "Temperatur (K)");
@@ -535,8 +536,9 @@ std::string renderMonitorOverview(std::span<const ReportRow> rows) {
   SvgDocument svg(kPageWidth, kPanelBottom + 50.0);
   svg.text(kPageWidth / 2, 28, "Thermischer Fluss pro Monitorzählung", "middle",
            R"(fill="#111" font-size="17" font-weight="bold")");
-  svg.text(kPageWidth / 2, 50, "die Neutronen aller Maxwell-Komponenten durch die Zählung des Monitors, ± σ",
-           "middle", R"(fill="#111" font-size="14")");
+  svg.text(kPageWidth / 2, 50,
+           "die Neutronen aller Maxwell-Komponenten durch die Zählung des Monitors, ± σ", "middle",
+           R"(fill="#111" font-size="14")");
   const ValueAxis x = placeAxis(axis, places, rows.size());
   const AxisScale y = roundAxis(flux.low, flux.high, 6);
   const Panel panel{kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, x.scale, y};
@@ -560,15 +562,16 @@ std::string renderMonitorOverview(std::span<const ReportRow> rows) {
     }
     dots.push_back({px, py, px, py});
     const int decimals = perMonitorDecimals(perMonitor->value);
-    titles.push_back({{px, py},
-                      rows[i].file + ": " + formatFixed(perMonitor->value, decimals) + " ± " +
-                          (perMonitor->sigma ? formatFixed(*perMonitor->sigma, decimals)
-                                             : std::string("?"))});
+    titles.push_back(
+        {{px, py},
+         rows[i].file + ": " + formatFixed(perMonitor->value, decimals) + " ± " +
+             (perMonitor->sigma ? formatFixed(*perMonitor->sigma, decimals) : std::string("?"))});
   }
   svg.segments(bars, colourStyle("stroke", kMeasurementColour, R"(stroke-width="1.2")"));
-  svg.segments(dots, colourStyle("stroke", kMeasurementColour,
-                                 "stroke-width=\"" + svgNumber(2.0 * dotRadius(panel, rows.size())) +
-                                     R"(" stroke-linecap="round")"));
+  svg.segments(dots,
+               colourStyle("stroke", kMeasurementColour,
+                           "stroke-width=\"" + svgNumber(2.0 * dotRadius(panel, rows.size())) +
+                               R"(" stroke-linecap="round")"));
   // Over the dots, unseen, a target no smaller than the largest dot that names each.
   for (const auto& [point, title] : titles) {
     svg.titledCircle(point.first, point.second, kLargestDot, R"(fill="transparent")", title);

@@ -248,8 +248,9 @@ std::string summary(const CampaignPageInput& input) {
            countOf(input.rows.size(), "Datei", "Dateien") +
            " konnte ausgewertet werden. Die Gründe stehen in der Tabelle.</p></div>\n";
   }
-  const bool anySet = std::any_of(input.groups.begin(), input.groups.end(),
-                                  [](const TemperatureGroup& g) { return g.setTemperature.has_value(); });
+  const bool anySet =
+      std::any_of(input.groups.begin(), input.groups.end(),
+                  [](const TemperatureGroup& g) { return g.setTemperature.has_value(); });
   if (anySet) {
     return setTemperatureSummary(input.rows, input.groups) + leftOutText(input.rows);
   }
@@ -267,12 +268,13 @@ std::string summary(const CampaignPageInput& input) {
   if (!campaignMean(input.groups)) {
     // Files that disagree measured different temperatures: their mean
     // would be a number no sample had.
-    html += "<div class=\"urteil streut\">\n<p><strong>Die Dateien streuen mehr, als ihre Fehler "
-            "erlauben: sie messen verschiedene Temperaturen, ein gemeinsames Mittel gibt es "
-            "nicht.</strong> " +
-            chiSquareText(agreement) +
-            "</p>\n<p>Eine Laufliste (--runs) mit der Spalte soll_k mittelt je "
-            "Solltemperatur.</p>\n</div>\n";
+    html +=
+        "<div class=\"urteil streut\">\n<p><strong>Die Dateien streuen mehr, als ihre Fehler "
+        "erlauben: sie messen verschiedene Temperaturen, ein gemeinsames Mittel gibt es "
+        "nicht.</strong> " +
+        chiSquareText(agreement) +
+        "</p>\n<p>Eine Laufliste (--runs) mit der Spalte soll_k mittelt je "
+        "Solltemperatur.</p>\n</div>\n";
   } else {
     std::string verdictClass;
     std::string verdict;
@@ -291,8 +293,8 @@ std::string summary(const CampaignPageInput& input) {
             ".</p>\n" + verdict + "</div>\n";
   }
 
-  const auto withoutSigma =
-      static_cast<std::size_t>(std::count_if(input.rows.begin(), input.rows.end(), [](const ReportRow& row) {
+  const auto withoutSigma = static_cast<std::size_t>(
+      std::count_if(input.rows.begin(), input.rows.end(), [](const ReportRow& row) {
         return fitted(row) && !doubted(row) && !(row.sigmaBelow && row.sigmaAbove);
       }));
   html +=
@@ -331,9 +333,8 @@ constexpr SettingColumn kSettingColumns[] = {
      }},
     {"Δt [µs]",
      [](const ReportRow& row) {
-       return row.instrument
-                  ? std::optional(row.instrument->dwellTime * kMicrosecondsPerSecond)
-                  : std::nullopt;
+       return row.instrument ? std::optional(row.instrument->dwellTime * kMicrosecondsPerSecond)
+                             : std::nullopt;
      }},
     {"t₀ [µs]",
      [](const ReportRow& row) {
@@ -346,12 +347,12 @@ constexpr int kSettingDecimals = 3;
 std::string settingText(double value) { return formatFixedTrimmed(value, kSettingDecimals); }
 
 struct TableColumns {
-  bool offset;                     // some row has a time-zero offset
-  bool monitor;                    // some row has a flux per monitor count
-  bool setTemperature;             // some row has a set temperature
-  std::string goodnessOfFitLabel;  // of the first row that has one
+  bool offset;                                 // some row has a time-zero offset
+  bool monitor;                                // some row has a flux per monitor count
+  bool setTemperature;                         // some row has a set temperature
+  std::string goodnessOfFitLabel;              // of the first row that has one
   std::vector<const SettingColumn*> settings;  // those in which the rows differ
-  std::vector<std::string> otherColumns;  // the run list's others, in the order they appear
+  std::vector<std::string> otherColumns;       // the run list's others, in the order they appear
 };
 
 // The rows show more than one value of setting (as the table writes it).
@@ -378,8 +379,9 @@ TableColumns tableColumns(std::span<const ReportRow> rows) {
   }
   columns.offset = std::any_of(rows.begin(), rows.end(),
                                [](const ReportRow& row) { return row.timeZeroOffset.has_value(); });
-  columns.monitor = std::any_of(rows.begin(), rows.end(),
-                                [](const ReportRow& row) { return row.fluxPerMonitor.has_value(); });
+  columns.monitor = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
+    return row.fluxPerMonitor.has_value();
+  });
   columns.setTemperature = std::any_of(rows.begin(), rows.end(), [](const ReportRow& row) {
     return row.setTemperature.has_value();
   });
@@ -425,11 +427,10 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
                                           : std::string());
     const std::string pull = optionalNumber(setTemperaturePull(row), kPullDecimals);
     // The number stays the cell's text, so that the column still sorts.
-    html += farFromSetTemperature(row)
-                ? "<td class=\"n abseits\" title=\"mehr als " +
-                      formatFixedTrimmed(kSetTemperatureSigmas, 1) + " σ vom Sollwert\">" + pull +
-                      "</td>"
-                : numberCell(pull);
+    html += farFromSetTemperature(row) ? "<td class=\"n abseits\" title=\"mehr als " +
+                                             formatFixedTrimmed(kSetTemperatureSigmas, 1) +
+                                             " σ vom Sollwert\">" + pull + "</td>"
+                                       : numberCell(pull);
   }
   html += fittedNumber(row, row.goodnessOfFit, kGoodnessDecimals);
   html += numberCell(optionalNumber(row.probability, kProbabilityDecimals));
@@ -444,7 +445,8 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
     const auto perMonitor = [](const std::optional<double>& value) {
       return numberCell(value ? formatFixed(*value, perMonitorDecimals(*value)) : std::string());
     };
-    html += perMonitor(row.fluxPerMonitor ? std::optional(row.fluxPerMonitor->value) : std::nullopt);
+    html +=
+        perMonitor(row.fluxPerMonitor ? std::optional(row.fluxPerMonitor->value) : std::nullopt);
     html += perMonitor(row.fluxPerMonitor ? row.fluxPerMonitor->sigma : std::nullopt);
   }
   for (const SettingColumn* setting : columns.settings) {
@@ -454,8 +456,8 @@ std::string tableRow(const ReportRow& row, std::size_t number, const TableColumn
   for (const std::string& name : columns.otherColumns) {
     const auto cell = std::find_if(row.otherColumns.begin(), row.otherColumns.end(),
                                    [&name](const ListCell& other) { return other.column == name; });
-    html += "<td>" + (cell == row.otherColumns.end() ? std::string() : escaped(cell->value)) +
-            "</td>";
+    html +=
+        "<td>" + (cell == row.otherColumns.end() ? std::string() : escaped(cell->value)) + "</td>";
   }
   std::string note = fitted(row) ? row.notes : "nicht ausgewertet: " + row.failure;
   html += "<td class=\"hinweis\">" + escaped(note) + "</td></tr>\n";
@@ -486,8 +488,7 @@ std::string table(std::span<const ReportRow> rows, bool picturesOnPage) {
   for (const std::string& name : columns.otherColumns) {
     html += "<th>" + escaped(name) + "</th>";
   }
-  html +=
-      "<th>Hinweis</th></tr></thead>\n<tbody>\n";
+  html += "<th>Hinweis</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     html += tableRow(rows[i], i + 1, columns, picturesOnPage);
   }
@@ -526,8 +527,8 @@ std::string derivedTable(std::span<const ReportRow> rows) {
       const double temperature = *row.temperature + sign * *sigma;
       return temperature > 0.0 ? std::optional<double>(temperature) : std::nullopt;
     };
-    const DerivedIntervals derived = derivedIntervals(
-        {*row.temperature, end(row.sigmaBelow, -1.0), end(row.sigmaAbove, 1.0)});
+    const DerivedIntervals derived =
+        derivedIntervals({*row.temperature, end(row.sigmaBelow, -1.0), end(row.sigmaAbove, 1.0)});
     html += "<tr>" + numberCell(formatInteger(static_cast<std::int64_t>(i + 1))) +
             "<td class=\"datei\">" + breakableName(row.file) + "</td>" +
             intervalCell(derived.thermalEnergy, kDerivedEnergyDecimals) +

@@ -10,10 +10,10 @@
 // What the campaign page shows.
 struct CampaignPageInput {
   std::span<const ReportSetting> settings;
-  std::span<const ReportRow> rows;   // in command-line order
+  std::span<const ReportRow> rows;           // in command-line order
   std::span<const TemperatureGroup> groups;  // temperatureGroups(rows)
-  std::string_view overviewPicture;  // name of the overview SVG beside the page; "" none
-  std::string_view monitorPicture;   // name of the flux per monitor's SVG beside it; "" none
+  std::string_view overviewPicture;          // name of the overview SVG beside the page; "" none
+  std::string_view monitorPicture;  // name of the flux per monitor's SVG beside it; "" none
 };
 
 // The campaign as one self-contained HTML page in UTF-8 that a browser shows

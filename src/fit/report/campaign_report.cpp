@@ -39,8 +39,7 @@ std::string placePicture(ReportRow& row, const std::optional<fs::path>& picture,
   ReplacingFile replacing(target);
   error = replacing.creationError();
   if (!error) {
-    fs::copy_file(*picture, replacing.temporaryPath(), fs::copy_options::overwrite_existing,
-                  error);
+    fs::copy_file(*picture, replacing.temporaryPath(), fs::copy_options::overwrite_existing, error);
   }
   if (!error) {
     error = replacing.commit();
@@ -94,8 +93,7 @@ CampaignReport::CampaignReport(const FitOptions& options)
 
 void CampaignReport::add(const FileOutcome& outcome) {
   ReportRow row = reportRow(outcome);
-  if (std::string problem = placePicture(row, outcome.picture, directory_);
-      !problem.empty()) {
+  if (std::string problem = placePicture(row, outcome.picture, directory_); !problem.empty()) {
     problems_.push_back(std::move(problem));
   }
   rows_.push_back(std::move(row));
@@ -109,9 +107,11 @@ std::vector<std::string> CampaignReport::write(const RunProvenance& provenance) 
     settings.push_back(std::move(setting));
   }
 
-  CampaignPageInput page{
-      .settings = settings, .rows = rows_, .groups = groups, .overviewPicture = {},
-      .monitorPicture = {}};
+  CampaignPageInput page{.settings = settings,
+                         .rows = rows_,
+                         .groups = groups,
+                         .overviewPicture = {},
+                         .monitorPicture = {}};
   const bool anyTemperature =
       std::any_of(rows_.begin(), rows_.end(), [](const ReportRow& row) { return row.temperature; });
   // Each overview picture, named on the page only where it was written.
@@ -124,8 +124,7 @@ std::vector<std::string> CampaignReport::write(const RunProvenance& provenance) 
     return name;
   };
   if (anyTemperature) {
-    page.overviewPicture =
-        writePicture(kReportOverviewName, renderCampaignOverview(rows_, groups));
+    page.overviewPicture = writePicture(kReportOverviewName, renderCampaignOverview(rows_, groups));
   }
   if (std::any_of(rows_.begin(), rows_.end(),
                   [](const ReportRow& row) { return row.fluxPerMonitor.has_value(); })) {

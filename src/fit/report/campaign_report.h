@@ -19,8 +19,8 @@ inline constexpr std::string_view kReportOwnNames[] = {kReportPageName, kReportO
                                                        kReportMonitorName};
 
 // Makes the report directory with its parents and removes the page of an
-// earlier run and its overview pictures from it (the new page is written last, by writeCampaignReport).
-// Returns "" when it exists and can be written into, otherwise the German
+// earlier run and its overview pictures from it (the new page is written last, by
+// writeCampaignReport). Returns "" when it exists and can be written into, otherwise the German
 // message naming it and the system's reason, so that the fits can still run
 // and be reported without the page.
 std::string prepareReportDirectory(const std::string& directory);

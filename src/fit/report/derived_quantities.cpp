@@ -33,14 +33,12 @@ DerivedIntervals derivedIntervals(const TemperatureInterval& temperature) {
   }
   // A quantity that rises with T: its lower end at the colder end.
   const auto rising = [&](double DerivedQuantities::*member) {
-    return QuantityInterval{
-        value.*member, colder ? std::optional((*colder).*member) : std::nullopt,
-        warmer ? std::optional((*warmer).*member) : std::nullopt};
+    return QuantityInterval{value.*member, colder ? std::optional((*colder).*member) : std::nullopt,
+                            warmer ? std::optional((*warmer).*member) : std::nullopt};
   };
   return {
       .thermalEnergy = rising(&DerivedQuantities::thermalEnergy),
-      .wavelength = {value.wavelength,
-                     warmer ? std::optional(warmer->wavelength) : std::nullopt,
+      .wavelength = {value.wavelength, warmer ? std::optional(warmer->wavelength) : std::nullopt,
                      colder ? std::optional(colder->wavelength) : std::nullopt},
       .velocity = rising(&DerivedQuantities::velocity),
       .meanFluxEnergy = rising(&DerivedQuantities::meanFluxEnergy),

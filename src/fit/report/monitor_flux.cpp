@@ -32,9 +32,9 @@ PerMonitor sumOf(const LikelihoodFit& fit, const std::vector<std::size_t>& param
   }
   sum.value /= monitor;
   const std::size_t free = fit.freeParameters.size();
-  const bool covered = fit.covariance.size() == free * free &&
-                       std::all_of(rows.begin(), rows.end(),
-                                   [free](std::size_t row) { return row < free; });
+  const bool covered =
+      fit.covariance.size() == free * free &&
+      std::all_of(rows.begin(), rows.end(), [free](std::size_t row) { return row < free; });
   if (covered) {
     double variance = 0.0;
     for (const std::size_t i : rows) {

@@ -49,11 +49,10 @@ std::string methodSetting(const FitOptions& options) {
 
 ReportSetting backgroundSetting(const FitOptions& options) {
   const bool classic = options.method == FitMethod::Classic;
-  std::string channels =
-      options.background ? "Kanal " + formatInteger(options.background->lo) + " bis " +
-                               formatInteger(options.background->hi)
-      : classic          ? "dem letzten Zehntel der Kanäle"
-                         : "dem letzten Viertel der Fitkanäle";
+  std::string channels = options.background ? "Kanal " + formatInteger(options.background->lo) +
+                                                  " bis " + formatInteger(options.background->hi)
+                         : classic ? "dem letzten Zehntel der Kanäle"
+                                   : "dem letzten Viertel der Fitkanäle";
   return {classic ? "Untergrund aus" : "Startwert des Untergrunds aus", std::move(channels)};
 }
 

@@ -13,23 +13,23 @@
 
 // One file of the campaign as its table row and overview point show it.
 struct ReportRow {
-  std::string file;                           // as named on the command line, through printableText
-  std::optional<double> temperature;          // kelvin; none: no temperature found
-  std::optional<double> sigmaBelow;           // kelvin below temperature; none: not known
-  std::optional<double> sigmaAbove;           // kelvin above temperature; none: not known
-  std::optional<double> goodnessOfFit;        // e.g. chi-square per degree of freedom
-  std::string goodnessOfFitLabel;             // its column heading, e.g. "χ²/FG"
-  std::optional<double> probability;          // of a deviance as large; none: not computed
-  std::optional<double> neutrons;             // of the whole flux (every amplitude); none: normalised
-  std::optional<double> background;           // counts per channel
-  std::optional<double> backgroundSigma;      // its spread or uncertainty
-  std::optional<double> timeZeroOffset;       // channels; none: not fitted
+  std::string file;                       // as named on the command line, through printableText
+  std::optional<double> temperature;      // kelvin; none: no temperature found
+  std::optional<double> sigmaBelow;       // kelvin below temperature; none: not known
+  std::optional<double> sigmaAbove;       // kelvin above temperature; none: not known
+  std::optional<double> goodnessOfFit;    // e.g. chi-square per degree of freedom
+  std::string goodnessOfFitLabel;         // its column heading, e.g. "χ²/FG"
+  std::optional<double> probability;      // of a deviance as large; none: not computed
+  std::optional<double> neutrons;         // of the whole flux (every amplitude); none: normalised
+  std::optional<double> background;       // counts per channel
+  std::optional<double> backgroundSigma;  // its spread or uncertainty
+  std::optional<double> timeZeroOffset;   // channels; none: not fitted
   std::optional<double> timeZeroOffsetSigma;  // channels
   std::string notes;                          // German, "" when there is nothing to say
   bool poorFit = false;  // the model does not fit ("Modell passt schlecht"): not in the mean
   bool warned = false;   // the fit carries a warning (fit_warnings.h): not in the mean
-  std::string failure;  // German reason the file was not fitted; "" when it was
-  std::string picture;  // the file's picture, a name in the report directory; "" none
+  std::string failure;   // German reason the file was not fitted; "" when it was
+  std::string picture;   // the file's picture, a name in the report directory; "" none
   std::optional<double> setTemperature;  // kelvin, from the run list (soll_k); none: not given
   std::optional<double> time;            // from the run list (zeit); none: not given
   // The thermal flux per monitor count (monitor_flux.h); none without a monitor count.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fit/classic/minimum_text.h"
@@ -57,8 +57,8 @@ std::vector<std::string> poissonNotes(const PoissonFit& poisson) {
   const LikelihoodFit& fit = poisson.result;
   std::vector<std::string> parts;
   if (poisson.modelChoice && poisson.modelChoice->noneDescribes) {
-    parts.push_back(std::string(kPoorFitNote) + ", wie jedes Modell der Modellwahl: " +
-                    misfitCauses(fit));
+    parts.push_back(std::string(kPoorFitNote) +
+                    ", wie jedes Modell der Modellwahl: " + misfitCauses(fit));
   } else if (fit.probability < kPoorFitProbability) {
     parts.emplace_back(kPoorFitNote);
   }
@@ -80,10 +80,9 @@ std::vector<std::string> poissonNotes(const PoissonFit& poisson) {
   }
   // Numbered as the JSON lists them, warmest first.
   std::vector<ComponentFit> components = fit.components;
-  std::stable_sort(components.begin(), components.end(),
-                   [](const ComponentFit& a, const ComponentFit& b) {
-                     return a.temperature > b.temperature;
-                   });
+  std::stable_sort(
+      components.begin(), components.end(),
+      [](const ComponentFit& a, const ComponentFit& b) { return a.temperature > b.temperature; });
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (!components[i].detectable) {
       parts.push_back("Komponente " + formatInteger(static_cast<std::int64_t>(i + 1)) +
@@ -128,4 +127,3 @@ std::string joinNotes(std::span<const std::string> notes) {
   }
   return joined;
 }
-

@@ -233,12 +233,12 @@ void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, const Paramet
     // The deepest valley's interval, where one end is open its closed
     // half, guesses the distance.
     const double temperature = fit.components[i].temperature;
-    const double step = fit.sigma[parameter] > 0.0
-                            ? fit.sigma[parameter] / temperature
-                            : std::abs(std::log(interval.lower.value_or(*interval.upper) /
-                                                temperature));
-    const ProfileInterval there = profile.interval(parameter, valley.deviance, step,
-                                                   bounds.lower[parameter], bounds.upper[parameter]);
+    const double step =
+        fit.sigma[parameter] > 0.0
+            ? fit.sigma[parameter] / temperature
+            : std::abs(std::log(interval.lower.value_or(*interval.upper) / temperature));
+    const ProfileInterval there = profile.interval(
+        parameter, valley.deviance, step, bounds.lower[parameter], bounds.upper[parameter]);
     interval.lower = interval.lower && there.lower
                          ? std::optional(std::min(*interval.lower, std::exp(*there.lower)))
                          : std::nullopt;

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "likelihood/minimiser/deviance_minimum.h"
-#include "likelihood/intervals/profile_likelihood.h"
 #include "likelihood/fit/thermal_fit.h"
+#include "likelihood/intervals/profile_likelihood.h"
+#include "likelihood/minimiser/deviance_minimum.h"
 
 // What a fit reports of its epithermal term beside the minimum: whether the
 // counts fix the term's shape, and which of its parameters has a standard

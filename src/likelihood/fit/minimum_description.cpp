@@ -95,9 +95,8 @@ void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
     const double temperatureStep = fit.sigma[parameter] > 0.0
                                        ? fit.sigma[parameter] / component.temperature
                                        : kFallbackLogTemperatureStep;
-    const ProfileInterval logInterval =
-        profile.interval(parameter, fit.deviance, temperatureStep, bounds.lower[parameter],
-                         bounds.upper[parameter]);
+    const ProfileInterval logInterval = profile.interval(
+        parameter, fit.deviance, temperatureStep, bounds.lower[parameter], bounds.upper[parameter]);
     if (logInterval.lower) {
       component.temperatureInterval.lower = std::exp(*logInterval.lower);
     }

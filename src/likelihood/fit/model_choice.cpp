@@ -45,15 +45,16 @@ std::optional<double> dropProbability(const ModelChoiceRow& simpler, const Model
 
 // Does larger extend simpler by one step: one component more, or the epithermal term?
 bool extendsByOneStep(const ModelComposition& simpler, const ModelComposition& larger) {
-  const bool oneComponentMore = larger.components == simpler.components + 1 &&
-                                larger.epithermal == simpler.epithermal;
-  const bool epithermalAdded = larger.components == simpler.components && larger.epithermal &&
-                               !simpler.epithermal;
+  const bool oneComponentMore =
+      larger.components == simpler.components + 1 && larger.epithermal == simpler.epithermal;
+  const bool epithermalAdded =
+      larger.components == simpler.components && larger.epithermal && !simpler.epithermal;
   return oneComponentMore || epithermalAdded;
 }
 
 // The ladder's rung of composition; none where the ladder ended below it.
-const LadderRung* rungOf(const std::vector<LadderRung>& rungs, const ModelComposition& composition) {
+const LadderRung* rungOf(const std::vector<LadderRung>& rungs,
+                         const ModelComposition& composition) {
   const auto rung = std::find_if(rungs.begin(), rungs.end(), [&](const LadderRung& r) {
     return r.composition.components == composition.components &&
            r.composition.epithermal == composition.epithermal;

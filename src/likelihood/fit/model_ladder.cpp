@@ -248,8 +248,7 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
   best.minimum.deviance = kInfinity;
   for (const std::vector<DevianceMinimum>* starts : {&own, &fromOthers}) {
     for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts->size()); ++s) {
-      const DevianceMinimum minimum =
-          minimiseDeviance(model, (*starts)[s].values, free, bounds);
+      const DevianceMinimum minimum = minimiseDeviance(model, (*starts)[s].values, free, bounds);
       if (minimum.converged() && minimum.deviance < best.minimum.deviance) {
         best.minimum = minimum;
       }
@@ -286,8 +285,7 @@ std::vector<ParameterValues> coarseGridMaxwellians(const ParameterValues& therma
 
 // The first component's temperature lies on an end of the search range.
 bool onSearchEdge(const DevianceMinimum& minimum) {
-  return minimum.converged() &&
-         temperatureOnSearchEdge(std::exp(minimum.values[kLogTemperature]));
+  return minimum.converged() && temperatureOnSearchEdge(std::exp(minimum.values[kLogTemperature]));
 }
 
 // The epithermal term on the rung of components Maxwellians at thermal. With
@@ -342,8 +340,8 @@ ParameterMask freeParameters(const ModelComposition& composition,
 }
 
 std::vector<LadderRung> climbModelLadder(const SpectrumData& data,
-                                         const LikelihoodSettings& settings,
-                                         double backgroundStart, bool everyEpithermalRung) {
+                                         const LikelihoodSettings& settings, double backgroundStart,
+                                         bool everyEpithermalRung) {
   const std::size_t most =
       std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
   std::vector<LadderRung> rungs;

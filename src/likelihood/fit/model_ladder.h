@@ -38,8 +38,8 @@ struct LadderRung {
 // (where neither settles, the best one's shape is held). The ladder ends at
 // the first rung whose search does not converge.
 std::vector<LadderRung> climbModelLadder(const SpectrumData& data,
-                                         const LikelihoodSettings& settings,
-                                         double backgroundStart, bool everyEpithermalRung);
+                                         const LikelihoodSettings& settings, double backgroundStart,
+                                         bool everyEpithermalRung);
 
 // The free parameters of a model of composition under settings; with
 // shapes false only the linear ones.

@@ -150,7 +150,8 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
                                          std::span<const double> temperatures) {
   ModelEvaluation model(data, fit.composition);
   const ParameterBounds bounds = parameterBounds(model.parameters());
-  const std::vector<ParameterValues> restarts = valleyRestarts(fit, lowOtherValleys(fit, model, bounds));
+  const std::vector<ParameterValues> restarts =
+      valleyRestarts(fit, lowOtherValleys(fit, model, bounds));
   const std::size_t parameter = logTemperatureParameter(fit.mainComponent);
   std::vector<double> curve(temperatures.size(), kInfinity);
   // Walked outward from the minimum on either side, as the intervals are: a
@@ -160,16 +161,15 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
                             fit.values[kBackground], restarts);
     for (auto index = first; index != last; ++index) {
       const double temperature = temperatures[*index];
-      curve[*index] = (temperature > 0.0 ? profile.at(parameter, std::log(temperature))
-                                         : std::nullopt)
-                          .value_or(kInfinity);
+      curve[*index] =
+          (temperature > 0.0 ? profile.at(parameter, std::log(temperature)) : std::nullopt)
+              .value_or(kInfinity);
     }
   };
   std::vector<std::size_t> order(temperatures.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return temperatures[a] < temperatures[b];
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return temperatures[a] < temperatures[b]; });
   const auto split = std::partition_point(order.begin(), order.end(), [&](std::size_t index) {
     return temperatures[index] < fit.temperature;
   });

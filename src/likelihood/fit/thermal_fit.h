@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -70,12 +70,12 @@ struct ComponentFit {
 // given, and this says why.
 enum class EpithermalSigma {
   Honest,
-  Held,                // not fitted
-  NoCovariance,        // the Hessian is not positive definite
-  ShapeNotDetermined,  // a shape parameter of a shape the counts do not fix
-  ProfileOpen,         // the profile does not rise by the error level within the bounds
-  ProfileNotParabolic, // the profile strays from the covariance's parabola within 3 sigma
-  SecondValley,        // another valley of lambda1 lies close above the minimum
+  Held,                 // not fitted
+  NoCovariance,         // the Hessian is not positive definite
+  ShapeNotDetermined,   // a shape parameter of a shape the counts do not fix
+  ProfileOpen,          // the profile does not rise by the error level within the bounds
+  ProfileNotParabolic,  // the profile strays from the covariance's parabola within 3 sigma
+  SecondValley,         // another valley of lambda1 lies close above the minimum
 };
 
 // The epithermal term of a fit; its parameters and their standard
@@ -117,8 +117,8 @@ struct LikelihoodFit {
   std::size_t mainComponent = 0;
   double deviance = 0.0;
   std::size_t channels = 0;
-  std::int64_t degreesOfFreedom = 0;    // channels less free parameters
-  double probability = 0.0;  // of a deviance at least this large (deviance_calibration.h)
+  std::int64_t degreesOfFreedom = 0;  // channels less free parameters
+  double probability = 0.0;           // of a deviance at least this large (deviance_calibration.h)
   ProfileInterval temperatureInterval;  // kelvin, of that component
   ProfileInterval timeOffsetInterval;   // channels; only with the offset free
   // In the order of the model's components (component i has the amplitude

@@ -17,8 +17,8 @@ class DevianceCost {
   // derivatives also the gradient and a positive semi-definite
   // approximation of the Hessian of the deviance by the parameters free in
   // mask, in the order of the list.
-  virtual void evaluate(const ParameterValues& values, const ParameterMask& mask,
-                        bool derivatives, bool withDeviance = true) = 0;
+  virtual void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives,
+                        bool withDeviance = true) = 0;
 
   virtual const std::vector<ParameterDescription>& parameters() const = 0;
   virtual double deviance() const = 0;

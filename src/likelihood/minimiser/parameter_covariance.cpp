@@ -64,7 +64,8 @@ Covariance hesse(DevianceCost& cost, const ParameterValues& values, const Parame
       (factors.vectorD().array() <= 0.0).any()) {
     return result;
   }
-  Eigen::MatrixXd covariance = 2.0 * kDevianceErrorLevel * factors.solve(Eigen::MatrixXd::Identity(size, size));
+  Eigen::MatrixXd covariance =
+      2.0 * kDevianceErrorLevel * factors.solve(Eigen::MatrixXd::Identity(size, size));
   // d T = T d ln T.
   for (Eigen::Index i = 0; i < size; ++i) {
     const std::size_t parameter = result.parameters[static_cast<std::size_t>(i)];

@@ -7,7 +7,8 @@
 
 enum class CovarianceStatus {
   Ok,
-  NotPositiveDefinite,  // the Hessian (or its Gauss-Newton approximation) has a direction without curvature
+  NotPositiveDefinite,  // the Hessian (or its Gauss-Newton approximation) has a direction without
+                        // curvature
   NotFinite,            // a difference step or an entry of the covariance is not a number
 };
 

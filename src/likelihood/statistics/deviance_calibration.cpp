@@ -70,8 +70,8 @@ const std::vector<ChannelDevianceMoments>& momentTable() {
   static const std::vector<ChannelDevianceMoments> table = [] {
     std::vector<ChannelDevianceMoments> points(kTablePoints);
     for (std::size_t i = 0; i < kTablePoints; ++i) {
-      points[i] = summedMoments(kSmallestTabulatedMean *
-                                std::exp(tableStep() * static_cast<double>(i)));
+      points[i] =
+          summedMoments(kSmallestTabulatedMean * std::exp(tableStep() * static_cast<double>(i)));
     }
     return points;
   }();

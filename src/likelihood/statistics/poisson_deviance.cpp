@@ -34,7 +34,8 @@ std::vector<double> devianceResiduals(std::span<const double> counts,
                                       std::span<const double> means) {
   std::vector<double> residuals(counts.size());
   for (std::size_t k = 0; k < counts.size(); ++k) {
-    residuals[k] = std::copysign(std::sqrt(devianceTerm(counts[k], means[k])), counts[k] - means[k]);
+    residuals[k] =
+        std::copysign(std::sqrt(devianceTerm(counts[k], means[k])), counts[k] - means[k]);
   }
   return residuals;
 }

@@ -220,7 +220,8 @@ void addOpenedLeadingChannels(double temperature, double timeOffset, ChannelTimi
   // The shares of the first channels at offset.
   const auto pass = [&](double offset, std::size_t channels) {
     countedAtOffset(
-        temperature, offset, timing, response, nodes, channels, std::span<double>(at).first(channels),
+        temperature, offset, timing, response, nodes, channels,
+        std::span<double>(at).first(channels),
         withDerivatives ? std::span<double>(atPerT).first(channels) : std::span<double>(),
         withDerivatives ? std::span<double>(atPerOffset).first(channels) : std::span<double>());
   };
@@ -275,8 +276,8 @@ double detectionProbability(const DetectorResponse& response, double flightPath,
 }
 
 const EfficiencyNodes::Set& EfficiencyNodes::at(double timeOffset, ChannelTiming timing,
-                                                 const DetectorResponse& response,
-                                                 std::size_t channels) {
+                                                const DetectorResponse& response,
+                                                std::size_t channels) {
   for (const Set& set : sets_) {
     if (set.timeOffset == timeOffset && set.times.size() >= channels * kNodeCount) {
       return set;
@@ -311,7 +312,8 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
       return;
     }
     std::vector<double> perT(n), perOffset(n);
-    countedAtOffset(temperature, timeOffset, timing, response, nodes, n, fractions, perT, perOffset);
+    countedAtOffset(temperature, timeOffset, timing, response, nodes, n, fractions, perT,
+                    perOffset);
     if (!perLogTemperature.empty()) {
       std::copy(perT.begin(), perT.end(), perLogTemperature.begin());
     }
@@ -342,12 +344,10 @@ void channelDetectedFractions(double temperature, double timeOffset, ChannelTimi
   // moves it onto its neighbour's: the nodes of every whole piece are those
   // of the first at an index shifted, so one pass per node serves them all.
   if (leading > 0) {
-    addOpenedLeadingChannels(temperature, timeOffset, timing, response, nodes,
-                             fractions.first(leading),
-                             withDerivatives ? std::span<double>(perT).first(leading)
-                                             : std::span<double>(),
-                             withDerivatives ? std::span<double>(perOffset).first(leading)
-                                             : std::span<double>());
+    addOpenedLeadingChannels(
+        temperature, timeOffset, timing, response, nodes, fractions.first(leading),
+        withDerivatives ? std::span<double>(perT).first(leading) : std::span<double>(),
+        withDerivatives ? std::span<double>(perOffset).first(leading) : std::span<double>());
   }
   if (!perLogTemperature.empty()) {
     std::copy(perT.begin(), perT.end(), perLogTemperature.begin());

@@ -28,8 +28,8 @@ struct Density {
 };
 
 // logWavelength: ln of wavelength, which the caller's nodes come from.
-Density densityAt(const EpithermalShape& shape, const DetectorResponse& response,
-                  double wavelength, double logWavelength) {
+Density densityAt(const EpithermalShape& shape, const DetectorResponse& response, double wavelength,
+                  double logWavelength) {
   const double z = (wavelength - shape.cutoff) / shape.cutoffWidth;
   // Delta and 1 - Delta from one exponential that cannot overflow: neither
   // is formed as a difference from 1.
@@ -40,8 +40,7 @@ Density densityAt(const EpithermalShape& shape, const DetectorResponse& response
   const double complement = z > 0.0 ? larger : smaller;
   return {detectionProbabilityAt(response, wavelength) * delta *
               std::exp(-(1.0 + 2.0 * shape.alpha) * logWavelength),
-          -2.0 * logWavelength, complement / shape.cutoffWidth,
-          complement * z / shape.cutoffWidth};
+          -2.0 * logWavelength, complement / shape.cutoffWidth, complement * z / shape.cutoffWidth};
 }
 
 Density densityAt(const EpithermalShape& shape, const DetectorResponse& response,
@@ -109,9 +108,9 @@ void integrate(const EpithermalShape& shape, const DetectorResponse& response, d
 // piece by piece as if it were not there; a rule over start times (as the
 // Maxwellian's) would not converge where the shortest wavelength cuts a
 // window off.
-void channelEpithermalShares(const EpithermalShape& shape, double timeOffset,
-                             ChannelTiming timing, const DetectorResponse& response,
-                             std::span<double> shares, const EpithermalSlopes& slopes) {
+void channelEpithermalShares(const EpithermalShape& shape, double timeOffset, ChannelTiming timing,
+                             const DetectorResponse& response, std::span<double> shares,
+                             const EpithermalSlopes& slopes) {
   const double rate = wavelengthPerSecond(timing.flightPath) * timing.dwellTime;  // A per channel
   const Triangle triangle{wavelengthPerSecond(timing.flightPath) * response.openingTime};
   const bool opening = triangle.reach > 0.0;

@@ -24,8 +24,8 @@ struct EpithermalShape {
 
 // A moderator's shape as facilities publish it: a little steeper than 1/E,
 // cut off near 1 Angstrom.
-inline constexpr EpithermalShape kTypicalEpithermalShape{.alpha = 0.05, .cutoff = 0.9,
-                                                         .cutoffWidth = 0.1};
+inline constexpr EpithermalShape kTypicalEpithermalShape{
+    .alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
 
 // Wavelengths shorter than this (818 eV) carry nothing: the spectrum per
 // unit wavelength is not integrable at 0, and such neutrons arrive within
@@ -59,9 +59,9 @@ struct EpithermalSlopes {
 // 1e-10 of each share, or to 1e-12 of the largest share where that is more
 // (far behind the cut-off, where Delta underflows);
 // tests/likelihood/epithermal_term_test.cpp holds the table.
-void channelEpithermalShares(const EpithermalShape& shape, double timeOffset,
-                             ChannelTiming timing, const DetectorResponse& response,
-                             std::span<double> shares, const EpithermalSlopes& slopes = {});
+void channelEpithermalShares(const EpithermalShape& shape, double timeOffset, ChannelTiming timing,
+                             const DetectorResponse& response, std::span<double> shares,
+                             const EpithermalSlopes& slopes = {});
 
 // phi times channelEpithermalShares.
 class EpithermalTerm final : public ModelTerm {

@@ -34,5 +34,5 @@ class MaxwellianTerm final : public ModelTerm {
   double fractionsTemperature_ = -1.0, fractionsOffset_ = 0.0;
   bool fractionsHaveDerivatives_ = false;
   bool shapeDerivativesWanted_ = false;  // by the last call that wanted any derivative
-  EfficiencyNodes efficiencyNodes_;  // the efficiency's nodes, kept across temperatures
+  EfficiencyNodes efficiencyNodes_;      // the efficiency's nodes, kept across temperatures
 };

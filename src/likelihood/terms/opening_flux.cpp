@@ -57,10 +57,10 @@ class FluxDerivatives {
   }
 
  private:
-  double a_;            // 2u - 5 - 3n
-  double b_ = 0.0;      // n (3n + 7)
-  double c_ = 0.0;      // n (n-1) (n+3)
-  double step_ = 10.0;  // 6n + 10
+  double a_;                                // 2u - 5 - 3n
+  double b_ = 0.0;                          // n (3n + 7)
+  double c_ = 0.0;                          // n (n-1) (n+3)
+  double step_ = 10.0;                      // 6n + 10
   std::array<double, 3> q_{1.0, 0.0, 0.0};  // Q_n, Q_(n-1), Q_(n-2)
   std::array<double, 3> m_{1.0, 0.0, 0.0};  // their magnitude bounds
 };
@@ -123,8 +123,8 @@ ScaledEfficiency scaledEfficiency(const CountingLaw& law, double x) {
 // their first term only, which the compiler then keeps apart. x > 0,
 // inverse = 1 / x, u = a / x^2 and decay = e^-u.
 template <bool kEfficiencyVaries>
-EdgeSeries edgeSeries(double x, double inverse, double u, double decay, double reach,
-                      double dwell, double floor, const CountingLaw& law) {
+EdgeSeries edgeSeries(double x, double inverse, double u, double decay, double reach, double dwell,
+                      double floor, const CountingLaw& law) {
   EdgeSeries sum;
   const double weight = 2.0 * u * u * decay;  // 2 u^2 e^-u
   const ScaledEfficiency e = kEfficiencyVaries ? scaledEfficiency(law, x) : kEveryNeutronCounted;
@@ -363,9 +363,8 @@ std::size_t addOpeningMoments(double temperature, double timeOffset, ChannelTimi
   return 0;
 }
 
-void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
-                                        ChannelTiming timing, double openingTime,
-                                        std::span<double> fractions,
+void channelFluxFractionsThroughOpening(double temperature, double timeOffset, ChannelTiming timing,
+                                        double openingTime, std::span<double> fractions,
                                         std::span<double> perLogTemperature,
                                         std::span<double> perTimeOffset) {
   if (!(openingTime > 0.0)) {
@@ -376,11 +375,11 @@ void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
   // Every entry is written before it is read: no need to clear them first.
   const auto decayStore = std::make_unique_for_overwrite<double[]>(fractions.size());
   const std::span<double> lateDecay(decayStore.get(), fractions.size());
-  channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature,
-                       perTimeOffset, lateDecay);
-  const std::size_t integrated = addOpeningMoments(temperature, timeOffset, timing, openingTime,
-                                                   {}, fractions, perLogTemperature,
-                                                   perTimeOffset, lateDecay);
+  channelFluxFractions(temperature, timeOffset, timing, fractions, perLogTemperature, perTimeOffset,
+                       lateDecay);
+  const std::size_t integrated =
+      addOpeningMoments(temperature, timeOffset, timing, openingTime, {}, fractions,
+                        perLogTemperature, perTimeOffset, lateDecay);
   if (integrated == 0) {
     return;
   }

@@ -24,9 +24,8 @@
 // start times by a composite Gauss-Legendre rule. Accurate to 1e-7 of each
 // fraction at and behind the peak, or of the largest fraction before it;
 // tests/likelihood/opening_flux_test.cpp holds the table.
-void channelFluxFractionsThroughOpening(double temperature, double timeOffset,
-                                        ChannelTiming timing, double openingTime,
-                                        std::span<double> fractions,
+void channelFluxFractionsThroughOpening(double temperature, double timeOffset, ChannelTiming timing,
+                                        double openingTime, std::span<double> fractions,
                                         std::span<double> perLogTemperature = {},
                                         std::span<double> perTimeOffset = {});
 

@@ -74,7 +74,8 @@ constexpr std::array<ChannelSums, sizeof...(freeCount)> channelSumsByCount(
 constexpr auto kChannelSums = channelSumsByCount(std::make_index_sequence<kMostParameters + 1>());
 
 std::string numbered(const char* name, std::size_t component) {
-  return component == 0 ? std::string(name) : std::string(name) + " " + std::to_string(component + 1);
+  return component == 0 ? std::string(name)
+                        : std::string(name) + " " + std::to_string(component + 1);
 }
 
 }  // namespace
@@ -88,12 +89,14 @@ std::size_t logTemperatureParameter(std::size_t component) {
 }
 
 std::size_t epithermalParameter(const ModelComposition& composition, EpithermalPart part) {
-  const std::size_t components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
+  const std::size_t components =
+      std::clamp<std::size_t>(composition.components, 1, kMostComponents);
   return kParameterCount + 2 * (components - 1) + static_cast<std::size_t>(part);
 }
 
 std::vector<ParameterDescription> modelParameters(const ModelComposition& composition) {
-  const std::size_t components = std::clamp<std::size_t>(composition.components, 1, kMostComponents);
+  const std::size_t components =
+      std::clamp<std::size_t>(composition.components, 1, kMostComponents);
   std::vector<ParameterDescription> list(kParameterCount + 2 * (components - 1) +
                                          (composition.epithermal ? kEpithermalParts : 0));
   // The amplitude cannot be negative: a flux that is taken away from the
@@ -102,8 +105,9 @@ std::vector<ParameterDescription> modelParameters(const ModelComposition& compos
     return ParameterDescription{numbered("Amplitude", i), "Neutronen", 0.0, kInfinity, true};
   };
   const auto logTemperature = [](std::size_t i) {
-    return ParameterDescription{numbered("Temperatur", i), "ln(K)", std::log(kLowestTemperature),
-                                std::log(kHighestTemperature), false, true};
+    return ParameterDescription{
+        numbered("Temperatur", i),     "ln(K)", std::log(kLowestTemperature),
+        std::log(kHighestTemperature), false,   true};
   };
   list[kBackground] = {"Untergrund", "pro Kanal", -kInfinity, kInfinity, true};
   list[kSlope] = {"Steigung", "pro Kanal", -kInfinity, kInfinity, true};
@@ -120,8 +124,7 @@ std::vector<ParameterDescription> modelParameters(const ModelComposition& compos
     at(EpithermalPart::Alpha) = {"Epithermal alpha", "", kLowestEpithermalAlpha,
                                  kHighestEpithermalAlpha};
     at(EpithermalPart::Cutoff) = {"Epithermal lambda1", "Å", kLowestCutoff, kHighestCutoff};
-    at(EpithermalPart::CutoffWidth) = {"Epithermal lambda2", "Å", kNarrowestCutoff,
-                                       kWidestCutoff};
+    at(EpithermalPart::CutoffWidth) = {"Epithermal lambda2", "Å", kNarrowestCutoff, kWidestCutoff};
   }
   return list;
 }
@@ -137,8 +140,9 @@ ModelEvaluation::ModelEvaluation(const SpectrumData& data, const ModelCompositio
   const std::size_t n = data.counts.size();
   terms_.push_back(std::make_unique<BackgroundTerm>(n, kBackground, kSlope));
   for (std::size_t i = 0; i < composition_.components; ++i) {
-    auto component = std::make_unique<MaxwellianTerm>(
-        n, data.timing, data.response, amplitudeParameter(i), logTemperatureParameter(i), kTimeOffset);
+    auto component =
+        std::make_unique<MaxwellianTerm>(n, data.timing, data.response, amplitudeParameter(i),
+                                         logTemperatureParameter(i), kTimeOffset);
     components_.push_back(component.get());
     terms_.push_back(std::move(component));
   }
@@ -177,8 +181,8 @@ void ModelEvaluation::evaluate(const ParameterValues& values, const ParameterMas
   feasible_ = true;
   for (std::size_t k = 0; k < n; ++k) {
     const double mean = means_[k];
-    feasible_ = feasible_ && std::isfinite(mean) &&
-                (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
+    feasible_ =
+        feasible_ && std::isfinite(mean) && (mean > 0.0 || (mean == 0.0 && data_.counts[k] == 0.0));
   }
   deviance_ = !feasible_     ? kInfinity
               : withDeviance ? poissonDeviance(data_.counts, means_)

@@ -65,9 +65,8 @@ struct Avx512Lanes {
   static Mask doubtfulSingleRounding(Double v, std::uint64_t tolerance) {
     const __m512i bits = _mm512_castpd_si512(v);
     const __m512i dropped = _mm512_and_si512(bits, wide(kDroppedBits));
-    const Mask nearMidpoint =
-        _mm512_cmple_epu64_mask(_mm512_sub_epi64(dropped, wide(kMidpointPattern - tolerance)),
-                                wide(2 * tolerance));
+    const Mask nearMidpoint = _mm512_cmple_epu64_mask(
+        _mm512_sub_epi64(dropped, wide(kMidpointPattern - tolerance)), wide(2 * tolerance));
     const Mask subnormal =
         _mm512_cmplt_epu64_mask(_mm512_sub_epi64(bits, wide(kSingleZeroBelowBits)),
                                 wide(kSmallestNormalSingleBits - kSingleZeroBelowBits));

@@ -42,8 +42,8 @@ bool temperatureSuitsLanes(float temperature) {
 // The power is 1 / (t^2 * t^2 * t), four roundings within 5 * 2^-53 of t^-5,
 // instead of a call of pow per channel; a value that needs the exact power is
 // recomputed with pow itself.
-void fillFlightTimeTables(float dwellTime, std::size_t first, std::size_t last,
-                          std::size_t count, double* inverseSquared, double* power) {
+void fillFlightTimeTables(float dwellTime, std::size_t first, std::size_t last, std::size_t count,
+                          double* inverseSquared, double* power) {
   for (std::size_t j = 0; j < count; ++j) {
     if (first + j > last) {
       inverseSquared[j] = 1.0;
@@ -153,23 +153,22 @@ ScanTables scanTables(std::span<const float> counts, std::span<const float> erro
     }
   }
   tables.channels = {.channels = fitEndChannel,
-                      .exponentNumerator = numerator,
-                      .dwellTime = instrument.dwellTime,
-                      .inverseSquaredFlightTime = tables.inverseSquared.data(),
-                      .power = tables.power.data(),
-                      .counts = counts.data(),
-                      .errors = errors.data(),
-                      .inverseErrors = inverseErrors.data(),
-                      .zeroModelChiSquare = zeroModelChiSquare.data()};
+                     .exponentNumerator = numerator,
+                     .dwellTime = instrument.dwellTime,
+                     .inverseSquaredFlightTime = tables.inverseSquared.data(),
+                     .power = tables.power.data(),
+                     .counts = counts.data(),
+                     .errors = errors.data(),
+                     .inverseErrors = inverseErrors.data(),
+                     .zeroModelChiSquare = zeroModelChiSquare.data()};
   return tables;
 }
 
 // Scans the temperatures of grid points blockSteps (at most kernel.width) in
 // one call of the kernel and stores their statuses and chi-square values.
-void scanBlock(const ScanKernel& kernel, const ScanTables& tables,
-               const TemperatureGrid& grid, std::span<const std::int32_t> blockSteps,
-               float* valueScratch, KernelTally& tally, std::span<ModelStatus> statuses,
-               std::span<float> chiSquare) {
+void scanBlock(const ScanKernel& kernel, const ScanTables& tables, const TemperatureGrid& grid,
+               std::span<const std::int32_t> blockSteps, float* valueScratch, KernelTally& tally,
+               std::span<ModelStatus> statuses, std::span<float> chiSquare) {
   const ScanChannels& channels = tables.channels;
   const std::size_t width = kernel.width;
   const std::size_t used = blockSteps.size();
@@ -192,8 +191,8 @@ void scanBlock(const ScanKernel& kernel, const ScanTables& tables,
   assert(first >= 1 && static_cast<std::size_t>(first) <= tables.zeroModelChiSquare.size());
   std::array<double, kMaxWidth> modelSum{};
   std::array<double, kMaxWidth> laneChiSquare{};
-  kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch,
-                              modelSum.data(), laneChiSquare.data(), tally);
+  kernel.scanTemperatureLanes(channels, first, thermalEnergy.data(), valueScratch, modelSum.data(),
+                              laneChiSquare.data(), tally);
   const auto last = static_cast<std::size_t>(channels.channels);
   const auto computed = last + 1 - static_cast<std::size_t>(first);
   tally.laneValues += static_cast<std::int64_t>(computed * width);
@@ -376,9 +375,9 @@ ScanFindings scanChiSquareWith(const ScanEngine& engine, std::span<const float> 
   return scanChiSquareReference(counts, errors, fitEndChannel, instrument, grid, model, chiSquare);
 }
 
-ModelStatus computeThermalModelWith(VectorUnit unit, std::span<float> model,
-                                    std::int32_t channels, float temperature,
-                                    InstrumentSettings instrument, KernelTally* tally) {
+ModelStatus computeThermalModelWith(VectorUnit unit, std::span<float> model, std::int32_t channels,
+                                    float temperature, InstrumentSettings instrument,
+                                    KernelTally* tally) {
   if (channels > 0 && temperatureSuitsLanes(temperature) && instrumentSuitsLanes(instrument)) {
     try {
       KernelTally modelTally;

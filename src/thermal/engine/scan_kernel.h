@@ -45,13 +45,13 @@ struct KernelTally {
 // The channel quantities of a scan that do not depend on the temperature,
 // computed once. Arrays are indexed by channel.
 struct ScanChannels {
-  std::int32_t channels;                  // the fitted channels are 1 .. channels, channels > 0
-  double exponentNumerator;               // L * L * (-kNeutronMass)
-  float dwellTime;                        // seconds; flight time t = flightTime(i, dwellTime)
-  const double* inverseSquaredFlightTime; // [1 .. channels] 1 / (t * t), each step rounded
-  const double* power;                    // [1 .. channels] t^-5 within 5 * 2^-53, not pow itself
-  const float* counts;                    // [1 .. channels]
-  const float* errors;                    // [1 .. channels]
+  std::int32_t channels;                   // the fitted channels are 1 .. channels, channels > 0
+  double exponentNumerator;                // L * L * (-kNeutronMass)
+  float dwellTime;                         // seconds; flight time t = flightTime(i, dwellTime)
+  const double* inverseSquaredFlightTime;  // [1 .. channels] 1 / (t * t), each step rounded
+  const double* power;                     // [1 .. channels] t^-5 within 5 * 2^-53, not pow itself
+  const float* counts;                     // [1 .. channels]
+  const float* errors;                     // [1 .. channels]
   // [1 .. channels] 1 / errors[i], correctly rounded, where counts[i] is
   // finite and errors[i] finite and not 0; elsewhere 0, and the term is
   // formed with a division.
@@ -65,12 +65,12 @@ struct ScanChannels {
 // Consecutive channels of one model, for modelChannels: entry j of each
 // array is channel firstChannel + j.
 struct ChannelRun {
-  double exponentNumerator;               // L * L * (-kNeutronMass)
-  float dwellTime;                        // seconds
+  double exponentNumerator;  // L * L * (-kNeutronMass)
+  float dwellTime;           // seconds
   std::int32_t firstChannel;
-  const double* inverseSquaredFlightTime; // 1 / (t * t), as in ScanChannels
-  const double* power;                    // t^-5, as in ScanChannels
-  std::size_t count;                      // entries; a multiple of ScanKernel::channelStep
+  const double* inverseSquaredFlightTime;  // 1 / (t * t), as in ScanChannels
+  const double* power;                     // t^-5, as in ScanChannels
+  std::size_t count;                       // entries; a multiple of ScanKernel::channelStep
 };
 
 // The loops of one vector unit.
@@ -89,8 +89,8 @@ struct ScanKernel {
   // must have an exponent below kCertainZeroExponent in channels
   // 1 .. firstChannel - 1. valueScratch holds width * channels floats.
   void (*scanTemperatureLanes)(const ScanChannels& channels, std::int32_t firstChannel,
-                               const double* thermalEnergy, float* valueScratch,
-                               double* modelSum, double* chiSquare, KernelTally& tally);
+                               const double* thermalEnergy, float* valueScratch, double* modelSum,
+                               double* chiSquare, KernelTally& tally);
 
   // values[j] = the stored (not yet normalised) model value of entry j of
   // run at one temperature, for j < run.count.

@@ -7,8 +7,8 @@
 
 #include "thermal/engine/fast_exponential.h"
 #include "thermal/engine/lanes_bundle.h"
-#include "thermal/model_formula.h"
 #include "thermal/engine/scan_kernel.h"
+#include "thermal/model_formula.h"
 
 // The loops of scan_kernel.h over any lane type (lanes_<unit>.h), included by
 // exactly one translation unit per vector unit.
@@ -78,8 +78,7 @@ template <class L, bool kSmallExponents, class ExactValue>
     // Below the cutoff the reference's value is 0 (scan_kernel.h). Clamped
     // there, the fast one is below e^-640 * 2^745 < 2^-178 and rounds to 0
     // too, so those lanes need no mask of their own.
-    value = L::mul(fastExponential<L>(L::max(exponent, L::broadcast(kCertainZeroExponent))),
-                   power);
+    value = L::mul(fastExponential<L>(L::max(exponent, L::broadcast(kCertainZeroExponent))), power);
   }
   // The single nearest to v' is the reference's single unless a rounding
   // boundary lies within the tolerance of v'.
@@ -186,8 +185,7 @@ template <class L>
   if constexpr (L::kFusedMultiplyAdd) {
     const typename L::Double reciprocal = L::broadcast(inverseError);
     const typename L::Double estimate = L::mul(difference, reciprocal);
-    return L::mulAdd(L::negMulAdd(L::broadcast(error), estimate, difference), reciprocal,
-                     estimate);
+    return L::mulAdd(L::negMulAdd(L::broadcast(error), estimate, difference), reciprocal, estimate);
   } else {
     return L::div(difference, L::broadcast(error));
   }
@@ -207,11 +205,12 @@ std::size_t firstSmallExponentChannel(const ScanChannels& channels, std::size_t 
   const double steepest = *std::min_element(scaleOf, scaleOf + T::kWidth);
   const double* const begin = channels.inverseSquaredFlightTime + first;
   const double* const end = channels.inverseSquaredFlightTime + channels.channels + 1;
-  return first + static_cast<std::size_t>(
-                     std::partition_point(begin, end, [steepest](double inverseSquared) {
-                       return steepest * inverseSquared < -kSmallExponentBound;
-                     }) -
-                     begin);
+  return first + static_cast<std::size_t>(std::partition_point(begin, end,
+                                                               [steepest](double inverseSquared) {
+                                                                 return steepest * inverseSquared <
+                                                                        -kSmallExponentBound;
+                                                               }) -
+                                          begin);
 }
 
 // The loops work on kTemperatureVectors vectors of temperatures at once:
@@ -249,23 +248,21 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
     std::size_t i = begin;
     for (; i + kStep <= end; i += kStep) {
       const auto channelsOf = [&](const double* table) {
-        return Bundle::template each<typename Bundle::Double>([&](int u) {
-          return L::broadcast(table[i + static_cast<std::size_t>(u / kVectors)]);
-        });
+        return Bundle::template each<typename Bundle::Double>(
+            [&](int u) { return L::broadcast(table[i + static_cast<std::size_t>(u / kVectors)]); });
       };
       const auto exactValue = [&](int lane) {
         const auto b = static_cast<std::size_t>(lane);
         return static_cast<double>(unnormalisedModelValue(
             numerator, thermalEnergy[b % kWidth], flightTime(i + b / kWidth, channels.dwellTime)));
       };
-      const typename Bundle::Floats stored = unnormalisedValues<Bundle, kSmall>(
-          scales, channelsOf(channels.inverseSquaredFlightTime), channelsOf(channels.power),
-          exactValue, tally);
+      const typename Bundle::Floats stored =
+          unnormalisedValues<Bundle, kSmall>(scales, channelsOf(channels.inverseSquaredFlightTime),
+                                             channelsOf(channels.power), exactValue, tally);
       Bundle::storeFloats(slot, stored);
       const typename Bundle::Double values = Bundle::widen(stored);
-      Bundle::forEach([&](int u) {
-        sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]);
-      });
+      Bundle::forEach(
+          [&](int u) { sum.part[u % kVectors] = L::add(sum.part[u % kVectors], values.part[u]); });
       slot += kStep * kWidth;
     }
     for (; i < end; ++i, slot += kWidth) {
@@ -294,8 +291,8 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
   for (std::size_t i = first; i <= last; ++i, slot += kWidth) {
     const typename Temperatures::Double model =
         Temperatures::roundToFloat(normalised.of(Temperatures::loadFloats(slot)));
-    const typename Temperatures::Double difference = Temperatures::sub(
-        Temperatures::broadcast(static_cast<double>(channels.counts[i])), model);
+    const typename Temperatures::Double difference =
+        Temperatures::sub(Temperatures::broadcast(static_cast<double>(channels.counts[i])), model);
     const auto error = static_cast<double>(channels.errors[i]);
     const double inverseError = channels.inverseErrors[i];
     typename Temperatures::Double quotient;
@@ -311,8 +308,7 @@ void scanTemperatureLanes(const ScanChannels& channels, std::int32_t firstChanne
 }
 
 template <class L>
-void modelChannels(const ChannelRun& run, double thermalEnergy, float* values,
-                   KernelTally& tally) {
+void modelChannels(const ChannelRun& run, double thermalEnergy, float* values, KernelTally& tally) {
   using Bundle = BundledLanes<L, L::kChannelsPerStep>;
   constexpr auto kStep = static_cast<std::size_t>(Bundle::kWidth);
   const double numerator = run.exponentNumerator;

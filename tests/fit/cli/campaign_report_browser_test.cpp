@@ -201,7 +201,8 @@ std::string framePage(const std::string& page, int width) {
   return "<!DOCTYPE html><html><body style=\"margin:0\"><pre id=\"pruefung\"></pre>"
          "<script>window.addEventListener(\"message\", function (e) {"
          " document.getElementById(\"pruefung\").textContent = e.data; });</script>"
-         "<iframe src=\"" + page + "\" style=\"border:0; width:" + std::to_string(width) +
+         "<iframe src=\"" +
+         page + "\" style=\"border:0; width:" + std::to_string(width) +
          "px; height:900px\"></iframe></body></html>";
 }
 

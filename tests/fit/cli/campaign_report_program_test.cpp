@@ -105,13 +105,14 @@ TEST(CampaignReport, WarnedFitsAreReportedButLeftOutOfTheMean) {
   directory.write("kurz.asc", sample.substr(0, end));
   directory.write("nochmal.asc", sample);
   const std::string report = (directory.path() / "bericht").string();
-  const FitRun run =
-      runTofspekFit({"--report", report, exampleFile("sample.asc"),
-                     (directory.path() / "kurz.asc").string(),
-                     (directory.path() / "nochmal.asc").string()});
+  const FitRun run = runTofspekFit({"--report", report, exampleFile("sample.asc"),
+                                    (directory.path() / "kurz.asc").string(),
+                                    (directory.path() / "nochmal.asc").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Datei kürzer als die anderen des Laufs am selben Instrument (499 Kanäle, Median 1024)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(
+          "Datei kürzer als die anderen des Laufs am selben Instrument (499 Kanäle, Median 1024)"),
+      std::string::npos)
       << run.out;
   const std::string html = readWholeFile(std::filesystem::path(report) / "index.html");
   EXPECT_NE(html.find("aus 2 Dateien"), std::string::npos);

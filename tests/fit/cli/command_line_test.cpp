@@ -44,14 +44,15 @@ TEST(FitOptions, DefaultsAreThoseOfTheInteractiveProgram) {
 }
 
 TEST(FitOptions, EveryOptionReachesItsField) {
-  const ParsedCommandLine parsed = parse({"-n",         "1024",     "--flight-path=0.5",
-                                          "-f",         "100",      "-d",
-                                          "1e-6",       "-b",       "900:1024",
-                                          "-e",         "400",      "-g",
-                                          "100:0.5:50", "--format", "json",
-                                          "-o",         "out/",     "-p",
-                                          "bilder",     "-t",       "--log",     "-j",
-                                          "3",          "--",       "-komisch.asc"});
+  const ParsedCommandLine parsed = parse({"-n",          "1024",     "--flight-path=0.5",
+                                          "-f",          "100",      "-d",
+                                          "1e-6",        "-b",       "900:1024",
+                                          "-e",          "400",      "-g",
+                                          "100:0.5:50",  "--format", "json",
+                                          "-o",          "out/",     "-p",
+                                          "bilder",      "-t",       "--log",
+                                          "-j",          "3",        "--",
+                                          "-komisch.asc"});
   ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.text;
   const FitOptions& options = parsed.options;
   EXPECT_EQ(options.files, (std::vector<std::string>{"-komisch.asc"}));
@@ -75,7 +76,7 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   EXPECT_TRUE(options.gridGiven);
 
   const FitOptions beam = parse({"--components", "3", "--detector-efficiency", "0.1",
-                                  "--opening-time", "5e-6", "--model-choice", "a"})
+                                 "--opening-time", "5e-6", "--model-choice", "a"})
                               .options;
   EXPECT_EQ(beam.components, 3U);
   EXPECT_EQ(beam.detectorResponse.referenceEfficiency, 0.1F);
@@ -135,9 +136,9 @@ TEST(FitOptions, EveryOptionReachesItsField) {
   // An opening as long as the chopper's period (1/200 Hz) or the channels
   // of -n (400 of 2.5 µs) is taken.
   EXPECT_EQ(parse({"--opening-time", "0.005", "a"}).options.detectorResponse.openingTime, 0.005F);
-  EXPECT_EQ(parse({"-n", "400", "--opening-time", "0.001", "a"})
-                .options.detectorResponse.openingTime,
-            0.001F);
+  EXPECT_EQ(
+      parse({"-n", "400", "--opening-time", "0.001", "a"}).options.detectorResponse.openingTime,
+      0.001F);
 }
 
 struct RefusalCase {
@@ -213,10 +214,8 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
        "Ungültiger Wert für --t0-offset: »25« (erwartet: free oder eine Zahl von -20 bis 20)"},
       {{"--method", "classic", "--t0-offset", "free", "a"},
        "--background-shape und --t0-offset gelten nur für --method poisson."},
-      {{"--components", "4", "a"},
-       "Ungültiger Wert für --components: »4« (erwartet: 1, 2 oder 3)"},
-      {{"--components", "0", "a"},
-       "Ungültiger Wert für --components: »0« (erwartet: 1, 2 oder 3)"},
+      {{"--components", "4", "a"}, "Ungültiger Wert für --components: »4« (erwartet: 1, 2 oder 3)"},
+      {{"--components", "0", "a"}, "Ungültiger Wert für --components: »0« (erwartet: 1, 2 oder 3)"},
       {{"--detector-efficiency", "0", "a"},
        "Ungültiger Wert für --detector-efficiency: »0« (erwartet: 1/v oder eine Zahl größer als 0 "
        "bis 1)"},
@@ -267,15 +266,29 @@ TEST(FitOptions, BadCommandLinesAreRefusedWithUsage) {
 TEST(FitOptions, HelpIsGermanAndNamesEveryOption) {
   const ParsedCommandLine parsed = parse({"--help"});
   ASSERT_EQ(parsed.action, ParsedCommandLine::Action::ShowHelp);
-  for (const char* expected :
-       {"Aufruf: tofspek-fit [OPTIONEN] [DATEI...]", "--channels ANZAHL", "--flight-path METER",
-        "--chopper-frequency HERTZ", "--dwell-time SEKUNDEN", "--background VON:BIS",
-        "--fit-end KANAL", "--fit-start KANAL", "--time-zero SEKUNDEN",
-        "floor(0.03111087 / f / dwell)", "--grid BEGINN:SCHRITT:ANZAHL", "--format FORMAT",
-        "--output-dir VERZEICHNIS", "--plot-dir VERZEICHNIS", "--time-axis", "--axis ACHSE",
-        "--log", "--jobs ANZAHL",
-        "--method METHODE", "--background-shape FORM", "--t0-offset ZAHL|free",
-        "diese Hilfe zeigen", "Rückgabewert: 0"}) {
+  for (const char* expected : {"Aufruf: tofspek-fit [OPTIONEN] [DATEI...]",
+                               "--channels ANZAHL",
+                               "--flight-path METER",
+                               "--chopper-frequency HERTZ",
+                               "--dwell-time SEKUNDEN",
+                               "--background VON:BIS",
+                               "--fit-end KANAL",
+                               "--fit-start KANAL",
+                               "--time-zero SEKUNDEN",
+                               "floor(0.03111087 / f / dwell)",
+                               "--grid BEGINN:SCHRITT:ANZAHL",
+                               "--format FORMAT",
+                               "--output-dir VERZEICHNIS",
+                               "--plot-dir VERZEICHNIS",
+                               "--time-axis",
+                               "--axis ACHSE",
+                               "--log",
+                               "--jobs ANZAHL",
+                               "--method METHODE",
+                               "--background-shape FORM",
+                               "--t0-offset ZAHL|free",
+                               "diese Hilfe zeigen",
+                               "Rückgabewert: 0"}) {
     EXPECT_NE(parsed.text.find(expected), std::string::npos) << expected;
   }
   // Help wins over everything else on the line, as usual.

@@ -78,24 +78,22 @@ TEST(FitProgram, EachFormatPrintsAFilesRowBeforeTheNextFileIsFitted) {
     SCOPED_TRACE(format);
     TemporaryDirectory directory;
     const std::filesystem::path tables = directory.path() / "tabellen";
-    WatchingOutput watching({tables / "sample-modell.dat", tables / "t450-modell.dat",
-                             tables / "t700-modell.dat"});
+    WatchingOutput watching(
+        {tables / "sample-modell.dat", tables / "t450-modell.dat", tables / "t700-modell.dat"});
     std::ostream out(&watching);
     std::ostringstream err;
-    std::vector<const char*> argv = {"tofspek-fit", "-F", format, "-j", "1", "-o",
-                                     tables.c_str()};
+    std::vector<const char*> argv = {"tofspek-fit", "-F", format, "-j", "1", "-o", tables.c_str()};
     for (const std::string& file : files) {
       argv.push_back(file.c_str());
     }
-    const int status =
-        runFitProgram(static_cast<int>(argv.size()), argv.data(),
-                      {.out = out, .err = err, .errorIsTerminal = false,
-                       .encoding = TextEncoding::Utf8});
+    const int status = runFitProgram(
+        static_cast<int>(argv.size()), argv.data(),
+        {.out = out, .err = err, .errorIsTerminal = false, .encoding = TextEncoding::Utf8});
     ASSERT_EQ(status, 0) << err.str();
     // The line that names file i came while only files 0 .. i had been fitted.
     for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto row = std::find_if(
-          watching.lines.begin(), watching.lines.end(), [&](const auto& line) {
+      const auto row =
+          std::find_if(watching.lines.begin(), watching.lines.end(), [&](const auto& line) {
             return line.first.find(printableText(files[i])) != std::string::npos;
           });
       ASSERT_NE(row, watching.lines.end()) << files[i];
@@ -146,7 +144,8 @@ TEST(FitProgram, BadFilesAreNamedWithTheirReasonAndTheOthersStillFitted) {
   EXPECT_EQ(rows[2].rfind(exampleFile("sample.asc"), 0), 0U);
   EXPECT_NE(rows[2].find("  299.631"), std::string::npos);
   EXPECT_EQ(rows[1].rfind(file("fehlt.asc"), 0), 0U);
-  EXPECT_NE(rows[1].find("  Fehler: Datei existiert nicht oder ist nicht lesbar"), std::string::npos);
+  EXPECT_NE(rows[1].find("  Fehler: Datei existiert nicht oder ist nicht lesbar"),
+            std::string::npos);
   EXPECT_NE(rows[5].find("  Fehler: Zeile 1: »x« ist keine Zahl"), std::string::npos);
   // Nothing stands between a failed file's name and its reason.
   EXPECT_EQ(rows[3].find_first_not_of(' ', file("eins.asc").size()), rows[3].find("Fehler: "))
@@ -245,8 +244,8 @@ TEST(FitProgram, ResultsKeepTheInputOrderWhateverFinishesFirst) {
 // or not.
 TEST(FitProgram, CarriageReturnsThatMergeNumbersAreNamed) {
   const std::string counts = readWholeFile(exampleFile("t700.asc"));
-  std::string oneALine;   // "47\r41\r...": everything one number
-  std::string twoALine;   // "47 41\r37 36\r...": pairs run together
+  std::string oneALine;  // "47\r41\r...": everything one number
+  std::string twoALine;  // "47 41\r37 36\r...": pairs run together
   std::size_t number = 0;
   for (std::size_t at = 0; at < counts.size();) {
     const std::size_t end = counts.find("\r\n", at);
@@ -262,13 +261,15 @@ TEST(FitProgram, CarriageReturnsThatMergeNumbersAreNamed) {
   const FitRun one = runTofspekFit({"-F", "csv", (directory.path() / "eins.asc").string()});
   EXPECT_EQ(one.status, 1);
   EXPECT_NE(one.err.find("zu wenige Zahlen (gelesen: 1, nötig: mindestens 2 für Kanal 0 und "
-                         "einen Kanal); " + hint + " (1024-mal)"),
+                         "einen Kanal); " +
+                         hint + " (1024-mal)"),
             std::string::npos)
       << one.err;
   const FitRun two = runTofspekFit({"-F", "csv", (directory.path() / "zwei.asc").string()});
   EXPECT_NE((two.out + two.err).find(hint + " (512-mal)"), std::string::npos) << two.out << two.err;
   // Files with CR LF, like the samples, get no hint.
-  EXPECT_EQ(runTofspekFit({"-F", "csv", exampleFile("t700.asc")}).out.find(hint), std::string::npos);
+  EXPECT_EQ(runTofspekFit({"-F", "csv", exampleFile("t700.asc")}).out.find(hint),
+            std::string::npos);
 }
 
 // An infinite count far into the spectrum is named where it is, not as the

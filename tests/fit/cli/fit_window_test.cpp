@@ -27,10 +27,9 @@ constexpr double kTemperature = 300.0;
 
 std::string lateTimeZeroFile(const TemporaryDirectory& directory) {
   const Workspace defaults;
-  const std::vector<double> expected =
-      expectedCounts({.temperature = kTemperature, .neutrons = 2e5, .background = 10.0,
-                      .timeOffset = kTrueOffset},
-                     kChannels, kTrueChannelZero, defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> expected = expectedCounts(
+      {.temperature = kTemperature, .neutrons = 2e5, .background = 10.0, .timeOffset = kTrueOffset},
+      kChannels, kTrueChannelZero, defaults.flightPath, defaults.dwellTime);
   std::mt19937_64 generator(2020);
   const std::string file = (directory.path() / "spaet.asc").string();
   std::ofstream(file, std::ios::binary) << spectrumFileText(drawCounts(expected, generator));
@@ -43,9 +42,7 @@ std::string trueTimeZero() {
   return formatScientific(channels * static_cast<double>(Workspace{}.dwellTime), 8, false);
 }
 
-nlohmann::json firstRecord(const FitRun& run) {
-  return nlohmann::json::parse(run.out).at(0);
-}
+nlohmann::json firstRecord(const FitRun& run) { return nlohmann::json::parse(run.out).at(0); }
 
 TEST(TimeZero, GivenInSecondsItReplacesTheRuleForBothMethods) {
   TemporaryDirectory directory;
@@ -74,8 +71,8 @@ TEST(TimeZero, GivenInSecondsItReplacesTheRuleForBothMethods) {
 
   // The classic method cuts at the same channel; its model takes time zero
   // at that channel's middle, 0.3 channels off, which costs it little at 300 K.
-  const FitRun classic = runTofspekFit(
-      {"-F", "json", "--method", "classic", "--time-zero", trueTimeZero(), file});
+  const FitRun classic =
+      runTofspekFit({"-F", "json", "--method", "classic", "--time-zero", trueTimeZero(), file});
   ASSERT_EQ(classic.status, 0) << classic.err;
   EXPECT_EQ(firstRecord(classic).at("kanal0"), kTrueChannelZero);
   EXPECT_LT(std::abs(firstRecord(classic).at("temperatur_k").get<double>() - kTemperature), 15.0);
@@ -101,8 +98,8 @@ TEST(TimeZero, TheRecordsTimeZeroTypedBackFitsAlike) {
     if (c.atTheRulesPlace) {
       EXPECT_NEAR(timeZero, 62.5 * static_cast<double>(Workspace{}.dwellTime), 1e-9);  // in ns
     }
-    const FitRun given = runTofspekFit(
-        {"-F", "json", "--time-zero", formatScientific(timeZero, 8, false), file});
+    const FitRun given =
+        runTofspekFit({"-F", "json", "--time-zero", formatScientific(timeZero, 8, false), file});
     ASSERT_EQ(given.status, 0) << given.err;
     const nlohmann::json again = firstRecord(given);
     EXPECT_EQ(again.at("kanal0"), record.at("kanal0"));
@@ -117,8 +114,8 @@ TEST(TimeZero, TheRecordsTimeZeroTypedBackFitsAlike) {
 TEST(TimeZero, BeyondTheFileTheFileFailsWithItsReason) {
   for (const char* method : {"poisson", "classic"}) {
     SCOPED_TRACE(method);
-    const FitRun run = runTofspekFit(
-        {"--method", method, "--time-zero", "1", exampleFile("sample.asc"), exampleFile("t200.asc")});
+    const FitRun run = runTofspekFit({"--method", method, "--time-zero", "1",
+                                      exampleFile("sample.asc"), exampleFile("t200.asc")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("sample.asc") +
                            ": der Kanal 0 (400000) liegt hinter dem letzten Kanal (1024)\n"

@@ -104,19 +104,32 @@ struct KeywordCase {
 
 // A value other than the default for every keyword, some in each of their forms.
 const std::vector<KeywordCase> kKeywordCases{
-    {"channels", "1024"},       {"flight_path", "0.5"},
-    {"chopper_frequency", "100"}, {"dwell_time", "1e-6"},
-    {"background", "900:1024"}, {"time_zero", "1e-4"},
-    {"fit_start", "3"},         {"fit_end", "400"},
-    {"grid", "100:0.5:50"},     {"method", "classic"},
-    {"background_shape", "linear"}, {"t0_offset", "free"},
-    {"t0_offset", "-1.5"},      {"components", "2"},
-    {"detector_efficiency", "1/v"}, {"detector_efficiency", "0.5"},
-    {"opening_time", "5e-6"},   {"epithermal", ""},
-    {"epithermal_shape", "0.05:0.9:0.1"}, {"model_choice", ""},
-    {"output_dir", "tabellen"}, {"plot_dir", "bilder"},
-    {"report", "seite"},        {"time_axis", ""},
-    {"axis", "energy"},         {"log", ""},
+    {"channels", "1024"},
+    {"flight_path", "0.5"},
+    {"chopper_frequency", "100"},
+    {"dwell_time", "1e-6"},
+    {"background", "900:1024"},
+    {"time_zero", "1e-4"},
+    {"fit_start", "3"},
+    {"fit_end", "400"},
+    {"grid", "100:0.5:50"},
+    {"method", "classic"},
+    {"background_shape", "linear"},
+    {"t0_offset", "free"},
+    {"t0_offset", "-1.5"},
+    {"components", "2"},
+    {"detector_efficiency", "1/v"},
+    {"detector_efficiency", "0.5"},
+    {"opening_time", "5e-6"},
+    {"epithermal", ""},
+    {"epithermal_shape", "0.05:0.9:0.1"},
+    {"model_choice", ""},
+    {"output_dir", "tabellen"},
+    {"plot_dir", "bilder"},
+    {"report", "seite"},
+    {"time_axis", ""},
+    {"axis", "energy"},
+    {"log", ""},
     {"jobs", "3"},
 };
 
@@ -142,10 +155,9 @@ TEST(OptionRecords, EveryKeywordReachesTheOptionsItsFlagDoes) {
 
 TEST(OptionRecords, AKeywordIsRefusedWithTheCommandLinesFirstLine) {
   const std::vector<KeywordCase> refused{
-      {"flight_path", "-1"},          {"grid", "250:5:0"},
-      {"axis", "velocity"},           {"components", "4"},
-      {"opening_time", "1"},          {"epithermal_shape", "2:0.9:0.1"},
-      {"plot_dir", ""},               {"jobs", "0"},
+      {"flight_path", "-1"}, {"grid", "250:5:0"},   {"axis", "velocity"},
+      {"components", "4"},   {"opening_time", "1"}, {"epithermal_shape", "2:0.9:0.1"},
+      {"plot_dir", ""},      {"jobs", "0"},
   };
   for (const KeywordCase& c : refused) {
     SCOPED_TRACE(c.keyword + " " + c.text);
@@ -171,7 +183,8 @@ TEST(OptionRecords, TheFirstFaultNamedIsTheEarliestSteps) {
        "Ungültiger Wert für --axis: »y« (erwartet: channel, time, wavelength oder energy)"},
       {{"-j", "0", "--method", "classic", "--t0-offset", "free", "a"},
        "--background-shape und --t0-offset gelten nur für --method poisson."},
-      {{"-o", "", "-j", "0", "a"}, "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
+      {{"-o", "", "-j", "0", "a"},
+       "Ungültiger Wert für --jobs: »0« (erwartet: eine ganze Zahl ab 1)"},
       {{"--fit-start", "5", "--fit-end", "5", "--method", "classic", "a"},
        "--fit-start gilt nur für --method poisson."},
       {{"--fit-start", "05", "--fit-end", "3", "--components", "9", "a"},

@@ -1,12 +1,11 @@
 // tofspek-fit's outputs under faults: a full or closed standard output,
 // names that would destroy inputs or the report's own files, planted links,
 // an interrupted report, inputs that are not files.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -131,9 +130,9 @@ TEST(OutputFaults, OutputsThatWouldDestroyAFileAreRefusedBeforeAnyWrite) {
     fs::current_path(directory.path());
     fs::create_directory("ow");
     const std::string counts = readWholeFile(exampleFile("t700.asc"));
-    for (const char* name : {"ow/a.asc", "ow/b.asc", "ow/a-spektrum.dat", "ow/a-chi2.dat",
-                             "ow/a.svg", "ow/index.html", "ow/b-spektrum.dat",
-                             "ow/uebersicht.asc", "ow/fluss.asc", "ow/a.dat"}) {
+    for (const char* name :
+         {"ow/a.asc", "ow/b.asc", "ow/a-spektrum.dat", "ow/a-chi2.dat", "ow/a.svg", "ow/index.html",
+          "ow/b-spektrum.dat", "ow/uebersicht.asc", "ow/fluss.asc", "ow/a.dat"}) {
       std::ofstream(name, std::ios::binary) << counts;
     }
     fs::create_symlink("ow/b-spektrum.dat", "link.asc");
@@ -152,18 +151,17 @@ TEST(OutputFaults, PlantedLinksAreReplacedNotFollowed) {
   const fs::path root = directory.path();
   fs::create_directories(root / "aus");
   fs::create_directories(root / "bericht");
-  const std::vector<fs::path> planted = {root / "aus/t700-spektrum.dat", root / "aus/t700.svg",
-                                         root / "bericht/index.html",
-                                         root / "bericht/uebersicht.svg",
-                                         root / "bericht/t700.svg"};
+  const std::vector<fs::path> planted = {
+      root / "aus/t700-spektrum.dat", root / "aus/t700.svg", root / "bericht/index.html",
+      root / "bericht/uebersicht.svg", root / "bericht/t700.svg"};
   for (std::size_t i = 0; i < planted.size(); ++i) {
     const fs::path target = root / ("fremd" + std::to_string(i));
     std::ofstream(target) << "fremd";
     fs::create_symlink(target, planted[i]);
   }
-  const FitRun run = runTofspekFit({"-o", (root / "aus").string(), "-p", (root / "aus").string(),
-                                    "--report", (root / "bericht").string(),
-                                    exampleFile("t700.asc")});
+  const FitRun run =
+      runTofspekFit({"-o", (root / "aus").string(), "-p", (root / "aus").string(), "--report",
+                     (root / "bericht").string(), exampleFile("t700.asc")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (std::size_t i = 0; i < planted.size(); ++i) {
@@ -219,8 +217,8 @@ TEST(OutputFaults, AnInterruptedReportLeavesNoPageThatDisagrees) {
   TemporaryDirectory directory;
   const fs::path root = directory.path();
   constexpr int kFiles = 24;
-  std::vector<std::string> arguments = {TOFSPEK_FIT_PROGRAM, "-j", "1", "-F", "csv",
-                                        "--report", (root / "bericht").string()};
+  std::vector<std::string> arguments = {
+      TOFSPEK_FIT_PROGRAM, "-j", "1", "-F", "csv", "--report", (root / "bericht").string()};
   for (int i = 0; i < kFiles; ++i) {
     arguments.push_back((root / ("lauf" + std::to_string(i) + ".asc")).string());
     fs::copy_file(exampleFile("t700.asc"), arguments.back());
@@ -229,7 +227,8 @@ TEST(OutputFaults, AnInterruptedReportLeavesNoPageThatDisagrees) {
     const pid_t child = fork();
     if (child == 0) {
       const std::string out = (root / "stdout.csv").string();
-      if (freopen(out.c_str(), "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) {
+      if (freopen(out.c_str(), "w", stdout) == nullptr ||
+          freopen("/dev/null", "w", stderr) == nullptr) {
         _exit(99);
       }
       std::vector<char*> argv;
@@ -275,8 +274,9 @@ TEST(OutputFaults, AnInterruptedReportLeavesNoPageThatDisagrees) {
   std::getline(lines, line);
   EXPECT_EQ(line.rfind("datei,", 0), 0U);
   for (int i = 0; std::getline(lines, line); ++i) {
-    EXPECT_EQ(line.rfind((root / ("lauf" + std::to_string(i) + ".asc")).string() + ",poisson,299.", 0),
-              0U)
+    EXPECT_EQ(
+        line.rfind((root / ("lauf" + std::to_string(i) + ".asc")).string() + ",poisson,299.", 0),
+        0U)
         << line;
   }
 }

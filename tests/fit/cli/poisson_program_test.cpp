@@ -105,10 +105,9 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   std::mt19937_64 coldGenerator(3);
   directory.write("kalt.asc", spectrumFileText(drawCounts(cold, coldGenerator)));
 
-  const FitRun run = runTofspekFit({file("negativ.asc"), file("skaliert.asc"),
-                                    file("unendlich.asc"), file("winzig.asc"),
-                                    exampleFile("sample.asc"),
-                                    file("leer.asc"), file("flach.asc"), file("kalt.asc")});
+  const FitRun run = runTofspekFit(
+      {file("negativ.asc"), file("skaliert.asc"), file("unendlich.asc"), file("winzig.asc"),
+       exampleFile("sample.asc"), file("leer.asc"), file("flach.asc"), file("kalt.asc")});
   EXPECT_EQ(run.status, 1);
   const std::string countsOnly =
       "; die Likelihood-Methode braucht Zählwerte (ganze Zahlen ab 0), für skalierte Daten "
@@ -133,11 +132,9 @@ TEST(PoissonFit, CountsItCannotTakeAreNamedAndTheOthersStillFitted) {
   }
   ASSERT_EQ(rows.size(), 9U) << run.out;
   EXPECT_EQ(rows[5].rfind(exampleFile("sample.asc") + "  poisson    ", 0), 0U) << rows[5];
-  EXPECT_NE(rows[1].find("  Fehler: Kanal 100 enthält -3, einen negativen Wert"),
-            std::string::npos)
+  EXPECT_NE(rows[1].find("  Fehler: Kanal 100 enthält -3, einen negativen Wert"), std::string::npos)
       << rows[1];
-  EXPECT_NE(rows[8].find("  Fehler: die Temperatur liegt außerhalb"), std::string::npos)
-      << rows[8];
+  EXPECT_NE(rows[8].find("  Fehler: die Temperatur liegt außerhalb"), std::string::npos) << rows[8];
 }
 
 TEST(PoissonFit, AMillionEmptyChannelsEndQuickly) {
@@ -198,12 +195,12 @@ TEST(PoissonFit, OptionsReachTheFitAndTheTable) {
 TEST(PoissonFit, SeveralComponentsAndTheModelChoiceInJson) {
   // A quarter of the neutrons in an 80 K component beside 300 K, as a file.
   const Workspace defaults;
-  const std::vector<double> warm = expectedCounts(
-      {.temperature = 300.0, .neutrons = 7.5e4, .background = 10.0}, 1024, 62,
-      defaults.flightPath, defaults.dwellTime);
-  const std::vector<double> cold = expectedCounts(
-      {.temperature = 80.0, .neutrons = 2.5e4, .background = 0.0}, 1024, 62,
-      defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> warm =
+      expectedCounts({.temperature = 300.0, .neutrons = 7.5e4, .background = 10.0}, 1024, 62,
+                     defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> cold =
+      expectedCounts({.temperature = 80.0, .neutrons = 2.5e4, .background = 0.0}, 1024, 62,
+                     defaults.flightPath, defaults.dwellTime);
   std::vector<double> expected(warm.size());
   for (std::size_t j = 0; j < warm.size(); ++j) {
     expected[j] = warm[j] + cold[j];
@@ -328,8 +325,8 @@ TEST(PoissonFit, TheModelChoiceReportsTheModelItChooses) {
   const std::string sample = exampleFile("sample.asc");
   TemporaryDirectory directory;
   const std::string pictures = (directory.path() / "bilder").string();
-  const FitRun chosen = runTofspekFit(
-      {"-F", "json", "--components", "2", "--model-choice", "-p", pictures, sample});
+  const FitRun chosen =
+      runTofspekFit({"-F", "json", "--components", "2", "--model-choice", "-p", pictures, sample});
   ASSERT_EQ(chosen.status, 0) << chosen.err;
   const FitRun single = runTofspekFit({"-F", "json", sample});
   ASSERT_EQ(single.status, 0) << single.err;
@@ -380,9 +377,9 @@ TEST(PoissonFit, AComponentTheCountsDoNotHoldIsNeitherDrawnNorGivenATemperature)
 // with the options that test them, and fitting the offset finds it.
 TEST(PoissonFit, TheModelChoiceChoosesNothingWhereNothingFits) {
   const Workspace defaults;
-  const std::vector<double> expected = expectedCounts(
-      {.temperature = 300.0, .neutrons = 1e5, .background = 10.0, .timeOffset = 3.0}, 1024, 62,
-      defaults.flightPath, defaults.dwellTime);
+  const std::vector<double> expected =
+      expectedCounts({.temperature = 300.0, .neutrons = 1e5, .background = 10.0, .timeOffset = 3.0},
+                     1024, 62, defaults.flightPath, defaults.dwellTime);
   std::mt19937_64 generator(1820);
   TemporaryDirectory directory;
   const std::string file = (directory.path() / "versetzt.asc").string();
@@ -489,8 +486,8 @@ TEST(PoissonFit, BadBeamOptionsStopBeforeAnyFile) {
 // before any fit, naming the file; so does a row of a run list whose chopper
 // turns faster than the opening allows.
 TEST(PoissonFit, AnOpeningLongerThanASpectrumStopsTheRun) {
-  const FitRun run =
-      runTofspekFit({"--opening-time", "0.003", exampleFile("t700.asc"), exampleFile("sample.asc")});
+  const FitRun run = runTofspekFit(
+      {"--opening-time", "0.003", exampleFile("t700.asc"), exampleFile("sample.asc")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "tofspek-fit: " + exampleFile("t700.asc") +

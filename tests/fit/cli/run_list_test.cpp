@@ -2,6 +2,8 @@
 // in one run, set temperatures and monitor counts, the rows it refuses, and
 // lists that would fit another file than the one named or would not end.
 
+#include "fit/cli/run_list.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,7 +16,6 @@
 #include <variant>
 #include <vector>
 
-#include "fit/cli/run_list.h"
 #include "fit_run.h"
 #include "support/dialogue.h"
 #include "support/synthetic_counts.h"
@@ -24,8 +25,8 @@ namespace {
 
 // A spectrum of temperature behind flightPath with the default chopper,
 // written into directory as name.
-void writeSpectrum(const TemporaryDirectory& directory, const std::string& name,
-                   double temperature, double flightPath, std::uint64_t seed) {
+void writeSpectrum(const TemporaryDirectory& directory, const std::string& name, double temperature,
+                   double flightPath, std::uint64_t seed) {
   const std::vector<double> expected =
       expectedCounts({.temperature = temperature, .neutrons = 2e5, .background = 10.0}, 1024, 62,
                      flightPath, Workspace{}.dwellTime);
@@ -67,7 +68,8 @@ TEST(RunList, TwoInstrumentsInOneRunEachFittedWithItsOwnSettings) {
   }
 
   // The long flight path read as the short one: a quarter of the temperature.
-  const FitRun wrong = runTofspekFit({"-F", "json", (directory.path() / "daten/lang.asc").string()});
+  const FitRun wrong =
+      runTofspekFit({"-F", "json", (directory.path() / "daten/lang.asc").string()});
   EXPECT_LT(nlohmann::json::parse(wrong.out).at(0).at("temperatur_k").get<double>(), 150.0);
 
   // Set temperatures: T against T_soll, each deviation in sigmas.
@@ -187,14 +189,15 @@ TEST(RunList, SpreadsheetDialectsReadAsTheCommaSeparatedList) {
     const char* why;
     const char* text;
   } cases[] = {
-      {"as the program writes it",
-       "datei,flugstrecke,kanaele,soll_k\n\"a,b.asc\",0.6,512,300.5\n"},
+      {"as the program writes it", "datei,flugstrecke,kanaele,soll_k\n\"a,b.asc\",0.6,512,300.5\n"},
       {"semicolons, a decimal comma", "Datei;Flugstrecke;Kanäle;Soll_K\na,b.asc;0,6;512;300,5\n"},
       {"semicolons, a decimal point", "datei;flugstrecke;kanaele;soll_k\na,b.asc;0.6;512;300.5\n"},
-      {"tabs, names transcribed", "DATEI\tFLUGSTRECKE\tKANAELE\tSOLL_K\r\n"
-                                  "a,b.asc\t0,6\t512\t300,5\r\n"},
-      {"semicolons, quoted fields", "\"Datei\";\"Flugstrecke\";\"Kanäle\";\"Soll_K\"\n"
-                                    "\"a,b.asc\";\"0,6\";\"512\";\"300,5\"\n"},
+      {"tabs, names transcribed",
+       "DATEI\tFLUGSTRECKE\tKANAELE\tSOLL_K\r\n"
+       "a,b.asc\t0,6\t512\t300,5\r\n"},
+      {"semicolons, quoted fields",
+       "\"Datei\";\"Flugstrecke\";\"Kanäle\";\"Soll_K\"\n"
+       "\"a,b.asc\";\"0,6\";\"512\";\"300,5\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -249,10 +252,12 @@ TEST(RunList, DatesAndTimesBecomeHoursSinceTheEarliest) {
   } cases[] = {
       {"without zone, seconds and a blank for the T",
        "datei,zeit\na,2026-11-05T09:30\nb,2026-11-05 08:00\nc,2026-11-06T08:00:36\n",
-       {1.5, 0.0, 24.01}, "2026-11-05 08:00"},
+       {1.5, 0.0, 24.01},
+       "2026-11-05 08:00"},
       {"zones, over the turn of a year",
        "datei;zeit\na;2027-01-01T00:30+01:00\nb;2026-12-31T23:15Z\nc;2026-12-31T18:15-05:00\n",
-       {0.25, 0.0, 0.0}, "2026-12-31T23:15Z"},
+       {0.25, 0.0, 0.0},
+       "2026-12-31T23:15Z"},
       {"plain numbers stay as they are", "datei;zeit\na;30\nb;12,5\n", {30.0, 12.5}, ""},
   };
   for (const auto& c : cases) {
@@ -296,10 +301,12 @@ TEST(RunList, ABadRowIsNamedAndNothingIsFitted) {
       {"a day that does not exist", "datei,zeit\na.asc,2026-02-29T08:00\n",
        "Zeile 2: »2026-02-29T08:00« in der Spalte zeit ist keine Zahl und keine Zeit wie "
        "2026-11-05T08:00."},
-      {"a number after a date", "datei,zeit\na.asc,2026-11-05T08:00\nb.asc,2026-11-05T09:00\n"
+      {"a number after a date",
+       "datei,zeit\na.asc,2026-11-05T08:00\nb.asc,2026-11-05T09:00\n"
        "c.asc,3600\n",
        "Zeile 4: in der Spalte zeit steht eine Zahl, in Zeile 2 aber eine Zeit ohne Zeitzone."},
-      {"a date without zone after one with", "datei,zeit\na.asc,2026-11-05T08:00Z\n"
+      {"a date without zone after one with",
+       "datei,zeit\na.asc,2026-11-05T08:00Z\n"
        "b.asc,2026-11-05T09:00\n",
        "Zeile 3: in der Spalte zeit steht eine Zeit ohne Zeitzone, in Zeile 2 aber eine Zeit mit "
        "Zeitzone."},
@@ -380,7 +387,9 @@ TEST(RunList, FieldsKeepTheirInnerBlanksAndAByteOrderMarkIsDropped) {
   EXPECT_NEAR(fittedTemperature(directory.path() / "blank.csv"), 701.244, 0.001);
   directory.write("quoted.csv", "datei\n\"my file.asc\"\n");
   EXPECT_NEAR(fittedTemperature(directory.path() / "quoted.csv"), 701.244, 0.001);
-  directory.write("bom.csv", "\xEF\xBB\xBF" "datei\r\nmyfile.asc\r\n");
+  directory.write("bom.csv",
+                  "\xEF\xBB\xBF"
+                  "datei\r\nmyfile.asc\r\n");
   EXPECT_NEAR(fittedTemperature(directory.path() / "bom.csv"), 299.525, 0.001);
 
   const std::string list = (directory.path() / "zahl.csv").string();
@@ -410,8 +419,9 @@ TEST(RunList, AListThatIsNoFileOrHasNoRowsIsRefused) {
       {fifo.string(), "Laufliste " + fifo.string() +
                           ": keine gewöhnliche Datei, sondern eine FIFO (Pipe); tofspek-fit liest "
                           "nur gewöhnliche Dateien."},
-      {"/dev/zero", "Laufliste /dev/zero: keine gewöhnliche Datei, sondern ein Gerät; "
-                    "tofspek-fit liest nur gewöhnliche Dateien."},
+      {"/dev/zero",
+       "Laufliste /dev/zero: keine gewöhnliche Datei, sondern ein Gerät; "
+       "tofspek-fit liest nur gewöhnliche Dateien."},
       {empty, "Laufliste " + empty + ", keine Zeile mit einer Datei nach der Kopfzeile."},
   };
   for (const auto& c : cases) {

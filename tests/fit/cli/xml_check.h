@@ -22,8 +22,8 @@ inline std::string xmllintOutput(const std::string& options, const std::filesyst
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string output;
   std::array<char, 4096> buffer{};
-  for (std::size_t read = 0; pipe && (read = std::fread(buffer.data(), 1, buffer.size(),
-                                                        pipe.get())) > 0;) {
+  for (std::size_t read = 0;
+       pipe && (read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;) {
     output.append(buffer.data(), read);
   }
   return output;

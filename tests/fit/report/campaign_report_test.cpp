@@ -44,12 +44,11 @@ ReportRow failedRow(std::string file, std::string reason) {
 std::string page(const std::vector<ReportRow>& rows,
                  const std::vector<ReportSetting>& settings = {}) {
   const std::vector<TemperatureGroup> groups = temperatureGroups(rows);
-  return renderCampaignPage(
-      {.settings = settings,
-       .rows = rows,
-       .groups = groups,
-       .overviewPicture = "uebersicht.svg",
-       .monitorPicture = {}});
+  return renderCampaignPage({.settings = settings,
+                             .rows = rows,
+                             .groups = groups,
+                             .overviewPicture = "uebersicht.svg",
+                             .monitorPicture = {}});
 }
 
 std::string overview(const std::vector<ReportRow>& rows) {
@@ -147,8 +146,7 @@ TEST(CampaignPage, TheTableGivesPAndTheNeutronsWhereTheFitHasThem) {
   poisson.probability = 0.13694;
   poisson.neutrons = 250121.74;
   const std::string html = page({poisson, fittedRow("classic.asc", 301.0, 1.0)});
-  EXPECT_NE(html.find("<th class=\"n\">p</th><th class=\"n\">Neutronen</th>"),
-            std::string::npos);
+  EXPECT_NE(html.find("<th class=\"n\">p</th><th class=\"n\">Neutronen</th>"), std::string::npos);
   // After the goodness of fit; the classic method's rows leave both empty.
   EXPECT_NE(html.find("<td class=\"n\">1.0000</td><td class=\"n\">0.1369</td>"
                       "<td class=\"n\">250122</td>"),
@@ -311,8 +309,8 @@ namespace {
 TEST(CampaignPage, TheTableShowsTheSettingsInWhichFilesDiffer) {
   std::vector<ReportRow> rows = {fittedRow("kurz.asc", 300.0, 1.0),
                                  fittedRow("lang.asc", 300.5, 1.0), failedRow("weg.asc", "fehlt")};
-  rows[0].instrument = {.flightPath = 0.30000001192092896, .chopperFrequency = 200.0,
-                        .dwellTime = 2.5e-6};
+  rows[0].instrument = {
+      .flightPath = 0.30000001192092896, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
   rows[1].instrument = {.flightPath = 1.5, .chopperFrequency = 200.0, .dwellTime = 2.5e-6};
   rows[0].timeZero = 1.5625e-4;
   rows[1].timeZero = 1.5625e-4;
@@ -342,8 +340,7 @@ TEST(CampaignPage, TheRunListsOwnColumnsStandBeforeTheNotes) {
   rows[0].otherColumns = {{"probe", "Cu & <Ag>"}, {"masse_g", "2,5"}};
   rows[2].otherColumns = {{"probe", "Fe"}, {"masse_g", ""}};
   const std::string html = page(rows);
-  EXPECT_NE(html.find("<th>probe</th><th>masse_g</th><th>Hinweis</th>"), std::string::npos)
-      << html;
+  EXPECT_NE(html.find("<th>probe</th><th>masse_g</th><th>Hinweis</th>"), std::string::npos) << html;
   EXPECT_NE(html.find("<td>Cu &amp; &lt;Ag&gt;</td><td>2,5</td><td class=\"hinweis\">"),
             std::string::npos);
   EXPECT_NE(html.find("<td></td><td></td><td class=\"hinweis\">"), std::string::npos);

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "support/csv_fields.h"
@@ -304,8 +304,8 @@ std::vector<FileOutcome> poissonOutcomes() {
 // as the fit used it: the centre of channel zero 62 plus the offset, times
 // the dwell time.
 TEST(ResultOutput, RecordsCarryTheInstrumentAndTimeZero) {
-  const FileInstrument instrument{.flightPath = 0.3F, .chopperFrequency = 200.0F,
-                                  .dwellTime = 2.5e-6F};
+  const FileInstrument instrument{
+      .flightPath = 0.3F, .chopperFrequency = 200.0F, .dwellTime = 2.5e-6F};
   std::vector<FileOutcome> outcomes = {sampleOutcomes()[0], poissonOutcomes()[0],
                                        poissonOutcomes()[2]};
   outcomes[1].instrument = instrument;
@@ -383,21 +383,21 @@ TEST(ResultOutput, PoissonCsvGainsTheComponentsOnlyWhenAsked) {
       // Without the option: the columns and bytes of one component, even for
       // a fit of two.
       {1, std::string(kColumns) + ",hinweis,fehler\n" + std::string(kOne) + ",,\n" +
-              std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" +
-              "fehlt.asc,poisson" + std::string(36, ',') +
-              "Datei existiert nicht,Datei existiert nicht\n"},
+              std::string(kTwo) + ",Komponente 2 nicht nachweisbar,\n" + "fehlt.asc,poisson" +
+              std::string(36, ',') + "Datei existiert nicht,Datei existiert nicht\n"},
       // With it: five columns per component before hinweis, in the model's
       // order; no interval for a component that is not detectable; the
       // header the same for a file that was not fitted.
-      {2,
-       std::string(kColumns) +
-           ",temperatur_k_1,sigma_unten_k_1,sigma_oben_k_1,anteil_1,anteil_sigma_1,"
-           "temperatur_k_2,sigma_unten_k_2,sigma_oben_k_2,anteil_2,anteil_sigma_2,hinweis,fehler\n" +
-           std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" + std::string(kTwo) +
-           ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
-           "Komponente 2 nicht nachweisbar,\n" +
-           "fehlt.asc,poisson" + std::string(46, ',') +
-           "Datei existiert nicht,Datei existiert nicht\n"},
+      {2, std::string(kColumns) +
+              ",temperatur_k_1,sigma_unten_k_1,sigma_oben_k_1,anteil_1,anteil_sigma_1,"
+              "temperatur_k_2,sigma_unten_k_2,sigma_oben_k_2,anteil_2,anteil_sigma_2,hinweis,"
+              "fehler\n" +
+              std::string(kOne) + ",300.000,1.500,1.625,1.0000,0.0000,,,,,,,\n" +
+              std::string(kTwo) +
+              ",300.000,1.750,2.000,0.9804,0.0125,80.000,,,0.0196,0.0125,"
+              "Komponente 2 nicht nachweisbar,\n" +
+              "fehlt.asc,poisson" + std::string(46, ',') +
+              "Datei existiert nicht,Datei existiert nicht\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatResultCsv(poissonOutcomes(), FitMethod::Poisson, c.components), c.expected)
@@ -462,8 +462,7 @@ TEST(ResultOutput, EveryFluxPerMonitorCountWithItsSigma) {
     SCOPED_TRACE(expected.key);
     // Six significant digits.
     EXPECT_NEAR(record.at(expected.key).get<double>(), expected.value, 5e-6 * expected.value);
-    EXPECT_NEAR(record.at(expected.sigmaKey).get<double>(), expected.sigma,
-                5e-6 * expected.sigma);
+    EXPECT_NEAR(record.at(expected.sigmaKey).get<double>(), expected.sigma, 5e-6 * expected.sigma);
     const auto column = std::find(keys.begin(), keys.end(), expected.key);
     ASSERT_NE(column, keys.end());
     EXPECT_EQ(std::stod(fields.at(static_cast<std::size_t>(column - keys.begin()))),
@@ -670,8 +669,7 @@ TEST(ResultOutput, TableColumnsFollowTheOptions) {
     const std::string row = resultTableLine(poissonOutcomes()[0], options);
     EXPECT_EQ(column(row, row.find("300.000") + 7), column(heading, heading.find("T [K]") + 5))
         << row;
-    EXPECT_EQ(column(row, row.find("0.5625") + 6), column(heading, heading.find(" p ") + 2))
-        << row;
+    EXPECT_EQ(column(row, row.find("0.5625") + 6), column(heading, heading.find(" p ") + 2)) << row;
   }
 }
 

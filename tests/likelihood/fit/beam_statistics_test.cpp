@@ -47,9 +47,11 @@ void checkRecovery(const Condition& condition, std::uint64_t seed) {
 TEST(BeamStatistics, TwoComponentsOfFacilityLikeTemperatures) {
   const ModelComposition two{.components = 2};
   const Condition conditions[] = {
-      {"300 K 75 % und 80 K 25 %, 1e5 n, 10 bg", maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0),
+      {"300 K 75 % und 80 K 25 %, 1e5 n, 10 bg",
+       maxwellianBeam({{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0),
        {.composition = two}},
-      {"120 K und 35 K je 50 %, 1e5 n, 5 bg", maxwellianBeam({{120.0, 5e4}, {35.0, 5e4}}, 5.0),
+      {"120 K und 35 K je 50 %, 1e5 n, 5 bg",
+       maxwellianBeam({{120.0, 5e4}, {35.0, 5e4}}, 5.0),
        {.composition = two}},
   };
   std::uint64_t seed = 1812;
@@ -97,7 +99,8 @@ TEST(BeamStatistics, AnEpithermalPartOfAModeratorShape) {
   constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
   const BeamTruth truth =
       withEpithermalPart(maxwellianBeam({{300.0, 1e5}}, 10.0), 0.05, kModeratorShape);
-  checkRecovery({"300 K, 5 % epithermal, 1e5 n, 10 bg, Form fest", truth,
+  checkRecovery({"300 K, 5 % epithermal, 1e5 n, 10 bg, Form fest",
+                 truth,
                  {.composition = truth.composition, .epithermalShape = kModeratorShape}},
                 1842);
 }

@@ -40,17 +40,17 @@ TEST(ComponentFit, RecoversTheComponentsOfExpectedCounts) {
     std::vector<Component> truth;  // warmest first
     double background;
   } cases[] = {
-      {{{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0},               // a quarter in a cold component
-      {{{120.0, 5e4}, {35.0, 5e4}}, 5.0},                    // a cold source's pair
-      {{{600.0, 2e5}, {300.0, 1e5}}, 20.0},                  // a factor of two apart
-      {{{900.0, 1e5}, {250.0, 1e5}, {50.0, 5e4}}, 5.0},      // three
+      {{{300.0, 7.5e4}, {80.0, 2.5e4}}, 10.0},           // a quarter in a cold component
+      {{{120.0, 5e4}, {35.0, 5e4}}, 5.0},                // a cold source's pair
+      {{{600.0, 2e5}, {300.0, 1e5}}, 20.0},              // a factor of two apart
+      {{{900.0, 1e5}, {250.0, 1e5}, {50.0, 5e4}}, 5.0},  // three
   };
   for (const auto& c : cases) {
     const std::vector<double> counts = expectedCounts(c.truth, c.background);
     const LikelihoodSettings settings{.composition = {.components = c.truth.size()}};
     const LikelihoodFit fit = fitThermalSpectrum({counts, kDefaultInstrument}, settings);
-    SCOPED_TRACE(testing::Message() << c.truth.front().temperature << " K and "
-                                    << c.truth.back().temperature << " K");
+    SCOPED_TRACE(testing::Message()
+                 << c.truth.front().temperature << " K and " << c.truth.back().temperature << " K");
     ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
     EXPECT_LT(fit.deviance, 1e-5);
     double neutrons = 0.0;

@@ -5,15 +5,15 @@
 // does not bear out.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
-#include "likelihood/terms/detector_response.h"
 #include "likelihood/minimiser/deviance_minimum.h"
+#include "likelihood/terms/detector_response.h"
 #include "support/beam_replicas.h"
 
 namespace {
@@ -54,7 +54,8 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
     EpithermalSigma sigmas;
   } cases[] = {
       {"ideal", {}, {}, EpithermalSigma::SecondValley},
-      {"1/v, linear, t0 free", {.thin = true},
+      {"1/v, linear, t0 free",
+       {.thin = true},
        {.backgroundShape = BackgroundShape::Linear, .timeOffsetFree = true},
        EpithermalSigma::Honest},
   };
@@ -91,8 +92,7 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
 // parameter minimised from fit's minimum with lambda1 started at every
 // cut-off of a fine grid: the straightforward profile that follows every
 // valley of the shape.
-double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit,
-                        double logTemperature) {
+double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit, double logTemperature) {
   ModelEvaluation model(data, fit.composition);
   const ParameterBounds bounds = parameterBounds(model.parameters());
   ParameterMask others = fit.free;
@@ -103,9 +103,8 @@ double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit,
     ParameterValues start = fit.values;
     start[kLogTemperature] = logTemperature;
     start[cutoff] = 0.5 + 0.1 * step;
-    const DevianceMinimum minimum =
-        minimiseDeviance(model, linearStart(model, data.counts, start, fit.values[kBackground]),
-                         others, bounds);
+    const DevianceMinimum minimum = minimiseDeviance(
+        model, linearStart(model, data.counts, start, fit.values[kBackground]), others, bounds);
     if (minimum.converged()) {
       lowest = std::min(lowest, minimum.deviance);
     }
@@ -219,8 +218,7 @@ class WeakEpithermalPart : public testing::Test {
 };
 
 TEST_F(WeakEpithermalPart, LeavesTheShapeOpenButTheTemperatureItsInterval) {
-  const LikelihoodFit fit =
-      fitThermalSpectrum(data_, {.composition = truth_.composition});
+  const LikelihoodFit fit = fitThermalSpectrum(data_, {.composition = truth_.composition});
   ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
   EXPECT_FALSE(fit.epithermal.shapeDetermined);
   ASSERT_TRUE(fit.temperatureInterval.lower && fit.temperatureInterval.upper);
@@ -233,10 +231,11 @@ TEST_F(WeakEpithermalPart, LeavesTheShapeOpenButTheTemperatureItsInterval) {
   EXPECT_LE(fit.deviance, without.deviance + 1e-6);
   for (const double cutoff : {0.6, 0.9, 1.4, 2.0}) {
     const LikelihoodFit held = fitThermalSpectrum(
-        data_, {.composition = truth_.composition,
-                .epithermalShape = EpithermalShape{.alpha = kTypicalEpithermalShape.alpha,
-                                                   .cutoff = cutoff,
-                                                   .cutoffWidth = kTypicalEpithermalShape.cutoffWidth}});
+        data_,
+        {.composition = truth_.composition,
+         .epithermalShape = EpithermalShape{.alpha = kTypicalEpithermalShape.alpha,
+                                            .cutoff = cutoff,
+                                            .cutoffWidth = kTypicalEpithermalShape.cutoffWidth}});
     ASSERT_EQ(held.status, LikelihoodStatus::Ok) << cutoff;
     EXPECT_LE(fit.deviance, held.deviance + 1e-6) << cutoff;
   }

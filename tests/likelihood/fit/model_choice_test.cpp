@@ -30,14 +30,16 @@ TEST(ModelChoice, NamesTheModelTheCountsSupport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<double> counts = poissonCounts(expectedBeamCounts(c.truth), ++seed);
-    const ModelChoice choice = chooseModel({counts, c.truth.timing}, {.composition = {.components = 3}});
+    const ModelChoice choice =
+        chooseModel({counts, c.truth.timing}, {.composition = {.components = 3}});
     ASSERT_EQ(choice.rows.size(), 3U);
     for (std::size_t i = 0; i < choice.rows.size(); ++i) {
       const ModelChoiceRow& row = choice.rows[i];
       ASSERT_EQ(row.status, LikelihoodStatus::Ok) << i;
       EXPECT_EQ(row.composition.components, i + 1);
       EXPECT_EQ(row.freeParameters, 3 + 2 * i);  // amplitude, ln T each; the background
-      EXPECT_EQ(row.degreesOfFreedom, static_cast<std::int64_t>(counts.size() - row.freeParameters));
+      EXPECT_EQ(row.degreesOfFreedom,
+                static_cast<std::int64_t>(counts.size() - row.freeParameters));
       EXPECT_DOUBLE_EQ(row.aic, row.deviance + 2.0 * static_cast<double>(row.freeParameters));
       if (i == 0) {
         EXPECT_FALSE(row.drop);
@@ -68,7 +70,8 @@ TEST(ModelChoice, ChoosesNoneWhereEveryModelIsRejected) {
   BeamTruth truth = maxwellianBeam({{300.0, 1e5}}, 10.0);
   truth.values[kTimeOffset] = 3.0;
   const std::vector<double> counts = poissonCounts(expectedBeamCounts(truth), 81);
-  const ModelChoice rejected = chooseModel({counts, truth.timing}, {.composition = {.components = 2}});
+  const ModelChoice rejected =
+      chooseModel({counts, truth.timing}, {.composition = {.components = 2}});
   ASSERT_EQ(rejected.rows.size(), 2U);
   for (const ModelChoiceRow& row : rejected.rows) {
     ASSERT_EQ(row.status, LikelihoodStatus::Ok);
@@ -107,9 +110,9 @@ TEST(ModelChoice, WeighsTheEpithermalTermAgainstTheSameComponentsWithout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::vector<double> counts = poissonCounts(expectedBeamCounts(c.truth), ++seed);
-    const ModelChoice choice =
-        chooseModel({counts, c.truth.timing},
-                    {.composition = {.components = 2, .epithermal = true}, .epithermalShape = kShape});
+    const ModelChoice choice = chooseModel(
+        {counts, c.truth.timing},
+        {.composition = {.components = 2, .epithermal = true}, .epithermalShape = kShape});
     const struct {
       std::size_t components;
       bool epithermal;

@@ -2,6 +2,8 @@
 // a fraction of the last: it must settle where restarting gains nothing an
 // interval could see, not run out of steps and have the profile drop the
 // point.
+#include "likelihood/minimiser/deviance_minimum.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "likelihood/minimiser/deviance_minimum.h"
 #include "support/beam_replicas.h"
 
 namespace {

@@ -94,8 +94,8 @@ SumOfSquares correlatedQuadratic(std::vector<ParameterDescription> parameters) {
         return std::vector<double>{u, ((x[1] - kMeanY) / kSigmaY - kRho * u) / w};
       },
       [w](const ParameterValues&) {
-        return std::vector<std::vector<double>>{
-            {1.0 / kSigmaX, 0.0}, {-kRho / (kSigmaX * w), 1.0 / (kSigmaY * w)}};
+        return std::vector<std::vector<double>>{{1.0 / kSigmaX, 0.0},
+                                                {-kRho / (kSigmaX * w), 1.0 / (kSigmaY * w)}};
       });
 }
 
@@ -173,10 +173,10 @@ TEST(KnownCosts, FailuresSayWhy) {
   std::vector<ParameterDescription> parameters = unbounded(2);
   parameters[0].upper = 0.0;
   SumOfSquares bounded = correlatedQuadratic(parameters);
-  EXPECT_EQ(minimiseDeviance(bounded, {1.0, 0.0}, {true, true},
-                             parameterBounds(bounded.parameters()))
-                .status,
-            MinimumStatus::InfeasibleStart);
+  EXPECT_EQ(
+      minimiseDeviance(bounded, {1.0, 0.0}, {true, true}, parameterBounds(bounded.parameters()))
+          .status,
+      MinimumStatus::InfeasibleStart);
 
   // A gradient that points uphill, far from the minimum: every step, however
   // damped, climbs, while much descent is promised.
@@ -192,7 +192,9 @@ TEST(KnownCosts, FailuresSayWhy) {
   // No curvature along y: the covariance does not exist.
   SumOfSquares flat(
       unbounded(2), [](const ParameterValues& x) { return std::vector<double>{x[0]}; },
-      [](const ParameterValues&) { return std::vector<std::vector<double>>{{1.0, 0.0}}; });
+      [](const ParameterValues&) {
+        return std::vector<std::vector<double>>{{1.0, 0.0}};
+      });
   const Covariance covariance = hesse(flat, {0.0, 0.0}, {true, true});
   EXPECT_EQ(covariance.status, CovarianceStatus::NotPositiveDefinite);
   EXPECT_TRUE(covariance.matrix.empty());

@@ -24,8 +24,7 @@ TEST(DevianceCalibration, ChannelMomentsAgreeWithPlainSums) {
   for (const double mean : {0.01, 0.3, 2.0, 7.5, 30.0, 49.9, 50.0, 120.0, 900.0}) {
     double sum = 0.0, squares = 0.0, withCount = 0.0;
     for (int count = 0; count < 2000; ++count) {
-      const double probability =
-          std::exp(count * std::log(mean) - mean - std::lgamma(count + 1.0));
+      const double probability = std::exp(count * std::log(mean) - mean - std::lgamma(count + 1.0));
       const double d = devianceTerm(count, mean);
       sum += probability * d;
       squares += probability * d * d;
@@ -91,11 +90,14 @@ TEST(DevianceCalibration, CorrectFitsRarelyGetSmallPValuesAtAnyCountLevel) {
       {"1e3 n, 0.3 bg", maxwellianBeam({{300.0, 1e3}}, 0.3), {}},
       // The chi-square cries wolf in a third of the fits here.
       {"3e3 n, 2 bg", maxwellianBeam({{300.0, 3e3}}, 2.0), {}},
-      {"1e5 n, 40 bg, Steigung linear", maxwellianBeam({{300.0, 1e5}}, 40.0),
+      {"1e5 n, 40 bg, Steigung linear",
+       maxwellianBeam({{300.0, 1e5}}, 40.0),
        {.backgroundShape = BackgroundShape::Linear}},
-      {"300 K und 80 K, 3e4 n, 2 bg", maxwellianBeam({{300.0, 2.25e4}, {80.0, 7.5e3}}, 2.0),
+      {"300 K und 80 K, 3e4 n, 2 bg",
+       maxwellianBeam({{300.0, 2.25e4}, {80.0, 7.5e3}}, 2.0),
        {.composition = two}},
-      {"3e4 n, 1/v, Öffnung 4 Kanäle, 0.3 bg", throughThinDetector(maxwellianBeam({{300.0, 3e4}}, 0.3)),
+      {"3e4 n, 1/v, Öffnung 4 Kanäle, 0.3 bg",
+       throughThinDetector(maxwellianBeam({{300.0, 3e4}}, 0.3)),
        {}},
   };
   std::uint64_t seed = 3000;

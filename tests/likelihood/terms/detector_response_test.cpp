@@ -58,10 +58,14 @@ TEST(DetectorResponse, FractionsAgreeWithNumericalIntegration) {
       {"E = 0.9, cold", 40.0, {.referenceEfficiency = 0.9}, {60, 90, 400, 3000}},
       {"E = 0.5, hot", 2000.0, {.referenceEfficiency = 0.5}, {3, 12, 40, 900}},
       {"opening of 4 channels", 300.0, {.openingTime = 4.0 * dwell}, {10, 33, 60, 5000}},
-      {"opening of 0.3 channels, 1/v", 300.0, {.thin = true, .openingTime = 0.3 * dwell},
+      {"opening of 0.3 channels, 1/v",
+       300.0,
+       {.thin = true, .openingTime = 0.3 * dwell},
        {20, 33, 400}},
-      {"opening of 6 channels, E = 0.1, hot", 2000.0,
-       {.referenceEfficiency = 0.1, .openingTime = 6.0 * dwell}, {2, 12, 40, 900}},
+      {"opening of 6 channels, E = 0.1, hot",
+       2000.0,
+       {.referenceEfficiency = 0.1, .openingTime = 6.0 * dwell},
+       {2, 12, 40, 900}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

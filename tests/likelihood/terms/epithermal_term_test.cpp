@@ -36,8 +36,8 @@ double integratedShare(const EpithermalShape& shape, double offset, ChannelTimin
            detectionProbability(response, timing.flightPath, t);
   };
   const auto window = [&](double start) {
-    const double early = std::max((static_cast<double>(k) + 0.5 - offset) * timing.dwellTime - start,
-                                  shortestTime);
+    const double early =
+        std::max((static_cast<double>(k) + 0.5 - offset) * timing.dwellTime - start, shortestTime);
     const double late = (static_cast<double>(k) + 1.5 - offset) * timing.dwellTime - start;
     return late <= early ? 0.0 : Quadrature::integrate(density, early, late, 10, 1e-13);
   };
@@ -51,7 +51,8 @@ double integratedShare(const EpithermalShape& shape, double offset, ChannelTimin
   const auto spread = [&](double s) { return (1.0 - std::abs(s) / w) / w * window(s); };
   using Outer = boost::math::quadrature::gauss<double, 30>;
   const double early = (static_cast<double>(k) + 0.5 - offset) * timing.dwellTime;
-  std::vector<double> cuts{-w, 0.0, w, early - shortestTime, early + timing.dwellTime - shortestTime};
+  std::vector<double> cuts{-w, 0.0, w, early - shortestTime,
+                           early + timing.dwellTime - shortestTime};
   std::sort(cuts.begin(), cuts.end());
   double sum = 0.0;
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -81,19 +82,39 @@ TEST(EpithermalTerm, SharesAgreeWithAdaptiveIntegration) {
       // Time zero three channels late: the first windows reach before it.
       {"channels before time zero", typical, 3.4, kDefaultInstrument, {}, {3, 4, 30}},
       // Far behind the cut-off Delta falls by e^-10 per A.
-      {"long flight times", {.alpha = 0.05, .cutoff = 5.0, .cutoffWidth = 1.0}, 0.0,
-       kDefaultInstrument, {}, {100, 600, 3000}},
+      {"long flight times",
+       {.alpha = 0.05, .cutoff = 5.0, .cutoffWidth = 1.0},
+       0.0,
+       kDefaultInstrument,
+       {},
+       {100, 600, 3000}},
       {"narrow cut-off, steep", steepAndSharp, 0.0, kDefaultInstrument, {}, {40, 74, 75, 76, 90}},
       {"E = 0.1", typical, 0.3, kDefaultInstrument, {.referenceEfficiency = 0.1}, {0, 27, 60}},
-      {"1/v, 20 m flight path", typical, 0.3, {.flightPath = 20.0, .dwellTime = 2e-5},
-       {.thin = true}, {3, 5, 80, 400}},
+      {"1/v, 20 m flight path",
+       typical,
+       0.3,
+       {.flightPath = 20.0, .dwellTime = 2e-5},
+       {.thin = true},
+       {3, 5, 80, 400}},
       // 0.66 A per channel: many panels within one channel.
-      {"coarse channels", steepAndSharp, 0.0, {.flightPath = 0.3, .dwellTime = 5e-5}, {},
+      {"coarse channels",
+       steepAndSharp,
+       0.0,
+       {.flightPath = 0.3, .dwellTime = 5e-5},
+       {},
        {0, 1, 3, 10}},
-      {"opening of 4 channels", typical, 0.3, kDefaultInstrument, {.openingTime = 4.0 * dwell},
+      {"opening of 4 channels",
+       typical,
+       0.3,
+       kDefaultInstrument,
+       {.openingTime = 4.0 * dwell},
        {0, 1, 5, 27}},
-      {"opening of 0.3 channels, 1/v", typical, 0.3, kDefaultInstrument,
-       {.thin = true, .openingTime = 0.3 * dwell}, {0, 27, 60}},
+      {"opening of 0.3 channels, 1/v",
+       typical,
+       0.3,
+       kDefaultInstrument,
+       {.thin = true, .openingTime = 0.3 * dwell},
+       {0, 27, 60}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "likelihood/terms/detector_response.h"
-
 #include <algorithm>
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
@@ -16,6 +14,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "likelihood/terms/detector_response.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ double integratedShare(const Spectrum& spectrum, std::size_t k) {
   };
   double share = 0.0;
   for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
-    share += boost::math::quadrature::gauss_kronrod<double, 61>::integrate(
-        spread, c.cuts[i], c.cuts[i + 1], 4, 1e-12);
+    share += boost::math::quadrature::gauss_kronrod<double, 61>::integrate(spread, c.cuts[i],
+                                                                           c.cuts[i + 1], 4, 1e-12);
   }
   return share;
 }

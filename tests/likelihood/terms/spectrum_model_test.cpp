@@ -17,9 +17,11 @@ constexpr ChannelTiming kDefaultInstrument{.flightPath = 0.30000001192092896,
 constexpr std::size_t kChannels = 400;
 
 TEST(SpectrumModel, GradientMatchesDifferenceQuotientsOfTheDeviance) {
-  const ModelComposition compositions[] = {
-      {.components = 1}, {.components = 2}, {.components = 3},
-      {.components = 1, .epithermal = true}, {.components = 2, .epithermal = true}};
+  const ModelComposition compositions[] = {{.components = 1},
+                                           {.components = 2},
+                                           {.components = 3},
+                                           {.components = 1, .epithermal = true},
+                                           {.components = 2, .epithermal = true}};
   for (const ModelComposition& composition : compositions) {
     const std::size_t components = composition.components;
     SCOPED_TRACE(components + (composition.epithermal ? 10 : 0));

@@ -57,29 +57,37 @@ const std::vector<ResultColumn>& classicColumns() {
       fileColumn(),
       {"temperatur_k", "T [K]", CellKind::Number, ofMinimum([](const ClassicFit& f) {
          return fixedCell(f.minimum.temperature, kTemperatureDecimals);
-       }), 9},
+       }),
+       9},
       {"sigma_unten_k", "-sigma [K]", CellKind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.lower.reached ? fixedCell(sigmaBelow(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       }), 10},
+       }),
+       10},
       {"sigma_oben_k", "+sigma [K]", CellKind::Number, ofMinimum([](const ClassicFit& f) {
          return f.minimum.upper.reached ? fixedCell(sigmaAbove(f.minimum), kTemperatureDecimals)
                                         : std::nullopt;
-       }), 10},
+       }),
+       10},
       {"chi2", "chi²", CellKind::Number, ofMinimum([](const ClassicFit& f) {
          return fixedCell(f.minimum.minimumChiSquare, kChiSquareDecimals);
-       }), 10},
-      {"freiheitsgrade", "FG", CellKind::Number, ofClassic([](const ClassicFit& f) {
-         return integerCell(f.degreesOfFreedom);
-       }), 6},
+       }),
+       10},
+      {"freiheitsgrade", "FG", CellKind::Number,
+       ofClassic([](const ClassicFit& f) { return integerCell(f.degreesOfFreedom); }), 6},
       {"chi2_pro_fg", "chi²/FG", CellKind::Number, ofMinimum([](const ClassicFit& f) {
          return f.chiSquarePerDegree ? fixedCell(*f.chiSquarePerDegree, kPerDegreeDecimals)
                                      : std::nullopt;
-       }), 8},
-      {"untergrund", "Untergrund", CellKind::Number,
-       ofClassic([](const ClassicFit& f) { return fixedCell(f.backgroundMean, kBackgroundDecimals); }), 11},
-      {"untergrund_streuung", "+-", CellKind::Number,
-       ofClassic([](const ClassicFit& f) { return fixedCell(f.backgroundSigma, kBackgroundDecimals); }), 9},
+       }),
+       8},
+      {"untergrund", "Untergrund", CellKind::Number, ofClassic([](const ClassicFit& f) {
+         return fixedCell(f.backgroundMean, kBackgroundDecimals);
+       }),
+       11},
+      {"untergrund_streuung", "+-", CellKind::Number, ofClassic([](const ClassicFit& f) {
+         return fixedCell(f.backgroundSigma, kBackgroundDecimals);
+       }),
+       9},
       {"kanal0", "Kanal0", CellKind::Number,
        ofClassic([](const ClassicFit& f) { return integerCell(f.channelZero); }), 6},
       {"minimum", "", CellKind::Text, ofClassic([](const ClassicFit& f) {
@@ -99,9 +107,8 @@ const std::vector<ResultColumn>& classicColumns() {
        ofClassic([](const ClassicFit& f) { return integerCell(f.background.hi); })},
       {"fit_kanaele", "", CellKind::Number,
        ofClassic([](const ClassicFit& f) { return integerCell(f.fitEndChannel); })},
-      {"gitterpunkte_ohne_modell", "", CellKind::Number, ofClassic([](const ClassicFit& f) {
-         return integerCell(f.undefinedGridPoints);
-       })},
+      {"gitterpunkte_ohne_modell", "", CellKind::Number,
+       ofClassic([](const ClassicFit& f) { return integerCell(f.undefinedGridPoints); })},
   });
   return all;
 }

@@ -25,8 +25,7 @@ std::optional<CellValue> epithermalSigma(const LikelihoodFit& fit, EpithermalPar
   if (fit.epithermal.sigmas[static_cast<std::size_t>(part)] != EpithermalSigma::Honest) {
     return std::nullopt;
   }
-  return fixedCell(fit.sigma[epithermalParameter(fit.composition, part)],
-                   epithermalDecimals(part));
+  return fixedCell(fit.sigma[epithermalParameter(fit.composition, part)], epithermalDecimals(part));
 }
 
 }  // namespace

@@ -64,53 +64,61 @@ const std::vector<ResultColumn>& poissonColumns() {
       {"temperatur_k", "T [K]", CellKind::Number,
        ofFittedTemperature([](const TemperatureInterval& t) {
          return fixedCell(t.temperature, kTemperatureDecimals);
-       }), 9},
+       }),
+       9},
       {"sigma_unten_k", "-sigma [K]", CellKind::Number,
        ofFittedTemperature([](const TemperatureInterval& t) {
          return distanceCell(t.lower, t.temperature, kTemperatureDecimals);
-       }), 10},
+       }),
+       10},
       {"sigma_oben_k", "+sigma [K]", CellKind::Number,
        ofFittedTemperature([](const TemperatureInterval& t) {
          return distanceCell(t.upper, t.temperature, kTemperatureDecimals);
-       }), 10},
+       }),
+       10},
       // Beside the temperature, the amplitude of the same component.
       {"amplitude", "Amplitude", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
          return parameterValue(f, amplitudeParameter(f.mainComponent), kAmplitudeDecimals);
-       }), 11},
+       }),
+       11},
       {"amplitude_sigma", "+-", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
          return parameterSigma(f, amplitudeParameter(f.mainComponent), kAmplitudeDecimals);
-       }), 9},
+       }),
+       9},
       {"untergrund", "Untergrund", CellKind::Number,
        parameterValue(kBackground, kPoissonBackgroundDecimals), 10},
       {"untergrund_sigma", "+-", CellKind::Number,
        parameterSigma(kBackground, kPoissonBackgroundDecimals), 8},
-      {"steigung", "Steigung", CellKind::Number, parameterValue(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
-      {"steigung_sigma", "+-", CellKind::Number, parameterSigma(kSlope, kSlopeDecimals), 10, InTable::WithSlope},
+      {"steigung", "Steigung", CellKind::Number, parameterValue(kSlope, kSlopeDecimals), 10,
+       InTable::WithSlope},
+      {"steigung_sigma", "+-", CellKind::Number, parameterSigma(kSlope, kSlopeDecimals), 10,
+       InTable::WithSlope},
       {"t0_versatz_kanaele", "t0 [Kanäle]", CellKind::Number,
        parameterValue(kTimeOffset, kOffsetDecimals), 11, InTable::WithTimeOffset},
       {"t0_sigma_unten", "-sigma", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return f.free[kTimeOffset]
-                    ? distanceCell(f.timeOffsetInterval.lower, f.values[kTimeOffset], kOffsetDecimals)
-                    : std::nullopt;
+         return f.free[kTimeOffset] ? distanceCell(f.timeOffsetInterval.lower,
+                                                   f.values[kTimeOffset], kOffsetDecimals)
+                                    : std::nullopt;
        }),
        7, InTable::WithTimeOffset},
       {"t0_sigma_oben", "+sigma", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return f.free[kTimeOffset]
-                    ? distanceCell(f.timeOffsetInterval.upper, f.values[kTimeOffset], kOffsetDecimals)
-                    : std::nullopt;
+         return f.free[kTimeOffset] ? distanceCell(f.timeOffsetInterval.upper,
+                                                   f.values[kTimeOffset], kOffsetDecimals)
+                                    : std::nullopt;
        }),
        7, InTable::WithTimeOffset},
       {"devianz", "", CellKind::Number,
        ofPoisson([](const LikelihoodFit& f) { return fixedCell(f.deviance, kDevianceDecimals); })},
-      {"freiheitsgrade", "FG", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
-         return integerCell(f.degreesOfFreedom);
-       }), 6},
+      {"freiheitsgrade", "FG", CellKind::Number,
+       ofPoisson([](const LikelihoodFit& f) { return integerCell(f.degreesOfFreedom); }), 6},
       {"devianz_pro_fg", "Devianz/FG", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixedCell(f.deviance / static_cast<double>(f.degreesOfFreedom), kPerDegreeDecimals);
-       }), 10},
+       }),
+       10},
       {"p_wert", "p", CellKind::Number, ofPoisson([](const LikelihoodFit& f) {
          return fixedCell(f.probability, kProbabilityDecimals);
-       }), 6},
+       }),
+       6},
       {"kanal0", "Kanal0", CellKind::Number, poissonChannels(&PoissonFit::channelZero), 6},
       {"kanaele", "", CellKind::Number, poissonChannels(&PoissonFit::channelCount)},
       {"fit_kanaele", "", CellKind::Number, poissonChannels(&PoissonFit::fitEndChannel)},

@@ -47,6 +47,4 @@ std::optional<CellValue> distanceCell(const std::optional<double>& bound, double
   return bound ? fixedCell(std::abs(*bound - value), decimals) : std::nullopt;
 }
 
-std::optional<CellValue> integerCell(std::int64_t value) {
-  return value;
-}
+std::optional<CellValue> integerCell(std::int64_t value) { return value; }

@@ -139,9 +139,7 @@ std::vector<ResultColumn> derivedColumns() {
 // A method's columns followed by those that close every list: the derived
 }  // namespace
 
-ResultColumn fileColumn() {
-  return {"datei", "Datei", CellKind::Text, fileName, kFileWidth};
-}
+ResultColumn fileColumn() { return {"datei", "Datei", CellKind::Text, fileName, kFileWidth}; }
 
 std::vector<ResultColumn> withClosingColumns(std::vector<ResultColumn> columns) {
   for (std::vector<ResultColumn> added : {derivedColumns(), settingColumns()}) {
