@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "fit/flight_time.h"
-#include "likelihood/terms/detector_response.h"
+#include "likelihood/flux/detector_response.h"
 #include "thermal/thermal_model.h"
 #include "workspace/number_format.h"
 

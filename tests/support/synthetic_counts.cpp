@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/maxwellian_flux.h"
 #include "workspace/number_format.h"
 
 std::vector<double> expectedCounts(const SyntheticSpectrum& spectrum, std::int32_t channels,

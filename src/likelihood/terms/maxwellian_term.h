@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "likelihood/terms/detector_response.h"
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/detector_response.h"
+#include "likelihood/flux/maxwellian_flux.h"
 #include "likelihood/terms/model_term.h"
 
 // amplitude P_k(T, timeOffset): one Maxwellian component of amplitude

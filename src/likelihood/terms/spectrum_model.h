@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "likelihood/flux/detector_response.h"
+#include "likelihood/flux/maxwellian_flux.h"
 #include "likelihood/minimiser/deviance_cost.h"
 #include "likelihood/terms/background_term.h"
-#include "likelihood/terms/detector_response.h"
 #include "likelihood/terms/epithermal_term.h"
-#include "likelihood/terms/maxwellian_flux.h"
 #include "likelihood/terms/maxwellian_term.h"
 #include "likelihood/terms/model_parameters.h"
 #include "likelihood/terms/model_term.h"

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "likelihood/flux/detector_response.h"
 #include "likelihood/minimiser/deviance_minimum.h"
-#include "likelihood/terms/detector_response.h"
 #include "support/beam_replicas.h"
 
 namespace {

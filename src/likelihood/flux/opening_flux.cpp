@@ -1,4 +1,4 @@
-#include "likelihood/terms/opening_flux.h"
+#include "likelihood/flux/opening_flux.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "likelihood/terms/legendre_rule.h"
+#include "likelihood/flux/legendre_rule.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/maxwellian_flux.h"
 
 // The flux fractions of channelFluxFractions (maxwellian_flux.h) as counted
 // behind a chopper that opens over a time: the recorded flight time is the

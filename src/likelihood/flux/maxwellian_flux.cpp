@@ -1,4 +1,4 @@
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/maxwellian_flux.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The closed-form flux fractions against numerical integration of the flux
 // itself, from the peak to flight times far behind it, where the fraction is
 // a tiny difference of two values of the integral near 1.
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/maxwellian_flux.h"
 
 #include <gtest/gtest.h>
 

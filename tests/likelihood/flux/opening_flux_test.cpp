@@ -3,7 +3,7 @@
 // shifted window: cold to hot, openings from a fraction of a channel to many
 // channels, channels straddling time zero and channels far behind the peak,
 // every channel of each spectrum; the same with a detector's efficiency.
-#include "likelihood/terms/opening_flux.h"
+#include "likelihood/flux/opening_flux.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihood/terms/detector_response.h"
+#include "likelihood/flux/detector_response.h"
 
 namespace {
 

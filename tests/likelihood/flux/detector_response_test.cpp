@@ -1,7 +1,7 @@
 // The counted fractions with a detector's efficiency and a chopper's
 // opening against adaptive numerical integration of the flux itself: at the
 // peak, far behind it, and with an opening wider than a channel.
-#include "likelihood/terms/detector_response.h"
+#include "likelihood/flux/detector_response.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "likelihood/terms/detector_response.h"
+#include "likelihood/flux/detector_response.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "likelihood/terms/legendre_rule.h"
-#include "likelihood/terms/opening_flux.h"
+#include "likelihood/flux/legendre_rule.h"
+#include "likelihood/flux/opening_flux.h"
 #include "thermal/thermal_model.h"
 
 namespace {

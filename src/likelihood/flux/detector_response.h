@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "likelihood/terms/maxwellian_flux.h"
+#include "likelihood/flux/maxwellian_flux.h"
 
 // What the instrument does to the flux before it is counted; known
 // instrument data, not fitted.
