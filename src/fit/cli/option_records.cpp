@@ -30,9 +30,16 @@ std::string defaultText(const std::string& typed) { return "(Vorgabe: " + typed 
 // as the program does for any chopper and dwell time in use.
 constexpr int kRuleDecimals = 8;
 
+// The defaults the help shows, made once: a FitOptions local to each record
+// builder also made GCC 12 at -O3 warn that its unset paths may be read.
+const FitOptions& defaultOptions() {
+  static const FitOptions defaults;
+  return defaults;
+}
+
 // The channels of a file and the instrument they were measured with.
 void addInstrument(std::vector<FitOptionRecord>& records) {
-  const FitOptions defaults;
+  const FitOptions& defaults = defaultOptions();
   records.push_back({.flags = "-n,--channels",
                      .kind = ValueKind::Integer,
                      .valueName = "ANZAHL",
@@ -79,7 +86,7 @@ void addInstrument(std::vector<FitOptionRecord>& records) {
 
 // The ranges of channels and temperatures the fit uses.
 void addRanges(std::vector<FitOptionRecord>& records) {
-  const FitOptions defaults;
+  const FitOptions& defaults = defaultOptions();
   records.push_back({.flags = "-b,--background",
                      .kind = ValueKind::ChannelRange,
                      .valueName = "VON:BIS",
