@@ -62,9 +62,10 @@ const LadderRung* rungOf(const std::vector<LadderRung>& rungs,
   return rung == rungs.end() ? nullptr : &*rung;
 }
 
-// The row of composition from its rung (none: the ladder ended below it).
-ModelChoiceRow judgedRow(const SpectrumData& data, const LikelihoodSettings& settings,
-                         const ModelComposition& composition, const LadderRung* rung) {
+// The fit of composition judged on its rung (none: the ladder ended below
+// it), not yet described.
+LikelihoodFit judgedFit(const SpectrumData& data, const LikelihoodSettings& settings,
+                        const ModelComposition& composition, const LadderRung* rung) {
   LikelihoodSettings nested = settings;
   nested.composition = composition;
   LikelihoodFit fit = openFit(data, nested);
@@ -72,8 +73,13 @@ ModelChoiceRow judgedRow(const SpectrumData& data, const LikelihoodSettings& set
     ModelEvaluation model(data, composition);
     judgeRung(fit, model, data, *rung);
   }
+  return fit;
+}
+
+// A judged fit's row, without its comparison to the model it extends.
+ModelChoiceRow rowOf(const LikelihoodFit& fit) {
   ModelChoiceRow row;
-  row.composition = composition;
+  row.composition = fit.composition;
   row.status = fit.status;
   row.deviance = fit.deviance;
   row.degreesOfFreedom = fit.degreesOfFreedom;
@@ -86,9 +92,17 @@ ModelChoiceRow judgedRow(const SpectrumData& data, const LikelihoodSettings& set
 
 // Every model's row, from one climb of the ladder: a model's search starts
 // from the rung below it whether it is fitted alone or beside others.
-std::vector<ModelChoiceRow> judgedRows(const SpectrumData& data, const LikelihoodSettings& settings,
-                                       const std::vector<LadderRung>& rungs) {
+// Every model judged, with its row: the chosen one's fit goes on to be
+// described without being judged again.
+struct JudgedModels {
+  std::vector<LikelihoodFit> fits;
   std::vector<ModelChoiceRow> rows;
+};
+
+JudgedModels judgedModels(const SpectrumData& data, const LikelihoodSettings& settings,
+                          const std::vector<LadderRung>& rungs) {
+  JudgedModels judged;
+  std::vector<ModelChoiceRow>& rows = judged.rows;
   const std::size_t most =
       std::clamp<std::size_t>(settings.composition.components, 1, kMostComponents);
   const bool epithermal = settings.composition.epithermal;
@@ -98,7 +112,8 @@ std::vector<ModelChoiceRow> judgedRows(const SpectrumData& data, const Likelihoo
         continue;
       }
       const ModelComposition composition{.components = components, .epithermal = withEpithermal};
-      ModelChoiceRow row = judgedRow(data, settings, composition, rungOf(rungs, composition));
+      judged.fits.push_back(judgedFit(data, settings, composition, rungOf(rungs, composition)));
+      ModelChoiceRow row = rowOf(judged.fits.back());
       // The row it extends: its sibling without the term just before it, else
       // the one of a component fewer, a pair of rows back where rows come in
       // pairs.
@@ -113,7 +128,7 @@ std::vector<ModelChoiceRow> judgedRows(const SpectrumData& data, const Likelihoo
       rows.push_back(row);
     }
   }
-  return rows;
+  return judged;
 }
 
 // From the simplest model on, the step to the extension whose drop is the
@@ -146,7 +161,8 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
   ModelChoice choice;
   const double backgroundStart = settings.backgroundStart.value_or(tailBackground(data.counts));
   const std::vector<LadderRung> rungs = climbModelLadder(data, settings, backgroundStart, true);
-  choice.rows = judgedRows(data, settings, rungs);
+  JudgedModels judged = judgedModels(data, settings, rungs);
+  choice.rows = std::move(judged.rows);
   if (choice.rows.front().status != LikelihoodStatus::Ok) {
     return choice;
   }
@@ -159,14 +175,10 @@ ModelChoice chooseModel(const SpectrumData& data, const LikelihoodSettings& sett
   }
   const std::size_t chosen = climbWhileSignificant(choice.rows);
   ModelChoiceRow& row = choice.rows[chosen];
-  LikelihoodSettings nested = settings;
-  nested.composition = row.composition;
-  LikelihoodFit fit = openFit(data, nested);
+  LikelihoodFit fit = std::move(judged.fits[chosen]);
   ModelEvaluation model(data, row.composition);
   // Every row the climb reaches is Ok, so its rung exists.
-  const LadderRung& rung = *rungOf(rungs, row.composition);
-  judgeRung(fit, model, data, rung);
-  describeFit(fit, model, data, backgroundStart, rung.shapeSettled);
+  describeFit(fit, model, data, backgroundStart, rungOf(rungs, row.composition)->shapeSettled);
   // A description that found a deeper valley moved the fit: its row shows
   // where it ended.
   row.deviance = fit.deviance;
