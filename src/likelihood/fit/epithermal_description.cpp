@@ -7,6 +7,8 @@
 #include <span>
 #include <utility>
 
+#include "likelihood/fit/model_profile.h"
+
 namespace {
 
 // The shape is not determined where the profile deviance anywhere on a grid
@@ -47,13 +49,13 @@ std::size_t partParameter(const LikelihoodFit& fit, EpithermalPart part) {
 }
 
 EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
-                               const ProfileInterval& interval, DevianceProfile& profile,
-                               const ParameterBounds& bounds) {
+                               const ProfileInterval& interval, DevianceProfile& profile) {
   if (!interval.lower || !interval.upper) {
     return EpithermalSigma::ProfileOpen;
   }
   const double sigma = fit.sigma[parameter];
   const double value = fit.values[parameter];
+  const ParameterDescription description = modelParameters(fit.composition)[parameter];
   const auto parabolic = [sigma](double distance, double rise, double mismatch) {
     return rise > 0.0 && std::abs(distance / std::sqrt(rise) / sigma - 1.0) <= mismatch;
   };
@@ -66,8 +68,8 @@ EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
     for (const ParabolaCheck& check : kParabolaChecks) {
       // Beyond a bound no value is allowed: the parabola is checked as far
       // as the bound, where that lies outside the interval.
-      const double far = std::clamp(value + side * check.sigmas * sigma, bounds.lower[parameter],
-                                    bounds.upper[parameter]);
+      const double far =
+          std::clamp(value + side * check.sigmas * sigma, description.lower, description.upper);
       const double distance = std::abs(far - value);
       if (distance <= kIntervalEnd.sigmas * sigma) {
         break;
@@ -83,8 +85,7 @@ EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
 
 }  // namespace
 
-std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model,
-                                             const ParameterBounds& bounds) {
+std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model) {
   const std::size_t cutoff = partParameter(fit, EpithermalPart::Cutoff);
   std::vector<DevianceMinimum> valleys;
   if (!fit.composition.epithermal || !fit.free[cutoff] || fit.epithermal.shapeDetermined) {
@@ -93,7 +94,7 @@ std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEval
   for (const double start : kCutoffStarts) {
     ParameterValues values = fit.values;
     values[cutoff] = start;
-    DevianceMinimum valley = minimiseDeviance(model, values, fit.free, bounds);
+    DevianceMinimum valley = minimise(model, values, fit.free);
     const bool known = std::any_of(valleys.begin(), valleys.end(), [&](const auto& other) {
       return std::abs(other.values[cutoff] - valley.values[cutoff]) <= kSameValley;
     });
@@ -114,7 +115,7 @@ std::vector<ParameterValues> cutoffProfileRestarts(const LikelihoodFit& fit) {
 }
 
 ShapeVerdict judgeEpithermalShape(LikelihoodFit& fit, DevianceProfile& cutoffProfile,
-                                  const ParameterBounds& bounds, const ChannelTiming& timing) {
+                                  const ChannelTiming& timing) {
   ShapeVerdict verdict;
   if (fit.covariance.empty()) {
     return verdict;
@@ -139,8 +140,7 @@ ShapeVerdict judgeEpithermalShape(LikelihoodFit& fit, DevianceProfile& cutoffPro
     }
   }
   const double step = fit.sigma[cutoff] > 0.0 ? fit.sigma[cutoff] : kFallbackCutoffStep;
-  const ProfileInterval interval = cutoffProfile.interval(
-      cutoff, fit.deviance, step, bounds.lower[cutoff], bounds.upper[cutoff]);
+  const ProfileInterval interval = cutoffProfile.interval(cutoff, step);
   fit.epithermal.intervals[static_cast<std::size_t>(EpithermalPart::Cutoff)] = interval;
   if (!interval.lower || !interval.upper) {
     return verdict;
@@ -176,8 +176,7 @@ ShapeVerdict judgeEpithermalShape(LikelihoodFit& fit, DevianceProfile& cutoffPro
   return verdict;
 }
 
-void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
-                           const ParameterBounds& bounds) {
+void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile) {
   for (std::size_t p = 0; p < kEpithermalParts; ++p) {
     const auto part = static_cast<EpithermalPart>(p);
     const std::size_t parameter = partParameter(fit, part);
@@ -195,22 +194,20 @@ void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
       verdict = EpithermalSigma::SecondValley;
     } else {
       if (part != EpithermalPart::Cutoff) {
-        interval = profile.interval(parameter, fit.deviance, fit.sigma[parameter],
-                                    bounds.lower[parameter], bounds.upper[parameter]);
+        interval = profile.interval(parameter, fit.sigma[parameter]);
       }
-      verdict = sigmaOfProfile(fit, parameter, interval, profile, bounds);
+      verdict = sigmaOfProfile(fit, parameter, interval, profile);
     }
   }
 }
 
 std::optional<DevianceMinimum> closeValleyOf(LikelihoodFit& fit, ModelEvaluation& model,
-                                             std::span<const ParameterValues> starts,
-                                             const ParameterBounds& bounds) {
+                                             std::span<const ParameterValues> starts) {
   const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
   const ProfileInterval& interval =
       fit.epithermal.intervals[static_cast<std::size_t>(EpithermalPart::Cutoff)];
   for (const ParameterValues& start : starts) {
-    const DevianceMinimum valley = minimiseDeviance(model, start, fit.free, bounds);
+    const DevianceMinimum valley = minimise(model, start, fit.free);
     const bool elsewhere =
         valley.values[cutoff] < *interval.lower || valley.values[cutoff] > *interval.upper;
     if (valley.converged() && elsewhere && valley.deviance - fit.deviance < kSecondValleyDistance) {
@@ -221,9 +218,9 @@ std::optional<DevianceMinimum> closeValleyOf(LikelihoodFit& fit, ModelEvaluation
   return std::nullopt;
 }
 
-void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, const ParameterBounds& bounds,
-                     double backgroundStart, const DevianceMinimum& valley) {
-  DevianceProfile profile(data, fit.composition, fit.free, bounds, valley.values, backgroundStart);
+void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, double backgroundStart,
+                     const DevianceMinimum& valley) {
+  ModelProfile there(data, fit.composition, valley, backgroundStart);
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ProfileInterval& interval = fit.components[i].temperatureInterval;
     if (!interval.lower && !interval.upper) {
@@ -237,13 +234,12 @@ void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, const Paramet
         fit.sigma[parameter] > 0.0
             ? fit.sigma[parameter] / temperature
             : std::abs(std::log(interval.lower.value_or(*interval.upper) / temperature));
-    const ProfileInterval there = profile.interval(
-        parameter, valley.deviance, step, bounds.lower[parameter], bounds.upper[parameter]);
-    interval.lower = interval.lower && there.lower
-                         ? std::optional(std::min(*interval.lower, std::exp(*there.lower)))
+    const ProfileInterval across = there.profile().interval(parameter, step);
+    interval.lower = interval.lower && across.lower
+                         ? std::optional(std::min(*interval.lower, std::exp(*across.lower)))
                          : std::nullopt;
-    interval.upper = interval.upper && there.upper
-                         ? std::optional(std::max(*interval.upper, std::exp(*there.upper)))
+    interval.upper = interval.upper && across.upper
+                         ? std::optional(std::max(*interval.upper, std::exp(*across.upper)))
                          : std::nullopt;
   }
 }

@@ -26,8 +26,7 @@ inline constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
 // the restarts of a profile that must follow the shape's valleys
 // (DevianceProfile). A valley higher than that cannot bring a profile below
 // the level of its interval. Empty elsewhere.
-std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model,
-                                             const ParameterBounds& bounds);
+std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model);
 
 // The restarts of a free shape's own profiles: the fit's minimum, and the
 // same with lambda2 at the typical width. Along the cut-off the deviance
@@ -49,7 +48,7 @@ struct ShapeVerdict {
   std::vector<ParameterValues> closeValleyStarts;
 };
 ShapeVerdict judgeEpithermalShape(LikelihoodFit& fit, DevianceProfile& cutoffProfile,
-                                  const ParameterBounds& bounds, const ChannelTiming& timing);
+                                  const ChannelTiming& timing);
 
 // Another valley of lambda1 less than this above the minimum (two standard
 // deviations) holds the truth too often for intervals about the deepest
@@ -61,8 +60,7 @@ inline constexpr double kSecondValleyDistance = 4.0;
 // lambda1's interval must be there already where the shape is determined.
 // profile: where the shape is free, fit's profile with
 // cutoffProfileRestarts; else any profile of fit.
-void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
-                           const ParameterBounds& bounds);
+void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile);
 
 // The bottom of the lowest other valley along lambda1 that a minimisation
 // from starts (ShapeVerdict::closeValleyStarts, in order) reaches outside
@@ -70,12 +68,11 @@ void judgeEpithermalSigmas(LikelihoodFit& fit, DevianceProfile& profile,
 // none where each finds its way back to the fit's own valley. Sets
 // fit.epithermal.otherValleyRise.
 std::optional<DevianceMinimum> closeValleyOf(LikelihoodFit& fit, ModelEvaluation& model,
-                                             std::span<const ParameterValues> starts,
-                                             const ParameterBounds& bounds);
+                                             std::span<const ParameterValues> starts);
 
 // Each temperature's interval spans its interval in valley too (about that
 // valley's own minimum): a draw puts the wrong valley deepest often enough
 // that the deepest one's interval alone would not hold the truth as often
 // as it says. An end that either valley leaves open stays open.
-void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, const ParameterBounds& bounds,
-                     double backgroundStart, const DevianceMinimum& valley);
+void spanCloseValley(LikelihoodFit& fit, const SpectrumData& data, double backgroundStart,
+                     const DevianceMinimum& valley);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "likelihood/fit/epithermal_description.h"
+#include "likelihood/fit/model_profile.h"
 #include "likelihood/minimiser/parameter_covariance.h"
 #include "likelihood/statistics/deviance_calibration.h"
 
@@ -79,8 +80,7 @@ void fillShares(LikelihoodFit& fit) {
 
 // The profile interval of each component's temperature (none for a share
 // that does not stand out of 0).
-void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
-                              const ParameterBounds& bounds) {
+void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile) {
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
     ComponentFit& component = fit.components[i];
     // A share that does not stand out of 0 leaves the temperature free over
@@ -95,8 +95,7 @@ void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile,
     const double temperatureStep = fit.sigma[parameter] > 0.0
                                        ? fit.sigma[parameter] / component.temperature
                                        : kFallbackLogTemperatureStep;
-    const ProfileInterval logInterval = profile.interval(
-        parameter, fit.deviance, temperatureStep, bounds.lower[parameter], bounds.upper[parameter]);
+    const ProfileInterval logInterval = profile.interval(parameter, temperatureStep);
     if (logInterval.lower) {
       component.temperatureInterval.lower = std::exp(*logInterval.lower);
     }
@@ -134,11 +133,10 @@ std::vector<ParameterValues> valleyRestarts(const LikelihoodFit& fit,
 }
 
 std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluation& model,
-                                               const SpectrumData& data,
-                                               const ParameterBounds& bounds,
-                                               double backgroundStart, bool shapeSettled) {
+                                               const SpectrumData& data, double backgroundStart,
+                                               bool shapeSettled) {
   fit.probability = calibratedProbability(fit, model);
-  takeCovariance(fit, hesse(model, fit.values, fit.free));
+  takeCovariance(fit, hesse(model, fitMinimum(fit)));
 
   fit.components.assign(fit.composition.components, ComponentFit{});
   for (std::size_t i = 0; i < fit.components.size(); ++i) {
@@ -155,42 +153,43 @@ std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluati
   std::optional<DevianceMinimum> closeValley;
   fit.epithermal = EpithermalFit{};
   // A free shape's own profiles, which look for lambda2's other valley too.
-  std::optional<DevianceProfile> shapeProfile;
+  std::optional<ModelProfile> shapeProfile;
   if (fit.composition.epithermal) {
     fit.epithermal.share = epithermalShare(model, fit);
     if (fit.free[epithermalParameter(fit.composition, EpithermalPart::Cutoff)]) {
       fit.epithermal.shapeDetermined = false;
       if (shapeSettled) {
-        shapeProfile.emplace(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
+        shapeProfile.emplace(data, fit.composition, fitMinimum(fit), backgroundStart,
                              cutoffProfileRestarts(fit));
-        const ShapeVerdict verdict = judgeEpithermalShape(fit, *shapeProfile, bounds, data.timing);
+        const ShapeVerdict verdict =
+            judgeEpithermalShape(fit, shapeProfile->profile(), data.timing);
         fit.epithermal.shapeDetermined = verdict.determined;
-        closeValley = closeValleyOf(fit, model, verdict.closeValleyStarts, bounds);
+        closeValley = closeValleyOf(fit, model, verdict.closeValleyStarts);
       }
     }
   }
-  const std::vector<DevianceMinimum> valleys = lowOtherValleys(fit, model, bounds);
+  const std::vector<DevianceMinimum> valleys = lowOtherValleys(fit, model);
   for (const DevianceMinimum& valley : valleys) {
     keepDeepest(valley);
   }
-  DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values, backgroundStart,
+  ModelProfile ownProfile(data, fit.composition, fitMinimum(fit), backgroundStart,
                           valleyRestarts(fit, valleys));
-  fillTemperatureIntervals(fit, profile, bounds);
+  DevianceProfile& profile = ownProfile.profile();
+  fillTemperatureIntervals(fit, profile);
   if (closeValley) {
     keepDeepest(closeValley);
-    spanCloseValley(fit, data, bounds, backgroundStart, *closeValley);
+    spanCloseValley(fit, data, backgroundStart, *closeValley);
   }
   if (fit.free[kTimeOffset]) {
     const double offsetStep =
         fit.sigma[kTimeOffset] > 0.0 ? fit.sigma[kTimeOffset] : kFallbackTimeOffsetStep;
-    fit.timeOffsetInterval = profile.interval(kTimeOffset, fit.deviance, offsetStep,
-                                              bounds.lower[kTimeOffset], bounds.upper[kTimeOffset]);
+    fit.timeOffsetInterval = profile.interval(kTimeOffset, offsetStep);
   }
   if (fit.composition.epithermal) {
-    judgeEpithermalSigmas(fit, shapeProfile ? *shapeProfile : profile, bounds);
+    judgeEpithermalSigmas(fit, shapeProfile ? shapeProfile->profile() : profile);
   }
   if (shapeProfile) {
-    keepDeepest(shapeProfile->deepestProbe());
+    keepDeepest(shapeProfile->profile().deepestProbe());
   }
   keepDeepest(profile.deepestProbe());
   return deepest;

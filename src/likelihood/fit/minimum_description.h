@@ -27,9 +27,8 @@ double calibratedProbability(const LikelihoodFit& fit, ModelEvaluation& model);
 // profile probe found on the way: where it lies below fit.deviance, the
 // minimum was not the deepest.
 std::optional<DevianceMinimum> describeMinimum(LikelihoodFit& fit, ModelEvaluation& model,
-                                               const SpectrumData& data,
-                                               const ParameterBounds& bounds,
-                                               double backgroundStart, bool shapeSettled);
+                                               const SpectrumData& data, double backgroundStart,
+                                               bool shapeSettled);
 
 // The restarts a profile of fit needs to follow the shape's valleys where
 // the shape is free and not determined: the fit's own minimum, since a walk

@@ -15,7 +15,7 @@ namespace {
 // enough that the profile deviance has one valley between two of them. Its
 // deviances are needed only to tell the valley, not to the last digit.
 constexpr int kCoarseGridPoints = 17;
-constexpr double kCoarseTolerance = 1e-3;
+constexpr MinimiserStrategy kCoarseSearch{.tolerance = 1e-3};
 // A further component: the best of the coarse grid's temperatures (the
 // linear parameters profiled) are refined, and each component split into
 // two this far apart in ln T either side of its temperature, half the
@@ -37,20 +37,20 @@ constexpr std::size_t kTailShareDivisor = 4;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-double coarseGridPoint(const ParameterBounds& bounds, int index) {
-  const double lowest = bounds.lower[kLogTemperature];
-  const double highest = bounds.upper[kLogTemperature];
+// ln T of the coarse grid's point index: the first at the search range's
+// lower end, the last at its upper.
+double coarseGridPoint(int index) {
+  const double lowest = std::log(kLowestTemperature);
+  const double highest = std::log(kHighestTemperature);
   const double gridStep = (highest - lowest) / (kCoarseGridPoints - 1);
   return index == kCoarseGridPoints - 1 ? highest : lowest + gridStep * index;
 }
 
 // The deviance minimised over the linear parameters at the shapes in at.
 DevianceMinimum linearProfile(ModelEvaluation& model, const SpectrumData& data,
-                              const ParameterMask& linear, const ParameterBounds& bounds,
-                              const ParameterValues& at, double backgroundStart,
-                              double tolerance = 1e-9) {
-  return minimiseDeviance(model, linearStart(model, data.counts, at, backgroundStart), linear,
-                          bounds, tolerance);
+                              const ParameterMask& linear, const ParameterValues& at,
+                              double backgroundStart, const MinimiserStrategy& strategy = {}) {
+  return minimise(model, linearStart(model, data.counts, at, backgroundStart), linear, strategy);
 }
 
 // One component: the valley of the profile deviance in ln T on the coarse
@@ -60,16 +60,15 @@ DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& d
   const ModelComposition single{};
   const ParameterMask linear = freeParameters(single, settings, false);
   const ParameterMask free = freeParameters(single, settings, true);
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   ParameterValues shape(model.parameters().size(), 0.0);
   shape[kTimeOffset] = settings.timeOffset;
 
-  const auto gridPoint = [&](int index) { return coarseGridPoint(bounds, index); };
+  const auto gridPoint = [&](int index) { return coarseGridPoint(index); };
   const auto profileAt = [&](double logTemperature) {
     ParameterValues at = shape;
     at[kLogTemperature] = logTemperature;
     const DevianceMinimum minimum =
-        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+        linearProfile(model, data, linear, at, backgroundStart, kCoarseSearch);
     return minimum.converged() ? minimum.deviance : kInfinity;
   };
   int bestIndex = -1;
@@ -102,13 +101,13 @@ DevianceMinimum searchOneComponent(ModelEvaluation& model, const SpectrumData& d
       const double gridStep = gridPoint(bestIndex + 1) - gridPoint(bestIndex);
       ParameterValues vertex = shape;
       vertex[kLogTemperature] += 0.5 * gridStep * (left - right) / curvature;
-      atShape = linearProfile(model, data, linear, bounds, vertex, backgroundStart);
+      atShape = linearProfile(model, data, linear, vertex, backgroundStart);
     }
   }
   if (!atShape.converged() || !(atShape.deviance <= bestDeviance)) {
-    atShape = linearProfile(model, data, linear, bounds, shape, backgroundStart);
+    atShape = linearProfile(model, data, linear, shape, backgroundStart);
   }
-  DevianceMinimum joint = minimiseDeviance(model, atShape.values, free, bounds);
+  DevianceMinimum joint = minimise(model, atShape.values, free);
   if (!atShape.converged()) {
     joint.status = atShape.status;  // the start itself was not a minimum of the linear profile
   }
@@ -125,7 +124,6 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
   const std::size_t added = composition.components - 1;
   const ParameterMask linear = freeParameters(composition, settings, false);
   const ParameterMask free = freeParameters(composition, settings, true);
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   ParameterValues base = fewer;
   base.resize(model.parameters().size(), 0.0);
   double fewerNeutrons = 0.0;
@@ -136,10 +134,10 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
   std::vector<std::pair<double, ParameterValues>> gridStarts;
   for (int index = 0; index < kCoarseGridPoints; ++index) {
     ParameterValues at = base;
-    at[logTemperatureParameter(added)] = coarseGridPoint(bounds, index);
+    at[logTemperatureParameter(added)] = coarseGridPoint(index);
     at[amplitudeParameter(added)] = fewerNeutrons / static_cast<double>(composition.components);
     const DevianceMinimum minimum =
-        linearProfile(model, data, linear, bounds, at, backgroundStart, kCoarseTolerance);
+        linearProfile(model, data, linear, at, backgroundStart, kCoarseSearch);
     if (minimum.converged()) {
       gridStarts.emplace_back(minimum.deviance, minimum.values);
     }
@@ -154,9 +152,9 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
     ParameterValues at = base;
     const double logTemperature = fewer[logTemperatureParameter(split)];
     at[logTemperatureParameter(split)] =
-        std::min(logTemperature + kSplitLogDistance, bounds.upper[kLogTemperature]);
+        std::min(logTemperature + kSplitLogDistance, std::log(kHighestTemperature));
     at[logTemperatureParameter(added)] =
-        std::max(logTemperature - kSplitLogDistance, bounds.lower[kLogTemperature]);
+        std::max(logTemperature - kSplitLogDistance, std::log(kLowestTemperature));
     at[amplitudeParameter(split)] = 0.5 * fewer[amplitudeParameter(split)];
     at[amplitudeParameter(added)] = at[amplitudeParameter(split)];
     starts.push_back(at);
@@ -164,7 +162,7 @@ DevianceMinimum addComponent(ModelEvaluation& model, const SpectrumData& data,
   DevianceMinimum best;
   best.deviance = kInfinity;
   for (const ParameterValues& start : starts) {
-    const DevianceMinimum minimum = minimiseDeviance(model, start, free, bounds);
+    const DevianceMinimum minimum = minimise(model, start, free);
     if (minimum.converged() && minimum.deviance < best.deviance) {
       best = minimum;
     }
@@ -192,7 +190,6 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
   const ModelComposition& composition = model.composition();
   const ParameterMask linear = freeParameters(composition, settings, false);
   const ParameterMask free = freeParameters(composition, settings, true);
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
   const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
 
@@ -219,7 +216,7 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
       if (afresh) {
         start = linearStart(model, data.counts, start, backgroundStart);
       }
-      DevianceMinimum minimum = minimiseDeviance(model, start, linear, bounds);
+      DevianceMinimum minimum = minimise(model, start, linear);
       if (minimum.converged()) {
         starts.push_back(std::move(minimum));
       }
@@ -248,7 +245,7 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
   best.minimum.deviance = kInfinity;
   for (const std::vector<DevianceMinimum>* starts : {&own, &fromOthers}) {
     for (std::size_t s = 0; s < std::min(kRefinedCutoffStarts, starts->size()); ++s) {
-      const DevianceMinimum minimum = minimiseDeviance(model, (*starts)[s].values, free, bounds);
+      const DevianceMinimum minimum = minimise(model, (*starts)[s].values, free);
       if (minimum.converged() && minimum.deviance < best.minimum.deviance) {
         best.minimum = minimum;
       }
@@ -260,8 +257,7 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
     // shape is called not determined.
     LikelihoodSettings held = settings;
     held.epithermalShape = EpithermalShape{};
-    best.minimum =
-        minimiseDeviance(model, bestStart.values, freeParameters(composition, held, true), bounds);
+    best.minimum = minimise(model, bestStart.values, freeParameters(composition, held, true));
     best.shapeHeld = true;
   }
   return best;
@@ -272,12 +268,11 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
 // part drags the Maxwellian fitted alone towards the hot end of the search
 // range; from these the term takes its share before the temperature is
 // judged.
-std::vector<ParameterValues> coarseGridMaxwellians(const ParameterValues& thermal,
-                                                   const ParameterBounds& bounds) {
+std::vector<ParameterValues> coarseGridMaxwellians(const ParameterValues& thermal) {
   std::vector<ParameterValues> maxwellians;
   for (int index = 0; index < kCoarseGridPoints; ++index) {
     ParameterValues at = thermal;
-    at[kLogTemperature] = coarseGridPoint(bounds, index);
+    at[kLogTemperature] = coarseGridPoint(index);
     maxwellians.push_back(std::move(at));
   }
   return maxwellians;
@@ -298,9 +293,7 @@ LadderRung epithermalRung(const SpectrumData& data, const LikelihoodSettings& se
   const ModelComposition composition{.components = components, .epithermal = true};
   ModelEvaluation model(data, composition);
   const std::vector<ParameterValues> others =
-      components == 1
-          ? coarseGridMaxwellians(thermal, parameterBounds(modelParameters(ModelComposition{})))
-          : std::vector<ParameterValues>{};
+      components == 1 ? coarseGridMaxwellians(thermal) : std::vector<ParameterValues>{};
   const EpithermalMinimum epithermal =
       addEpithermal(model, data, settings, thermal, others, backgroundStart);
   return {.composition = composition,

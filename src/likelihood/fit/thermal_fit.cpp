@@ -12,6 +12,7 @@
 #include "likelihood/fit/fit_verdicts.h"
 #include "likelihood/fit/minimum_description.h"
 #include "likelihood/fit/model_ladder.h"
+#include "likelihood/fit/model_profile.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ void takeMinimum(LikelihoodFit& fit, const DevianceMinimum& minimum) {
 
 // Does the flux stand out of the background? The deviance of the fit
 // against that of the background alone (its slope as free as the fit's).
-bool fluxStandsOut(const LikelihoodFit& fit, ModelEvaluation& model, const SpectrumData& data,
-                   const ParameterBounds& bounds) {
+bool fluxStandsOut(const LikelihoodFit& fit, ModelEvaluation& model, const SpectrumData& data) {
   ParameterMask backgroundOnly(fit.values.size(), false);
   backgroundOnly[kBackground] = true;
   backgroundOnly[kSlope] = fit.free[kSlope];
@@ -66,7 +66,7 @@ bool fluxStandsOut(const LikelihoodFit& fit, ModelEvaluation& model, const Spect
   flat[kSlope] = 0.0;
   flat[kBackground] = std::accumulate(data.counts.begin(), data.counts.end(), 0.0) /
                       static_cast<double>(fit.channels);
-  const DevianceMinimum noFlux = minimiseDeviance(model, flat, backgroundOnly, bounds);
+  const DevianceMinimum noFlux = minimise(model, flat, backgroundOnly);
   return neutrons > 0.0 && noFlux.deviance - fit.deviance >= kSignalDevianceGain;
 }
 
@@ -97,10 +97,9 @@ void judgeRung(LikelihoodFit& fit, ModelEvaluation& model, const SpectrumData& d
     fit.status = LikelihoodStatus::NotConverged;
     return;
   }
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   takeMinimum(fit, rung.minimum);
   fit.temperature = std::exp(fit.values[kLogTemperature]);
-  if (!fluxStandsOut(fit, model, data, bounds)) {
+  if (!fluxStandsOut(fit, model, data)) {
     fit.status = LikelihoodStatus::NoSignal;
   } else if (rung.temperatureOnEdge) {
     fit.status = LikelihoodStatus::TemperatureOutsideSearch;
@@ -112,18 +111,17 @@ void judgeRung(LikelihoodFit& fit, ModelEvaluation& model, const SpectrumData& d
 
 void describeFit(LikelihoodFit& fit, ModelEvaluation& model, const SpectrumData& data,
                  double backgroundStart, bool shapeSettled) {
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   // A probe that finds a deeper valley moves the fit there, and the
   // description is made anew.
   for (int relocation = 0;; ++relocation) {
     const std::optional<DevianceMinimum> deepest =
-        describeMinimum(fit, model, data, bounds, backgroundStart, shapeSettled);
+        describeMinimum(fit, model, data, backgroundStart, shapeSettled);
     judgeComponents(fit);
     if (!deepest || !(deepest->deviance < fit.deviance - kRelocationDrop) ||
         relocation == kMostRelocations) {
       return;
     }
-    const DevianceMinimum relocated = minimiseDeviance(model, deepest->values, fit.free, bounds);
+    const DevianceMinimum relocated = minimise(model, deepest->values, fit.free);
     if (!relocated.converged() || !(relocated.deviance < fit.deviance)) {
       return;
     }
@@ -149,21 +147,18 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,
                                          std::span<const double> temperatures) {
   ModelEvaluation model(data, fit.composition);
-  const ParameterBounds bounds = parameterBounds(model.parameters());
-  const std::vector<ParameterValues> restarts =
-      valleyRestarts(fit, lowOtherValleys(fit, model, bounds));
+  const std::vector<ParameterValues> restarts = valleyRestarts(fit, lowOtherValleys(fit, model));
   const std::size_t parameter = logTemperatureParameter(fit.mainComponent);
   std::vector<double> curve(temperatures.size(), kInfinity);
   // Walked outward from the minimum on either side, as the intervals are: a
   // walk that began far out would carry the valley it found there inwards.
   const auto walk = [&](auto first, auto last) {
-    DevianceProfile profile(data, fit.composition, fit.free, bounds, fit.values,
-                            fit.values[kBackground], restarts);
+    ModelProfile profile(data, fit.composition, fitMinimum(fit), fit.values[kBackground], restarts);
     for (auto index = first; index != last; ++index) {
       const double temperature = temperatures[*index];
-      curve[*index] =
-          (temperature > 0.0 ? profile.at(parameter, std::log(temperature)) : std::nullopt)
-              .value_or(kInfinity);
+      curve[*index] = (temperature > 0.0 ? profile.profile().at(parameter, std::log(temperature))
+                                         : std::nullopt)
+                          .value_or(kInfinity);
     }
   };
   std::vector<std::size_t> order(temperatures.size());
@@ -176,6 +171,15 @@ std::vector<double> profileDevianceCurve(const SpectrumData& data, const Likelih
   walk(split, order.end());
   walk(std::make_reverse_iterator(split), order.rend());
   return curve;
+}
+
+DevianceMinimum fitMinimum(const LikelihoodFit& fit) {
+  DevianceMinimum minimum;
+  minimum.values = fit.values;
+  minimum.free = fit.free;
+  minimum.deviance = fit.deviance;
+  minimum.status = MinimumStatus::Converged;
+  return minimum;
 }
 
 std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter) {

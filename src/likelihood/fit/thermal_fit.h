@@ -148,6 +148,10 @@ LikelihoodFit fitThermalSpectrum(const SpectrumData& data, const LikelihoodSetti
 std::vector<double> profileDevianceCurve(const SpectrumData& data, const LikelihoodFit& fit,
                                          std::span<const double> temperatures);
 
+// fit's minimum as the minimiser gives one: its values, free parameters and
+// deviance.
+DevianceMinimum fitMinimum(const LikelihoodFit& fit);
+
 // Where parameter stands in fit.freeParameters (their count where it is not free).
 std::size_t freePosition(const LikelihoodFit& fit, std::size_t parameter);
 

@@ -9,34 +9,10 @@
 
 namespace {
 
-constexpr int kMaxSteps = 200;
-constexpr double kFirstDamping = 1e-4;
-constexpr double kDampingGrowth = 10.0;
-constexpr double kMaxDamping = 1e12;
-// A step that keeps less than this share of what the quadratic model
-// promised leaves the damping where it is.
-constexpr double kTrustedShare = 0.25;
-// Such a step is tried shortened to the minimum of its parabola only where
-// that lies clearly short of the full step.
-constexpr double kLongestShortenedStep = 0.9;
-// A damped search whose model promises less than this (deviance) is settled:
-// it creeps along a flat, curved valley where each step gains a fraction of
-// the last, and what remains lies far below what intervals (a rise of 1)
-// can resolve.
-constexpr double kSettledDecrement = 1e-5;
-// A step that gains no more than this share of the deviance, where the
-// quadratic model promised less than kNegligibleDecrement, stands at the
-// minimum within the rounding of the deviance; so does a search whose
-// damping has grown to its end while promising no more than that.
-constexpr double kRoundingShare = 1e-13;
-constexpr double kNegligibleDecrement = 1e-6;
-// A rejected step that promised less than this share of the tolerance
-// stands at the minimum: the rounding of the deviance rejected it.
-constexpr double kRejectedShareOfTolerance = 1e-3;
-
-bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) {
+bool withinBounds(const ParameterValues& values,
+                  const std::vector<ParameterDescription>& parameters) {
   for (std::size_t p = 0; p < values.size(); ++p) {
-    if (!(values[p] >= bounds.lower[p] && values[p] <= bounds.upper[p])) {
+    if (!(values[p] >= parameters[p].lower && values[p] <= parameters[p].upper)) {
       return false;
     }
   }
@@ -47,9 +23,8 @@ bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) 
 // step either goes on (none) or ends the search with a status.
 class DampedNewton {
  public:
-  DampedNewton(DevianceCost& cost, const ParameterMask& mask, const ParameterBounds& bounds,
-               double tolerance)
-      : cost_(cost), mask_(mask), bounds_(bounds), tolerance_(tolerance) {}
+  DampedNewton(DevianceCost& cost, const ParameterMask& mask, const MinimiserStrategy& strategy)
+      : cost_(cost), parameters_(cost.parameters()), mask_(mask), strategy_(strategy) {}
 
   DevianceMinimum run(const ParameterValues& start);
 
@@ -70,18 +45,21 @@ class DampedNewton {
                         double& gain);
   std::optional<MinimumStatus> rejectStep(double decrement);
   void knowDeviance();
-  void relaxDamping() { damping_ = damping_ * 0.1 < kFirstDamping ? 0.0 : damping_ * 0.1; }
+  void relaxDamping() {
+    const double relieved = damping_ * strategy_.dampingRelief;
+    damping_ = relieved < strategy_.firstDamping ? 0.0 : relieved;
+  }
   // False where the damping has grown past its end.
   bool growDamping() {
-    damping_ = std::max(damping_ * kDampingGrowth, kFirstDamping);
-    return damping_ <= kMaxDamping;
+    damping_ = std::max(damping_ * strategy_.dampingGrowth, strategy_.firstDamping);
+    return damping_ <= strategy_.maxDamping;
   }
   DevianceMinimum finish(MinimumStatus status);
 
   DevianceCost& cost_;
+  const std::vector<ParameterDescription>& parameters_;
   const ParameterMask& mask_;
-  const ParameterBounds& bounds_;
-  double tolerance_;
+  const MinimiserStrategy& strategy_;
   std::vector<std::size_t> free_;
   // Only parameters that the means are linear in free (amplitudes,
   // background, slope): the deviance is convex in them.
@@ -98,6 +76,7 @@ class DampedNewton {
 
 DevianceMinimum DampedNewton::run(const ParameterValues& start) {
   result_.values = start;
+  result_.free = mask_;
   for (std::size_t p = 0; p < start.size(); ++p) {
     if (isFree(mask_, p)) {
       free_.push_back(p);
@@ -107,7 +86,7 @@ DevianceMinimum DampedNewton::run(const ParameterValues& start) {
   evaluate(start, true, !convex_);
   result_.deviance = cost_.deviance();
   devianceKnown_ = !convex_;
-  if (!cost_.feasible() || !withinBounds(start, bounds_)) {
+  if (!cost_.feasible() || !withinBounds(start, parameters_)) {
     result_.status = MinimumStatus::InfeasibleStart;
     return result_;
   }
@@ -119,7 +98,7 @@ DevianceMinimum DampedNewton::run(const ParameterValues& start) {
   hessian_.resize(size, size);
   scale_.resize(size);
   loadDerivatives();
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < strategy_.maxSteps; ++step) {
     if (const std::optional<MinimumStatus> end = takeStep()) {
       return finish(*end);
     }
@@ -135,14 +114,13 @@ void DampedNewton::loadDerivatives() {
       hessian_(i, j) = cost_.hessian()[static_cast<std::size_t>(i * size + j)];
     }
   }
-  // Amplitudes, background and slope differ by many orders of magnitude:
-  // the step is solved for in units where the Hessian's diagonal is 1.
   const double largest = hessian_.diagonal().maxCoeff();
   for (Eigen::Index i = 0; i < size; ++i) {
     const double diagonal = hessian_(i, i);
-    scale_(i) = diagonal > 1e-300 && diagonal > 1e-14 * largest ? std::sqrt(diagonal)
-                : largest > 0.0                                 ? std::sqrt(largest) * 1e-7
-                                                                : 1.0;
+    scale_(i) = diagonal > 1e-300 && diagonal > strategy_.curvatureShare * largest
+                    ? std::sqrt(diagonal)
+                : largest > 0.0 ? std::sqrt(largest) * strategy_.unscaledShare
+                                : 1.0;
   }
 }
 
@@ -152,8 +130,8 @@ std::vector<Eigen::Index> DampedNewton::movingParameters() const {
   std::vector<Eigen::Index> moving;
   for (Eigen::Index i = 0; i < gradient_.size(); ++i) {
     const std::size_t p = free_[static_cast<std::size_t>(i)];
-    const bool heldLow = result_.values[p] <= bounds_.lower[p] && gradient_(i) > 0.0;
-    const bool heldHigh = result_.values[p] >= bounds_.upper[p] && gradient_(i) < 0.0;
+    const bool heldLow = result_.values[p] <= parameters_[p].lower && gradient_(i) > 0.0;
+    const bool heldHigh = result_.values[p] >= parameters_[p].upper && gradient_(i) < 0.0;
     if (!heldLow && !heldHigh) {
       moving.push_back(i);
     }
@@ -187,7 +165,8 @@ ParameterValues DampedNewton::moved(const Eigen::VectorXd& change, double share)
   ParameterValues values = result_.values;
   for (Eigen::Index i = 0; i < change.size(); ++i) {
     const std::size_t p = free_[static_cast<std::size_t>(i)];
-    values[p] = std::clamp(values[p] + share * change(i), bounds_.lower[p], bounds_.upper[p]);
+    values[p] =
+        std::clamp(values[p] + share * change(i), parameters_[p].lower, parameters_[p].upper);
   }
   return values;
 }
@@ -208,7 +187,7 @@ std::optional<MinimumStatus> DampedNewton::takeStep() {
     return std::nullopt;
   }
   result_.edm = decrement;
-  if (damping_ == 0.0 && decrement < tolerance_) {
+  if (damping_ == 0.0 && decrement < strategy_.tolerance) {
     return MinimumStatus::Converged;
   }
   // What the quadratic model of the deviance promises for this step.
@@ -249,7 +228,7 @@ std::optional<MinimumStatus> DampedNewton::acceptDescent(ParameterValues trial,
                                                          const Eigen::VectorXd& change,
                                                          double decrement, double promise) {
   double gain = result_.deviance - cost_.deviance();
-  const bool trusted = gain >= kTrustedShare * promise;
+  const bool trusted = gain >= strategy_.trustedShare * promise;
   if (!trusted) {
     shortenOvershoot(trial, change, decrement, gain);
   }
@@ -264,12 +243,13 @@ std::optional<MinimumStatus> DampedNewton::acceptDescent(ParameterValues trial,
   if (trusted) {
     relaxDamping();
   } else {
-    damping_ = std::max(damping_, kFirstDamping);
-    if (decrement < kSettledDecrement) {
+    damping_ = std::max(damping_, strategy_.firstDamping);
+    if (decrement < strategy_.settledDecrement) {
       return MinimumStatus::Converged;
     }
   }
-  if (gain <= kRoundingShare * (1.0 + result_.deviance) && decrement < kNegligibleDecrement) {
+  if (gain <= strategy_.roundingShare * (1.0 + result_.deviance) &&
+      decrement < strategy_.negligibleDecrement) {
     return MinimumStatus::Converged;
   }
   return std::nullopt;
@@ -284,7 +264,7 @@ std::optional<MinimumStatus> DampedNewton::acceptDescent(ParameterValues trial,
 void DampedNewton::shortenOvershoot(ParameterValues& trial, const Eigen::VectorXd& change,
                                     double decrement, double& gain) {
   const double shareOfStep = decrement / (2.0 * (decrement - gain));
-  if (!(shareOfStep > 0.0 && shareOfStep < kLongestShortenedStep)) {
+  if (!(shareOfStep > 0.0 && shareOfStep < strategy_.longestShortenedStep)) {
     return;
   }
   const ParameterValues shorter = moved(change, shareOfStep);
@@ -299,11 +279,12 @@ void DampedNewton::shortenOvershoot(ParameterValues& trial, const Eigen::VectorX
 }
 
 std::optional<MinimumStatus> DampedNewton::rejectStep(double decrement) {
-  if (decrement < tolerance_ * kRejectedShareOfTolerance) {
+  if (decrement < strategy_.tolerance * strategy_.rejectedShareOfTolerance) {
     return MinimumStatus::Converged;
   }
   if (!growDamping()) {
-    return decrement < kNegligibleDecrement ? MinimumStatus::Converged : MinimumStatus::NoDescent;
+    return decrement < strategy_.negligibleDecrement ? MinimumStatus::Converged
+                                                     : MinimumStatus::NoDescent;
   }
   return std::nullopt;
 }
@@ -324,17 +305,7 @@ DevianceMinimum DampedNewton::finish(MinimumStatus status) {
 
 }  // namespace
 
-DevianceMinimum minimiseDeviance(DevianceCost& cost, const ParameterValues& start,
-                                 const ParameterMask& mask, const ParameterBounds& bounds,
-                                 double tolerance) {
-  return DampedNewton(cost, mask, bounds, tolerance).run(start);
-}
-
-ParameterBounds parameterBounds(const std::vector<ParameterDescription>& parameters) {
-  ParameterBounds bounds;
-  for (const ParameterDescription& parameter : parameters) {
-    bounds.lower.push_back(parameter.lower);
-    bounds.upper.push_back(parameter.upper);
-  }
-  return bounds;
+DevianceMinimum minimise(DevianceCost& cost, const ParameterValues& start,
+                         const ParameterMask& mask, const MinimiserStrategy& strategy) {
+  return DampedNewton(cost, mask, strategy).run(start);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "likelihood/minimiser/deviance_cost.h"
+#include "likelihood/minimiser/strategy.h"
 
 // Why a minimisation stopped.
 enum class MinimumStatus {
@@ -13,6 +14,7 @@ enum class MinimumStatus {
 // The smallest deviance over some of the parameters, the others held.
 struct DevianceMinimum {
   ParameterValues values{};  // at the minimum (the held ones as given); else the last accepted
+  ParameterMask free{};      // the parameters minimised over; the others held
   double deviance = 0.0;
   MinimumStatus status = MinimumStatus::InfeasibleStart;
   // The decrease of the deviance the last step's quadratic model promised
@@ -22,29 +24,19 @@ struct DevianceMinimum {
   bool converged() const { return status == MinimumStatus::Converged; }
 };
 
-// Where the parameters may go. A step that would leave them stops on the
-// bound; a parameter on its bound stays there while the deviance would fall
-// only outside (so a minimum on a bound is found as such).
-struct ParameterBounds {
-  ParameterValues lower;  // by index into the cost's parameters
-  ParameterValues upper;
-};
-
-// The bounds of a cost's parameters as they describe them.
-ParameterBounds parameterBounds(const std::vector<ParameterDescription>& parameters);
-
 // Minimises the deviance over the parameters free in mask, starting from
 // start, which must give every channel a mean that its count allows (finite
-// deviance) and lie within bounds. Damped Newton steps on the Gauss-Newton
-// Hessian (exact for the linear parameters, where the deviance is convex: one
-// minimum, found in a few steps); a step is taken only if it
-// lowers the deviance, otherwise the damping grows; a step that keeps less
-// than a quarter of the decrease its quadratic model promised keeps the
-// damping and is shortened to the minimum of the parabola along it where
-// that lies lower. Converged when the expected further decrease lies below
-// tolerance, or, while such poor steps creep along a flat valley, below
-// 1e-5 (restarting there gains less than an interval can resolve). At most
-// 200 steps.
-DevianceMinimum minimiseDeviance(DevianceCost& cost, const ParameterValues& start,
-                                 const ParameterMask& mask, const ParameterBounds& bounds,
-                                 double tolerance = 1e-9);
+// deviance) and lie within the bounds of the cost's parameters. A step that
+// would leave the bounds stops on them; a parameter on its bound stays there
+// while the deviance would fall only outside (so a minimum on a bound is
+// found as such). Damped Newton steps on the Gauss-Newton Hessian (exact for
+// the linear parameters, where the deviance is convex: one minimum, found in
+// a few steps); a step is taken only if it lowers the deviance, otherwise the
+// damping grows; a step that keeps less than strategy.trustedShare of the
+// decrease its quadratic model promised keeps the damping and is shortened
+// to the minimum of the parabola along it where that lies lower. Converged
+// when the expected further decrease lies below strategy.tolerance, or,
+// while such poor steps creep along a flat valley, below
+// strategy.settledDecrement.
+DevianceMinimum minimise(DevianceCost& cost, const ParameterValues& start,
+                         const ParameterMask& mask, const MinimiserStrategy& strategy = {});

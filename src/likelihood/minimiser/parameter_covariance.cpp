@@ -5,16 +5,10 @@
 
 #include "likelihood/minimiser/error_level.h"
 
-namespace {
-
-// Steps of the difference quotients, in standard deviations estimated from
-// the Gauss-Newton Hessian: small against the curvature's scale, large
-// against the rounding of the gradient.
-constexpr double kDifferenceStep = 1e-3;
-
-}  // namespace
-
-Covariance hesse(DevianceCost& cost, const ParameterValues& values, const ParameterMask& free) {
+Covariance hesse(DevianceCost& cost, const DevianceMinimum& minimum,
+                 const CovarianceStrategy& strategy) {
+  const ParameterValues& values = minimum.values;
+  const ParameterMask& free = minimum.free;
   Covariance result;
   for (std::size_t p = 0; p < values.size(); ++p) {
     if (isFree(free, p)) {
@@ -35,11 +29,12 @@ Covariance hesse(DevianceCost& cost, const ParameterValues& values, const Parame
     return result;
   }
   const Eigen::VectorXd roughVariance =
-      approximateFactors.solve(Eigen::MatrixXd::Identity(size, size)).diagonal() * 2.0;
+      approximateFactors.solve(Eigen::MatrixXd::Identity(size, size)).diagonal() *
+      (2.0 * kDevianceErrorLevel);
 
   Eigen::MatrixXd hessian(size, size);
   for (Eigen::Index i = 0; i < size; ++i) {
-    const double step = kDifferenceStep * std::sqrt(std::max(roughVariance(i), 0.0));
+    const double step = strategy.differenceStep * std::sqrt(std::max(roughVariance(i), 0.0));
     // No finite step: the approximation has no curvature along it.
     if (!(step > 0.0) || !std::isfinite(step)) {
       return result;

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "likelihood/minimiser/deviance_cost.h"
+#include "likelihood/minimiser/deviance_minimum.h"
+#include "likelihood/minimiser/strategy.h"
 
 enum class CovarianceStatus {
   Ok,
@@ -21,8 +22,9 @@ struct Covariance {
   CovarianceStatus status = CovarianceStatus::NotPositiveDefinite;
 };
 
-// The covariance from the Hessian of the deviance at values, the minimum
-// over the parameters free in mask (differences of its exact gradient, so
+// The covariance from the Hessian of the deviance at the minimum, by the
+// parameters it was minimised over (differences of its exact gradient, so
 // the curvature in temperature and offset is not approximated): 2
 // kDevianceErrorLevel H^-1.
-Covariance hesse(DevianceCost& cost, const ParameterValues& values, const ParameterMask& free);
+Covariance hesse(DevianceCost& cost, const DevianceMinimum& minimum,
+                 const CovarianceStrategy& strategy = {});

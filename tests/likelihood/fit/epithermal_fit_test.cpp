@@ -94,7 +94,6 @@ TEST(EpithermalFit, RecoversAModeratorShapeFromExpectedCounts) {
 // valley of the shape.
 double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit, double logTemperature) {
   ModelEvaluation model(data, fit.composition);
-  const ParameterBounds bounds = parameterBounds(model.parameters());
   ParameterMask others = fit.free;
   others[kLogTemperature] = false;
   const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
@@ -103,8 +102,8 @@ double lowestDevianceAt(const SpectrumData& data, const LikelihoodFit& fit, doub
     ParameterValues start = fit.values;
     start[kLogTemperature] = logTemperature;
     start[cutoff] = 0.5 + 0.1 * step;
-    const DevianceMinimum minimum = minimiseDeviance(
-        model, linearStart(model, data.counts, start, fit.values[kBackground]), others, bounds);
+    const DevianceMinimum minimum =
+        minimise(model, linearStart(model, data.counts, start, fit.values[kBackground]), others);
     if (minimum.converged()) {
       lowest = std::min(lowest, minimum.deviance);
     }
@@ -329,13 +328,12 @@ TEST(EpithermalFit, EndsInTheDeepestValleyOfTheShape) {
     const LikelihoodFit fit = fitThermalSpectrum(data, {.composition = truth.composition});
     ASSERT_EQ(fit.status, LikelihoodStatus::Ok);
     ModelEvaluation model(data, fit.composition);
-    const ParameterBounds bounds = parameterBounds(model.parameters());
     const std::size_t cutoff = epithermalParameter(fit.composition, EpithermalPart::Cutoff);
     double lowest = std::numeric_limits<double>::infinity();
     for (int step = 0; step <= 17; ++step) {
       ParameterValues start = fit.values;
       start[cutoff] = 0.5 + 0.1 * step;
-      const DevianceMinimum minimum = minimiseDeviance(model, start, fit.free, bounds);
+      const DevianceMinimum minimum = minimise(model, start, fit.free);
       if (minimum.converged()) {
         lowest = std::min(lowest, minimum.deviance);
       }

@@ -36,13 +36,12 @@ TEST(DevianceMinimum, SettlesInAFlatCurvedValleyWhereRestartingGainsNothing) {
   free[kSlope] = false;
   free[kTimeOffset] = false;
   free[logTemperatureParameter(1)] = false;
-  const ParameterBounds bounds = parameterBounds(model.parameters());
 
-  const DevianceMinimum settled = minimiseDeviance(model, start, free, bounds);
+  const DevianceMinimum settled = minimise(model, start, free);
   ASSERT_TRUE(settled.converged());
   EXPECT_LT(settled.values[logTemperatureParameter(2)], start[logTemperatureParameter(2)]);
   EXPECT_LT(settled.deviance, 946.19);
-  const DevianceMinimum again = minimiseDeviance(model, settled.values, free, bounds);
+  const DevianceMinimum again = minimise(model, settled.values, free);
   EXPECT_GT(again.deviance, settled.deviance - 1e-4);
   EXPECT_LE(again.deviance, settled.deviance);
 }
@@ -70,11 +69,10 @@ TEST(DevianceMinimum, SettlesWhereFullStepsOvershootAlongTheShapesValley) {
   free[kSlope] = false;
   free[kTimeOffset] = false;
   free[kLogTemperature] = false;
-  const ParameterBounds bounds = parameterBounds(model.parameters());
 
-  const DevianceMinimum settled = minimiseDeviance(model, start, free, bounds);
+  const DevianceMinimum settled = minimise(model, start, free);
   ASSERT_TRUE(settled.converged());
-  const DevianceMinimum again = minimiseDeviance(model, settled.values, free, bounds);
+  const DevianceMinimum again = minimise(model, settled.values, free);
   ASSERT_TRUE(again.converged());
   EXPECT_GT(again.deviance, settled.deviance - 1e-3);
 }
