@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "likelihood/fit/epithermal_description.h"
 #include "likelihood/fit/fit_stages.h"
 #include "likelihood/fit/model_ladder.h"
 #include "likelihood/statistics/deviance_calibration.h"
@@ -112,8 +113,12 @@ std::optional<std::vector<ParameterValues>> ownStarts(const std::vector<Spectrum
   return starts;
 }
 
-// The shared values to start from: every Ok fit alone's and their mean.
-std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts) {
+// The shared values to start from: every Ok fit alone's and their mean; with
+// a shared epithermal shape also the mean at every cut-off the single fit
+// starts from, since the summed deviance has valleys along lambda1 as each
+// spectrum's has, and the runs' own cut-offs may all lie in the wrong one.
+std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts,
+                                          std::optional<std::size_t> sharedCutoff) {
   std::vector<ParameterValues> starts;
   for (const SpectrumPart& part : parts) {
     if (part.alone.status != LikelihoodStatus::Ok) {
@@ -134,7 +139,27 @@ std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts
     }
     starts.push_back(std::move(mean));
   }
+  if (sharedCutoff && !starts.empty()) {
+    const ParameterValues mean = starts.back();
+    for (const double cutoff : kCutoffStarts) {
+      starts.push_back(mean);
+      starts.back()[*sharedCutoff] = cutoff;
+    }
+  }
   return starts;
+}
+
+// Where lambda1 stands among the shared parameters, where it is one.
+std::optional<std::size_t> sharedCutoffPosition(const SpectrumPart& part) {
+  if (!part.alone.composition.epithermal) {
+    return std::nullopt;
+  }
+  const std::size_t cutoff = epithermalParameter(part.alone.composition, EpithermalPart::Cutoff);
+  const auto position = std::find(part.shared.begin(), part.shared.end(), cutoff);
+  if (position == part.shared.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(position - part.shared.begin());
 }
 
 // The joint start of shared values over the spectra's own starts. Where the
@@ -307,7 +332,7 @@ JointFit fitJointly(std::span<const JointSpectrum> spectra,
   }
   CostSum sum(joint.parameters, std::move(sumParts));
   std::optional<DevianceMinimum> lowest;
-  for (const ParameterValues& start : sharedStarts(parts)) {
+  for (const ParameterValues& start : sharedStarts(parts, sharedCutoffPosition(parts.front()))) {
     DevianceMinimum minimum = minimise(sum, jointStart(joint, parts, *own, start, sum), free);
     if (minimum.converged() && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);

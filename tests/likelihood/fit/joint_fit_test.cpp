@@ -32,10 +32,11 @@ std::vector<std::vector<double>> drawRuns(const std::vector<double>& temperature
 }
 
 std::vector<JointSpectrum> spectraOf(const std::vector<std::vector<double>>& runs,
-                                     const LikelihoodSettings& settings = {}) {
+                                     const LikelihoodSettings& settings = {},
+                                     const ChannelTiming& timing = BeamTruth{}.timing) {
   std::vector<JointSpectrum> spectra;
   for (const std::vector<double>& counts : runs) {
-    spectra.push_back({{counts, BeamTruth{}.timing}, settings});
+    spectra.push_back({{counts, timing}, settings});
   }
   return spectra;
 }
@@ -120,6 +121,45 @@ TEST(JointFit, SharedTimeOffsetIsSharperThanAnyRunsAlone) {
     const double temperature =
         std::exp(joint.minimum.values[joint.spectrumParameters[s][kLogTemperature]]);
     EXPECT_NEAR(temperature, 250.0 + 50.0 * static_cast<double>(s), 15.0);
+  }
+}
+
+// Runs at 1e5 neutrons with a tenth of their counts epithermal, on a flight
+// path of 1 m where the cut-off spans channels: a run alone leaves lambda1
+// loose, together they fix it, the test sees runs that share it, and each run
+// keeps its temperature.
+TEST(JointFit, SharedEpithermalShapeIsFixedByTheRunsTogether) {
+  constexpr EpithermalShape kShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+  const LikelihoodSettings settings{.composition = {.components = 1, .epithermal = true}};
+  constexpr ChannelTiming kLongFlightPath{.flightPath = 1.0, .dwellTime = 2.5e-6};
+  const std::vector<double> temperatures{250.0, 300.0, 350.0, 300.0, 250.0, 350.0};
+  std::vector<std::vector<double>> runs;
+  for (std::size_t r = 0; r < temperatures.size(); ++r) {
+    BeamTruth truth = maxwellianBeam({{temperatures[r], kNeutrons}}, kBackgroundCounts);
+    truth.timing = kLongFlightPath;
+    truth = withEpithermalPart(truth, 0.1, kShape);
+    runs.push_back(poissonCounts(expectedBeamCounts(truth), 51 + r));
+  }
+  const std::vector<SharedParameter> shared{SharedParameter::EpithermalShape};
+  const JointFit joint = fitJointly(spectraOf(runs, settings, kLongFlightPath), shared);
+  ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
+  ASSERT_EQ(joint.shared.size(), 3u);
+  const SharedEstimate& cutoff = joint.shared[1];
+  ASSERT_GT(cutoff.sigma, 0.0);
+  EXPECT_NEAR(cutoff.value, kShape.cutoff, 3.0 * cutoff.sigma);
+  // Closed on both sides, about the shared value, within a few sigma of the truth.
+  ASSERT_TRUE(cutoff.interval.lower && cutoff.interval.upper);
+  EXPECT_LT(*cutoff.interval.lower, cutoff.value);
+  EXPECT_GT(*cutoff.interval.upper, cutoff.value);
+  EXPECT_LT(*cutoff.interval.lower, kShape.cutoff + 3.0 * cutoff.sigma);
+  EXPECT_GT(*cutoff.interval.upper, kShape.cutoff - 3.0 * cutoff.sigma);
+  ASSERT_TRUE(joint.test);
+  EXPECT_EQ(joint.test->degreesOfFreedom, 15);
+  EXPECT_GT(joint.test->probability, 0.01);
+  for (std::size_t s = 0; s < runs.size(); ++s) {
+    const double temperature =
+        std::exp(joint.minimum.values[joint.spectrumParameters[s][kLogTemperature]]);
+    EXPECT_NEAR(temperature, temperatures[s], 10.0);
   }
 }
 
