@@ -14,6 +14,13 @@
 
 namespace {
 
+// Of the starts from the runs' own shared values and their mean, this many
+// with the lowest deviance are minimised from where the shared parameters
+// have one valley (a temperature, a time offset): a minimisation per run
+// would make the cost grow with the square of their number, and the
+// minimiser never ends above its start.
+constexpr std::size_t kRankedStarts = 3;
+
 // First steps of a shared parameter's interval search where the covariance
 // gives no standard deviation, in the parameter's own unit (ln T, angstrom,
 // channels): the search widens from there.
@@ -113,12 +120,9 @@ std::optional<std::vector<ParameterValues>> ownStarts(const std::vector<Spectrum
   return starts;
 }
 
-// The shared values to start from: every Ok fit alone's and their mean; with
-// a shared epithermal shape also the mean at every cut-off the single fit
-// starts from, since the summed deviance has valleys along lambda1 as each
-// spectrum's has, and the runs' own cut-offs may all lie in the wrong one.
-std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts,
-                                          std::optional<std::size_t> sharedCutoff) {
+// The shared values to start from: every Ok fit alone's and, last, their
+// mean.
+std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts) {
   std::vector<ParameterValues> starts;
   for (const SpectrumPart& part : parts) {
     if (part.alone.status != LikelihoodStatus::Ok) {
@@ -138,13 +142,6 @@ std::vector<ParameterValues> sharedStarts(const std::vector<SpectrumPart>& parts
       }
     }
     starts.push_back(std::move(mean));
-  }
-  if (sharedCutoff && !starts.empty()) {
-    const ParameterValues mean = starts.back();
-    for (const double cutoff : kCutoffStarts) {
-      starts.push_back(mean);
-      starts.back()[*sharedCutoff] = cutoff;
-    }
   }
   return starts;
 }
@@ -194,18 +191,53 @@ ParameterValues jointStart(const JointFit& joint, std::vector<SpectrumPart>& par
   return values;
 }
 
-// The calibrated p-value of the joint deviance: every spectrum's channels in
-// one list, each free parameter's slopes where its spectrum sees it.
-double jointProbability(const JointFit& joint, std::vector<SpectrumPart>& parts) {
-  std::vector<double> means;
-  std::vector<std::size_t> freeIndex(joint.parameters.size(), 0);
-  std::size_t freeCount = 0;
-  for (std::size_t p = 0; p < joint.parameters.size(); ++p) {
-    if (isFree(joint.minimum.free, p)) {
-      freeIndex[p] = freeCount++;
+// Where the joint minimisation starts: the kRankedStarts lowest of the runs'
+// shared values and their mean. A shared epithermal shape has valleys along
+// lambda1, as each spectrum's deviance has, and a start's deviance does not
+// tell how deep its valley is (on drawn campaigns the deepest was reached
+// from a run's shape whose start lay among the highest): there every run's
+// shape and the mean are started from, and the mean at every cut-off the
+// single fit starts from.
+std::vector<ParameterValues> jointStarts(const JointFit& joint, std::vector<SpectrumPart>& parts,
+                                         const std::vector<ParameterValues>& own, CostSum& sum) {
+  const std::vector<ParameterValues> shared = sharedStarts(parts);
+  const std::optional<std::size_t> cutoff = sharedCutoffPosition(parts.front());
+  std::vector<std::pair<double, ParameterValues>> ranked;
+  for (const ParameterValues& values : shared) {
+    ParameterValues start = jointStart(joint, parts, own, values, sum);
+    sum.evaluate(start, {}, false);
+    ranked.emplace_back(sum.feasible() ? sum.deviance() : std::numeric_limits<double>::infinity(),
+                        std::move(start));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t kept = cutoff ? ranked.size() : std::min(kRankedStarts, ranked.size());
+  std::vector<ParameterValues> starts;
+  for (std::size_t s = 0; s < kept; ++s) {
+    starts.push_back(std::move(ranked[s].second));
+  }
+  if (cutoff && !shared.empty()) {
+    for (const double start : kCutoffStarts) {
+      ParameterValues values = shared.back();
+      values[*cutoff] = start;
+      starts.push_back(jointStart(joint, parts, own, values, sum));
     }
   }
-  std::vector<std::vector<double>> slopes(freeCount, std::vector<double>(joint.channels, 0.0));
+  return starts;
+}
+
+// The calibrated p-value of the joint deviance: every spectrum's channels in
+// one list. A spectrum's own parameters move its channels only; a shared one
+// moves every spectrum's, and its column is filled from each.
+double jointProbability(const JointFit& joint, std::vector<SpectrumPart>& parts,
+                        std::size_t sharedCount) {
+  std::vector<double> means;
+  std::vector<std::vector<double>> sharedSlopes(sharedCount,
+                                                std::vector<double>(joint.channels, 0.0));
+  std::vector<SlopeColumn> columns;
+  for (std::size_t j = 0; j < sharedCount; ++j) {
+    columns.push_back({0, sharedSlopes[j]});
+  }
   for (std::size_t s = 0; s < parts.size(); ++s) {
     ModelEvaluation& model = *parts[s].model;
     const std::vector<std::size_t>& indices = joint.spectrumParameters[s];
@@ -215,17 +247,21 @@ double jointProbability(const JointFit& joint, std::vector<SpectrumPart>& parts)
       values[p] = joint.minimum.values[indices[p]];
       free[p] = isFree(joint.minimum.free, indices[p]);
     }
-    const std::size_t offset = means.size();
     model.evaluate(values, free, true);
-    means.insert(means.end(), model.means().begin(), model.means().end());
     for (std::size_t p = 0; p < indices.size(); ++p) {
-      if (free[p]) {
-        std::span<const double> column = model.slopes(p);
-        std::copy(column.begin(), column.end(), slopes[freeIndex[indices[p]]].begin() + offset);
+      if (!free[p]) {
+        continue;
+      }
+      const std::span<const double> slopes = model.slopes(p);
+      if (indices[p] < sharedCount) {
+        std::copy(slopes.begin(), slopes.end(),
+                  sharedSlopes[indices[p]].begin() + static_cast<std::ptrdiff_t>(means.size()));
+      } else {
+        columns.push_back({means.size(), slopes});
       }
     }
+    means.insert(means.end(), model.means().begin(), model.means().end());
   }
-  std::vector<std::span<const double>> columns(slopes.begin(), slopes.end());
   return calibratedDevianceProbability(joint.minimum.deviance, means, columns);
 }
 
@@ -332,8 +368,8 @@ JointFit fitJointly(std::span<const JointSpectrum> spectra,
   }
   CostSum sum(joint.parameters, std::move(sumParts));
   std::optional<DevianceMinimum> lowest;
-  for (const ParameterValues& start : sharedStarts(parts, sharedCutoffPosition(parts.front()))) {
-    DevianceMinimum minimum = minimise(sum, jointStart(joint, parts, *own, start, sum), free);
+  for (const ParameterValues& start : jointStarts(joint, parts, *own, sum)) {
+    DevianceMinimum minimum = minimise(sum, start, free);
     if (minimum.converged() && (!lowest || minimum.deviance < lowest->deviance)) {
       lowest = std::move(minimum);
     }
@@ -354,7 +390,7 @@ JointFit fitJointly(std::span<const JointSpectrum> spectra,
   }
   const auto freeCount = std::count(free.begin(), free.end(), true);
   joint.degreesOfFreedom = static_cast<std::int64_t>(joint.channels) - freeCount;
-  joint.probability = jointProbability(joint, parts);
+  joint.probability = jointProbability(joint, parts, sharedCount);
   joint.covariance = hesse(sum, joint.minimum);
   describeShared(joint, sum, sharedCount);
   joint.test = sharingTest(joint, parts, sharedCount);

@@ -109,10 +109,10 @@ void fillTemperatureIntervals(LikelihoodFit& fit, DevianceProfile& profile) {
 
 double calibratedProbability(const LikelihoodFit& fit, ModelEvaluation& model) {
   model.evaluate(fit.values, fit.free, true);
-  std::vector<std::span<const double>> slopes;
+  std::vector<SlopeColumn> slopes;
   for (std::size_t p = 0; p < fit.free.size(); ++p) {
     if (fit.free[p]) {
-      slopes.push_back(model.slopes(p));
+      slopes.push_back({0, model.slopes(p)});
     }
   }
   return calibratedDevianceProbability(fit.deviance, model.means(), slopes);

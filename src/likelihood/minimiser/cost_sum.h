@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "likelihood/minimiser/deviance_cost.h"
@@ -24,7 +25,11 @@ class CostSum final : public DevianceCost {
 
   // Each part at its share of values, free where the list's parameter is;
   // the gradient and Hessian are the sums of the parts' (a parameter that no
-  // two parts share couples to the others of its part only).
+  // two parts share couples to the others of its part only). A part whose
+  // share is as at its last evaluation through the sum is not evaluated
+  // again: a difference quotient by a parameter of one part costs one
+  // part's evaluation, not the sum's, and the covariance of many parts
+  // grows with their number, not its square.
   void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives,
                 bool withDeviance = true) override;
 
@@ -35,8 +40,24 @@ class CostSum final : public DevianceCost {
   const std::vector<double>& hessian() const override { return hessian_; }
 
  private:
+  // What a part gave at its last evaluation, and at what.
+  struct Evaluated {
+    ParameterValues values;
+    ParameterMask mask;
+    bool derivatives = false;
+    bool withDeviance = false;
+    double deviance = 0.0;
+    bool feasible = false;
+    std::vector<double> gradient, hessian;
+  };
+  // Part's last evaluation, or a new one where that was at other values,
+  // mask, or without what is asked now.
+  const Evaluated& evaluatePart(std::size_t part, const ParameterValues& values,
+                                const ParameterMask& mask, bool derivatives, bool withDeviance);
+
   std::vector<ParameterDescription> parameters_;
   std::vector<Part> parts_;
+  std::vector<std::optional<Evaluated>> evaluated_;
   double deviance_ = 0.0;
   bool feasible_ = false;
   std::vector<double> gradient_, hessian_;

@@ -106,7 +106,7 @@ ChannelDevianceMoments channelDevianceMoments(double mean) {
 }
 
 double calibratedDevianceProbability(double deviance, std::span<const double> means,
-                                     std::span<const std::span<const double>> slopes) {
+                                     std::span<const SlopeColumn> slopes) {
   if (!std::isfinite(deviance)) {
     return 0.0;
   }
@@ -117,24 +117,39 @@ double calibratedDevianceProbability(double deviance, std::span<const double> me
   const auto p = static_cast<Eigen::Index>(slopes.size());
   const double fallbackFreedom = static_cast<double>(n) - static_cast<double>(slopes.size());
   std::vector<ChannelDevianceMoments> moments(n);
+  // g_k = dE[d] / d mu_k, 0 where the mean is not positive (no channel's
+  // slope counts there).
+  std::vector<double> meanGradient(n, 0.0);
   double meanSum = 0.0;
   double varianceSum = 0.0;
-  // J^T W J and J^T g.
-  Eigen::MatrixXd information = Eigen::MatrixXd::Zero(p, p);
-  Eigen::VectorXd meanSlope = Eigen::VectorXd::Zero(p);
   for (std::size_t k = 0; k < n; ++k) {
     moments[k] = channelDevianceMoments(means[k]);
     meanSum += moments[k].mean;
     varianceSum += moments[k].variance;
-    if (!(means[k] > 0.0)) {
-      continue;
+    if (means[k] > 0.0) {
+      meanGradient[k] = moments[k].covarianceWithCount / means[k];
     }
-    const double g = moments[k].covarianceWithCount / means[k];
-    for (Eigen::Index i = 0; i < p; ++i) {
-      const double si = slopes[static_cast<std::size_t>(i)][k];
-      meanSlope(i) += si * g;
-      for (Eigen::Index j = 0; j <= i; ++j) {
-        information(i, j) += si * slopes[static_cast<std::size_t>(j)][k] / means[k];
+  }
+  // J^T W J and J^T g, each entry over the channels both columns cover: a
+  // parameter of one spectrum among many couples only to those that see it.
+  Eigen::MatrixXd information = Eigen::MatrixXd::Zero(p, p);
+  Eigen::VectorXd meanSlope = Eigen::VectorXd::Zero(p);
+  for (Eigen::Index i = 0; i < p; ++i) {
+    const SlopeColumn& own = slopes[static_cast<std::size_t>(i)];
+    for (std::size_t k = own.first; k < own.first + own.values.size(); ++k) {
+      if (means[k] > 0.0) {
+        meanSlope(i) += own.values[k - own.first] * meanGradient[k];
+      }
+    }
+    for (Eigen::Index j = 0; j <= i; ++j) {
+      const SlopeColumn& other = slopes[static_cast<std::size_t>(j)];
+      const std::size_t first = std::max(own.first, other.first);
+      const std::size_t end =
+          std::min(own.first + own.values.size(), other.first + other.values.size());
+      for (std::size_t k = first; k < end; ++k) {
+        if (means[k] > 0.0) {
+          information(i, j) += own.values[k - own.first] * other.values[k - other.first] / means[k];
+        }
       }
     }
   }
@@ -144,15 +159,18 @@ double calibratedDevianceProbability(double deviance, std::span<const double> me
     // c_k = (J u)_k / mu_k with u = (J^T W J)^-1 J^T g.
     const Eigen::VectorXd u = factors.solve(meanSlope);
     if (u.allFinite()) {
+      std::vector<double> ju(n, 0.0);
+      for (Eigen::Index i = 0; i < p; ++i) {
+        const SlopeColumn& column = slopes[static_cast<std::size_t>(i)];
+        for (std::size_t k = column.first; k < column.first + column.values.size(); ++k) {
+          ju[k] += column.values[k - column.first] * u(i);
+        }
+      }
       for (std::size_t k = 0; k < n; ++k) {
         if (!(means[k] > 0.0)) {
           continue;
         }
-        double ju = 0.0;
-        for (Eigen::Index i = 0; i < p; ++i) {
-          ju += slopes[static_cast<std::size_t>(i)][k] * u(i);
-        }
-        const double c = ju / means[k];
+        const double c = ju[k] / means[k];
         varianceSum += c * c * means[k] - 2.0 * c * moments[k].covarianceWithCount;
       }
     }

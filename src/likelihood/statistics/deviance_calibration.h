@@ -40,11 +40,21 @@ struct ChannelDevianceMoments {
 // there).
 ChannelDevianceMoments channelDevianceMoments(double mean);
 
+// The slopes d mean_k / d parameter of one free parameter at the fit over
+// the channels first .. first + values.size() - 1, 0 on every other: a
+// parameter of one spectrum of several fitted together moves that
+// spectrum's channels only.
+struct SlopeColumn {
+  std::size_t first = 0;
+  std::span<const double> values;
+};
+
 // The probability that the model, if right, gives a deviance of at least
 // deviance. means: the fitted expected counts of the n channels; slopes:
-// the columns d mean_k / d parameter of the p free parameters at the fit
-// (each of n). 1 for a deviance <= 0, 0 for one that is not finite;
-// falls back to the chi-square with n - p degrees of freedom where the
-// moments do not define a scaled chi-square.
+// the columns of the p free parameters at the fit, each within the n
+// channels. 1 for a deviance <= 0, 0 for one that is not finite; falls back
+// to the chi-square with n - p degrees of freedom where the moments do not
+// define a scaled chi-square. Takes the time of the columns' lengths and
+// their overlaps, not n p^2.
 double calibratedDevianceProbability(double deviance, std::span<const double> means,
-                                     std::span<const std::span<const double>> slopes);
+                                     std::span<const SlopeColumn> slopes);

@@ -102,6 +102,34 @@ TEST(CostSum, MinimumCovarianceAndIntervalAreThoseOfTheWholeDeviance) {
   EXPECT_NEAR(*shared.upper, *expected.upper, 1e-5);
 }
 
+// A part whose parameters did not move since its last evaluation through
+// the sum is not evaluated again, unless more is asked of it now.
+TEST(CostSum, EvaluatesOnlyThePartsWhoseParametersMoved) {
+  SumOfSquares quadratic = correlatedQuadratic(unbounded(2));
+  SumOfSquares valley = rosenbrock();
+  CostSum sum(unbounded(3), {{&quadratic, kQuadraticPart}, {&valley, kRosenbrockPart}});
+  SumOfSquares direct = bothInOne();
+  const ParameterMask all{true, true, true};
+  sum.evaluate({0.5, 0.5, 0.5}, all, false);
+  EXPECT_EQ(quadratic.evaluations(), 1);
+  EXPECT_EQ(valley.evaluations(), 1);
+  sum.evaluate({0.5, 0.5, 0.7}, all, false);  // only Rosenbrock's y2 moved
+  EXPECT_EQ(quadratic.evaluations(), 1);
+  EXPECT_EQ(valley.evaluations(), 2);
+  sum.evaluate({0.5, 0.5, 0.7}, all, true);  // the derivatives were not known
+  EXPECT_EQ(quadratic.evaluations(), 2);
+  EXPECT_EQ(valley.evaluations(), 3);
+  // Evaluated elsewhere meanwhile, a part still gives the sum its own values.
+  quadratic.evaluate({9.0, 9.0}, {true, true}, true);
+  sum.evaluate({0.5, 0.5, 0.7}, all, true);
+  direct.evaluate({0.5, 0.5, 0.7}, all, true);
+  EXPECT_EQ(quadratic.evaluations(), 3);
+  EXPECT_NEAR(sum.deviance(), direct.deviance(), 1e-12);
+  for (std::size_t i = 0; i < direct.gradient().size(); ++i) {
+    EXPECT_NEAR(sum.gradient()[i], direct.gradient()[i], 1e-9);
+  }
+}
+
 TEST(CostSum, OneInfeasiblePartMakesTheSumInfeasible) {
   SumOfSquares quadratic = correlatedQuadratic(unbounded(2));
   SumOfSquares poisoned(

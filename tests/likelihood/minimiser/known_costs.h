@@ -27,6 +27,7 @@ class SumOfSquares final : public DevianceCost {
 
   void evaluate(const ParameterValues& values, const ParameterMask& mask, bool derivatives,
                 bool withDeviance = true) override {
+    ++evaluations_;
     const std::vector<double> r = residuals_(values);
     deviance_ = 0.0;
     for (const double residual : r) {
@@ -63,6 +64,7 @@ class SumOfSquares final : public DevianceCost {
     return jacobian_(values);
   }
   double deviance() const override { return deviance_; }
+  int evaluations() const { return evaluations_; }
   bool feasible() const override { return feasible_; }
   const std::vector<double>& gradient() const override { return gradient_; }
   const std::vector<double>& hessian() const override { return hessian_; }
@@ -73,6 +75,7 @@ class SumOfSquares final : public DevianceCost {
   Jacobian jacobian_;
   double deviance_ = 0.0;
   bool feasible_ = false;
+  int evaluations_ = 0;
   std::vector<double> gradient_, hessian_;
 };
 

@@ -45,7 +45,7 @@ TEST(DevianceCalibration, ManyCountsGiveTheChiSquare) {
   // chi-square of n - p degrees of freedom, which this reproduces.
   const std::vector<double> means(500, 1e6);
   const std::vector<double> ones(500, 1.0);
-  const std::vector<std::span<const double>> slopes{ones};
+  const std::vector<SlopeColumn> slopes{{0, ones}};
   for (const double deviance : {400.0, 499.0, 600.0}) {
     EXPECT_NEAR(calibratedDevianceProbability(deviance, means, slopes),
                 devianceProbability(deviance, 499), 1e-5)
@@ -77,6 +77,52 @@ void expectCalibrated(const std::string& label, const BeamTruth& truth,
   const double spread = std::sqrt(0.05 * 0.95 / kReplicas);
   EXPECT_NEAR(below5, 0.05, 3.0 * spread);
   EXPECT_LE(below01, 3.0 / kReplicas);
+}
+
+// Spectra fitted together: each one's own parameters move its channels only.
+// Columns that cover their spectrum's channels must give what the same
+// columns padded with zeros over every channel give.
+TEST(DevianceCalibration, ColumnsOfPartOfTheChannelsEqualZeroPaddedOnes) {
+  constexpr std::size_t kPerSpectrum = 40;
+  std::vector<double> means;
+  std::vector<std::vector<double>> padded;  // two per spectrum, then one shared
+  for (std::size_t s = 0; s < 3; ++s) {
+    for (std::size_t k = 0; k < kPerSpectrum; ++k) {
+      means.push_back(0.5 + 3.0 * static_cast<double>(s) + std::exp(-0.1 * static_cast<double>(k)));
+    }
+  }
+  for (std::size_t s = 0; s < 3; ++s) {
+    for (const double rate : {0.0, 0.1}) {
+      std::vector<double> column(means.size(), 0.0);
+      for (std::size_t k = 0; k < kPerSpectrum; ++k) {
+        column[s * kPerSpectrum + k] = std::exp(-rate * static_cast<double>(k));
+      }
+      padded.push_back(std::move(column));
+    }
+  }
+  std::vector<double> shared(means.size());
+  for (std::size_t k = 0; k < means.size(); ++k) {
+    shared[k] = -0.1 * static_cast<double>(k % kPerSpectrum) *
+                std::exp(-0.1 * static_cast<double>(k % kPerSpectrum));
+  }
+  padded.push_back(shared);
+  std::vector<SlopeColumn> full;
+  std::vector<SlopeColumn> parts;
+  for (std::size_t c = 0; c < padded.size(); ++c) {
+    full.push_back({0, padded[c]});
+    if (c + 1 == padded.size()) {
+      parts.push_back({0, padded[c]});
+    } else {
+      const std::size_t first = (c / 2) * kPerSpectrum;
+      parts.push_back({first, std::span<const double>(padded[c]).subspan(first, kPerSpectrum)});
+    }
+  }
+  for (const double deviance : {60.0, 110.0, 200.0}) {
+    const double expected = calibratedDevianceProbability(deviance, means, full);
+    EXPECT_GT(expected, 0.0);
+    EXPECT_LT(expected, 1.0);
+    EXPECT_NEAR(calibratedDevianceProbability(deviance, means, parts), expected, 1e-14) << deviance;
+  }
 }
 
 TEST(DevianceCalibration, CorrectFitsRarelyGetSmallPValuesAtAnyCountLevel) {
