@@ -158,6 +158,7 @@ bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
   RowFindings row;
   std::vector<std::optional<Recovery>> alphas;
   std::vector<std::optional<Recovery>> runTemperatures;  // relative to their truth, as 300 K
+  int withheld = 0;  // shapes whose verdict withholds lambda1's sigma
   const std::vector<double> temperatures{250.0, 300.0, 350.0, 300.0, 250.0, 350.0};
   const std::vector<SharedParameter> shared{SharedParameter::EpithermalShape};
   const LikelihoodSettings settings{.composition = {.components = 1, .epithermal = true}};
@@ -181,8 +182,13 @@ bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
     if (oddCutoff) {
       continue;
     }
-    row.shared.push_back(recoveryOf(joint.shared[1]));
-    alphas.push_back(sigmaRecovery(joint.shared[0].value, joint.shared[0].sigma));
+    // The shape's sigma and interval count only where the verdict lets them.
+    const bool honest = joint.shared[1].verdict == SharedVerdict::Honest;
+    withheld += honest ? 0 : 1;
+    row.shared.push_back(honest ? recoveryOf(joint.shared[1]) : std::nullopt);
+    alphas.push_back(joint.shared[0].verdict == SharedVerdict::Honest
+                         ? sigmaRecovery(joint.shared[0].value, joint.shared[0].sigma)
+                         : std::nullopt);
     // Each run's T by its sigma from the joint covariance, scaled to 300 K.
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const std::size_t index = joint.spectrumParameters[r][kLogTemperature];
@@ -204,7 +210,8 @@ bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
             ", Lauf 3 als größter Beitrag " +
             formatInteger(static_cast<std::int64_t>(row.oddNamed));
   } else {
-    line += ": lambda1 gemeinsam: " + pullText(summarisePulls(row.shared, kModeratorShape.cutoff)) +
+    line += ": lambda1 gemeinsam: ohne σ (zweites Tal, Rand) " + formatInteger(withheld) +
+            ", sonst " + pullText(summarisePulls(row.shared, kModeratorShape.cutoff)) +
             "; alpha (±σ): " + pullText(summarisePulls(alphas, kModeratorShape.alpha)) +
             "; T jedes Laufs (±σ): " + pullText(summarisePulls(runTemperatures, kTemperature)) +
             "; " + testText(row);

@@ -21,6 +21,10 @@ namespace {
 // minimiser never ends above its start.
 constexpr std::size_t kRankedStarts = 3;
 
+// The grid of cut-offs (Angstrom) over kCutoffStarts' range where the
+// shared lambda1's profile is probed for another valley.
+constexpr double kCutoffGridStep = 0.1;
+
 // First steps of a shared parameter's interval search where the covariance
 // gives no standard deviation, in the parameter's own unit (ln T, angstrom,
 // channels): the search widens from there.
@@ -296,6 +300,63 @@ void describeShared(JointFit& joint, CostSum& sum, std::size_t sharedCount) {
   }
 }
 
+// The rise above the joint minimum of the deepest other valley along the
+// shared lambda1 at position cutoff, where one lies within
+// kSecondValleyDistance: the profile is probed on a grid outside lambda1's
+// interval, and from every probe less than that above the minimum (on
+// another valley or the flank of the minimum's own, which only a
+// minimisation tells) every parameter is minimised; a minimum that settles
+// outside the interval is another valley.
+double otherValleyRise(const JointFit& joint, CostSum& sum, std::size_t cutoff) {
+  const ProfileInterval& interval = joint.shared[cutoff].interval;
+  double rise = std::numeric_limits<double>::infinity();
+  if (!interval.lower || !interval.upper) {
+    return rise;
+  }
+  // A valley with a narrow cut-off is not reached from a wide one by a walk
+  // in lambda1: the probes also start with lambda2 (shared right after
+  // lambda1, as kEpithermalShapeParts orders them) at the typical width.
+  ParameterValues narrow = joint.minimum.values;
+  narrow[cutoff + 1] = kTypicalEpithermalShape.cutoffWidth;
+  DevianceProfile profile(sum, joint.minimum, ProfileStarts{{joint.minimum.values, narrow}, {}});
+  const auto gridPoints = static_cast<int>(
+      std::lround((kCutoffStarts.back() - kCutoffStarts.front()) / kCutoffGridStep));
+  for (int index = 0; index <= gridPoints; ++index) {
+    const double value = kCutoffStarts.front() + kCutoffGridStep * index;
+    if (value >= *interval.lower && value <= *interval.upper) {
+      continue;
+    }
+    const std::optional<double> probe = profile.at(cutoff, value);
+    if (!probe || *probe - joint.minimum.deviance >= kSecondValleyDistance) {
+      continue;
+    }
+    const DevianceMinimum valley = minimise(sum, profile.lastProbe(), joint.minimum.free);
+    const double at = valley.values[cutoff];
+    if (valley.converged() && (at < *interval.lower || at > *interval.upper)) {
+      rise = std::min(rise, std::max(valley.deviance - joint.minimum.deviance, 0.0));
+    }
+  }
+  return rise;
+}
+
+// The verdicts on the shared parameters: on a bound each alone; a shape
+// with another valley near as deep, every part of it.
+void judgeShared(JointFit& joint, CostSum& sum, std::optional<std::size_t> cutoff) {
+  if (cutoff) {
+    joint.otherValleyRise = otherValleyRise(joint, sum, *cutoff);
+  }
+  for (SharedEstimate& estimate : joint.shared) {
+    const ParameterDescription& description = joint.parameters[estimate.parameter];
+    const double value = joint.minimum.values[estimate.parameter];
+    const double margin = 1e-9 * std::max(1.0, std::abs(value));
+    if (value - description.lower <= margin || description.upper - value <= margin) {
+      estimate.verdict = SharedVerdict::OnBound;
+    } else if (joint.otherValleyRise < kSecondValleyDistance) {
+      estimate.verdict = SharedVerdict::SecondValley;
+    }
+  }
+}
+
 // The likelihood ratio of shared against separate, where every fit alone is Ok.
 std::optional<SharingTest> sharingTest(const JointFit& joint,
                                        const std::vector<SpectrumPart>& parts,
@@ -320,12 +381,9 @@ std::optional<SharingTest> sharingTest(const JointFit& joint,
   test.drop = std::max(joint.minimum.deviance - separate, 0.0);
   test.degreesOfFreedom = static_cast<std::int64_t>((parts.size() - 1) * sharedCount);
   test.probability = devianceProbability(test.drop, test.degreesOfFreedom);
-  for (std::size_t j = 0; j < sharedCount; ++j) {
-    const double value = joint.minimum.values[j];
-    const double margin = 1e-9 * std::max(1.0, std::abs(value));
-    test.parameterOnBound = test.parameterOnBound || value - joint.parameters[j].lower <= margin ||
-                            joint.parameters[j].upper - value <= margin;
-  }
+  test.parameterOnBound = std::any_of(
+      joint.shared.begin(), joint.shared.end(),
+      [](const SharedEstimate& estimate) { return estimate.verdict == SharedVerdict::OnBound; });
   return test;
 }
 
@@ -393,6 +451,7 @@ JointFit fitJointly(std::span<const JointSpectrum> spectra,
   joint.probability = jointProbability(joint, parts, sharedCount);
   joint.covariance = hesse(sum, joint.minimum);
   describeShared(joint, sum, sharedCount);
+  judgeShared(joint, sum, sharedCutoffPosition(parts.front()));
   joint.test = sharingTest(joint, parts, sharedCount);
   return joint;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,16 @@ struct JointSpectrum {
   LikelihoodSettings settings;
 };
 
+// Whether a shared parameter's sigma and interval can be taken at their word.
+enum class SharedVerdict {
+  Honest,
+  // Another valley of the shared lambda1 lies less than kSecondValleyDistance
+  // above the minimum: a draw puts the wrong one deepest too often for an
+  // interval about the deepest alone (every part of the shape).
+  SecondValley,
+  OnBound,  // the value lies on a bound of the parameter's range
+};
+
 // A shared parameter at the joint minimum, in the unit it is reported in
 // (kelvin for a temperature fitted as ln T).
 struct SharedEstimate {
@@ -35,6 +46,7 @@ struct SharedEstimate {
   double value = 0.0;
   double sigma = 0.0;  // from the covariance; 0 where it has none
   ProfileInterval interval;
+  SharedVerdict verdict = SharedVerdict::Honest;
 };
 
 // Shared or separate? The rise of the deviance from the separate fits to
@@ -66,6 +78,10 @@ struct JointFit {
   double probability = 0.0;               // of the joint deviance (deviance_calibration.h)
   Covariance covariance;
   std::vector<SharedEstimate> shared;
+  // With a shared epithermal shape: how far the deepest other valley along
+  // lambda1 lies above the minimum (infinity: none found within
+  // kSecondValleyDistance).
+  double otherValleyRise = std::numeric_limits<double>::infinity();
   std::optional<SharingTest> test;  // where every separate fit is Ok
 };
 

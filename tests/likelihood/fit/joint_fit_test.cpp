@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "likelihood/fit/epithermal_description.h"
 #include "support/beam_replicas.h"
 
 namespace {
@@ -124,42 +125,61 @@ TEST(JointFit, SharedTimeOffsetIsSharperThanAnyRunsAlone) {
   }
 }
 
-// Runs at 1e5 neutrons with a tenth of their counts epithermal, on a flight
-// path of 1 m where the cut-off spans channels: a run alone leaves lambda1
-// loose, together they fix it, the test sees runs that share it, and each run
-// keeps its temperature.
-TEST(JointFit, SharedEpithermalShapeIsFixedByTheRunsTogether) {
-  constexpr EpithermalShape kShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
-  const LikelihoodSettings settings{.composition = {.components = 1, .epithermal = true}};
-  constexpr ChannelTiming kLongFlightPath{.flightPath = 1.0, .dwellTime = 2.5e-6};
-  const std::vector<double> temperatures{250.0, 300.0, 350.0, 300.0, 250.0, 350.0};
+constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffWidth = 0.1};
+constexpr ChannelTiming kLongFlightPath{.flightPath = 1.0, .dwellTime = 2.5e-6};
+const std::vector<double> kCampaignTemperatures{250.0, 300.0, 350.0, 300.0, 250.0, 350.0};
+
+// Six runs at 1e5 neutrons with a tenth of their counts epithermal, on a
+// flight path of 1 m where the cut-off spans channels: a run alone leaves
+// lambda1 loose.
+JointFit sharedShapeCampaign(std::uint64_t seed) {
   std::vector<std::vector<double>> runs;
-  for (std::size_t r = 0; r < temperatures.size(); ++r) {
-    BeamTruth truth = maxwellianBeam({{temperatures[r], kNeutrons}}, kBackgroundCounts);
+  for (std::size_t r = 0; r < kCampaignTemperatures.size(); ++r) {
+    BeamTruth truth = maxwellianBeam({{kCampaignTemperatures[r], kNeutrons}}, kBackgroundCounts);
     truth.timing = kLongFlightPath;
-    truth = withEpithermalPart(truth, 0.1, kShape);
-    runs.push_back(poissonCounts(expectedBeamCounts(truth), 51 + r));
+    truth = withEpithermalPart(truth, 0.1, kModeratorShape);
+    runs.push_back(poissonCounts(expectedBeamCounts(truth), seed + r));
   }
+  const LikelihoodSettings settings{.composition = {.components = 1, .epithermal = true}};
   const std::vector<SharedParameter> shared{SharedParameter::EpithermalShape};
-  const JointFit joint = fitJointly(spectraOf(runs, settings, kLongFlightPath), shared);
+  return fitJointly(spectraOf(runs, settings, kLongFlightPath), shared);
+}
+
+// Together the runs fix lambda1, the test sees runs that share it, and each
+// run keeps its temperature.
+TEST(JointFit, SharedEpithermalShapeIsFixedByTheRunsTogether) {
+  const JointFit joint = sharedShapeCampaign(2612 + 4000);
   ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
   ASSERT_EQ(joint.shared.size(), 3u);
   const SharedEstimate& cutoff = joint.shared[1];
+  EXPECT_EQ(cutoff.verdict, SharedVerdict::Honest);
   ASSERT_GT(cutoff.sigma, 0.0);
-  EXPECT_NEAR(cutoff.value, kShape.cutoff, 3.0 * cutoff.sigma);
+  EXPECT_NEAR(cutoff.value, kModeratorShape.cutoff, 3.0 * cutoff.sigma);
   // Closed on both sides, about the shared value, within a few sigma of the truth.
   ASSERT_TRUE(cutoff.interval.lower && cutoff.interval.upper);
   EXPECT_LT(*cutoff.interval.lower, cutoff.value);
   EXPECT_GT(*cutoff.interval.upper, cutoff.value);
-  EXPECT_LT(*cutoff.interval.lower, kShape.cutoff + 3.0 * cutoff.sigma);
-  EXPECT_GT(*cutoff.interval.upper, kShape.cutoff - 3.0 * cutoff.sigma);
+  EXPECT_LT(*cutoff.interval.lower, kModeratorShape.cutoff + 3.0 * cutoff.sigma);
+  EXPECT_GT(*cutoff.interval.upper, kModeratorShape.cutoff - 3.0 * cutoff.sigma);
   ASSERT_TRUE(joint.test);
   EXPECT_EQ(joint.test->degreesOfFreedom, 15);
   EXPECT_GT(joint.test->probability, 0.01);
-  for (std::size_t s = 0; s < runs.size(); ++s) {
+  for (std::size_t s = 0; s < kCampaignTemperatures.size(); ++s) {
     const double temperature =
         std::exp(joint.minimum.values[joint.spectrumParameters[s][kLogTemperature]]);
-    EXPECT_NEAR(temperature, temperatures[s], 10.0);
+    EXPECT_NEAR(temperature, kCampaignTemperatures[s], 10.0);
+  }
+}
+
+// A campaign whose deepest valley lies at lambda1 near 1.75, the true one
+// (0.9) about 1 higher: no part of the shape may keep its sigma.
+TEST(JointFit, SecondValleyOfTheSharedShapeWithholdsItsSigma) {
+  const JointFit joint = sharedShapeCampaign(2612 + 5000);
+  ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
+  EXPECT_GT(joint.shared[1].value, 1.4);
+  EXPECT_LT(joint.otherValleyRise, kSecondValleyDistance);
+  for (const SharedEstimate& part : joint.shared) {
+    EXPECT_EQ(part.verdict, SharedVerdict::SecondValley);
   }
 }
 
