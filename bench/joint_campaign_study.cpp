@@ -44,11 +44,12 @@ struct Run {
 // Runs of campaign number campaign: temperatures[r] for run r, with time
 // zero offset channels late and, where shape is given, an epithermal part.
 std::vector<Run> drawCampaign(const std::vector<double>& temperatures, std::uint64_t campaign,
-                              double offset, const std::optional<EpithermalShape>& shape,
+                              double neutrons, double offset,
+                              const std::optional<EpithermalShape>& shape,
                               const ChannelTiming& timing) {
   std::vector<Run> runs;
   for (std::size_t r = 0; r < temperatures.size(); ++r) {
-    BeamTruth truth = maxwellianBeam({{temperatures[r], kNeutrons}}, kBackground);
+    BeamTruth truth = maxwellianBeam({{temperatures[r], neutrons}}, kBackground);
     truth.timing = timing;
     truth.values[kTimeOffset] = offset;
     if (shape) {
@@ -122,8 +123,8 @@ bool sharedTemperature(int campaigns) {
   const std::vector<SharedParameter> shared{SharedParameter::Temperature};
   for (int c = 0; c < campaigns; ++c) {
     const std::vector<Run> runs =
-        drawCampaign(std::vector<double>(4, kTemperature), static_cast<std::uint64_t>(c), 0.0,
-                     std::nullopt, BeamTruth{}.timing);
+        drawCampaign(std::vector<double>(4, kTemperature), static_cast<std::uint64_t>(c), kNeutrons,
+                     0.0, std::nullopt, BeamTruth{}.timing);
     std::vector<double> summed(runs.front().counts.size(), 0.0);
     for (const Run& run : runs) {
       for (std::size_t k = 0; k < summed.size(); ++k) {
@@ -152,9 +153,9 @@ bool sharedTemperature(int campaigns) {
   return row.failures == 0;
 }
 
-// A shared epithermal shape over six runs at three temperatures; with
-// oddCutoff, the third run's cut-off lies there instead.
-bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
+// A shared epithermal shape over six runs of neutrons each at three
+// temperatures; with oddCutoff, the third run's cut-off lies there instead.
+bool sharedShape(int campaigns, double neutrons, std::optional<double> oddCutoff) {
   RowFindings row;
   std::vector<std::optional<Recovery>> alphas;
   std::vector<std::optional<Recovery>> runTemperatures;  // relative to their truth, as 300 K
@@ -164,13 +165,13 @@ bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
   const LikelihoodSettings settings{.composition = {.components = 1, .epithermal = true}};
   constexpr std::size_t kOddRun = 2;
   for (int c = 0; c < campaigns; ++c) {
-    std::vector<Run> runs = drawCampaign(temperatures, static_cast<std::uint64_t>(c), 0.0,
+    std::vector<Run> runs = drawCampaign(temperatures, static_cast<std::uint64_t>(c), neutrons, 0.0,
                                          kModeratorShape, kLongFlightPath);
     if (oddCutoff) {
       EpithermalShape odd = kModeratorShape;
       odd.cutoff = *oddCutoff;
       runs[kOddRun] = drawCampaign({temperatures[kOddRun]}, 7919 + static_cast<std::uint64_t>(c),
-                                   0.0, odd, kLongFlightPath)
+                                   neutrons, 0.0, odd, kLongFlightPath)
                           .front();
     }
     const JointFit joint = fitJointly(spectraOf(runs, settings), shared);
@@ -204,7 +205,8 @@ bool sharedShape(int campaigns, std::optional<double> oddCutoff) {
       runTemperatures.push_back(sigmaRecovery(scale * temperature, scale * sigma));
     }
   }
-  std::string line = "  6 Läufe, 250-350 K, 1e5 n, 10 % epithermal (0.05, 0.9, 0.1), 1 m";
+  std::string line = "  6 Läufe, 250-350 K, " + formatScientific(neutrons, 0, false) +
+                     " n, 10 % epithermal (0.05, 0.9, 0.1), 1 m";
   if (oddCutoff) {
     line += ", Lauf 3 mit lambda1 " + formatFixed(*oddCutoff, 1) + ": " + testText(row) +
             ", Lauf 3 als größter Beitrag " +
@@ -227,8 +229,8 @@ bool sharedOffset(int campaigns) {
   const std::vector<SharedParameter> shared{SharedParameter::TimeOffset};
   for (int c = 0; c < campaigns; ++c) {
     const std::vector<Run> runs =
-        drawCampaign({250.0, 300.0, 350.0, 400.0}, static_cast<std::uint64_t>(c), kOffset,
-                     std::nullopt, BeamTruth{}.timing);
+        drawCampaign({250.0, 300.0, 350.0, 400.0}, static_cast<std::uint64_t>(c), kNeutrons,
+                     kOffset, std::nullopt, BeamTruth{}.timing);
     const JointFit joint = fitJointly(spectraOf(runs, {.timeOffsetFree = true}), shared);
     if (joint.status != LikelihoodStatus::Ok) {
       ++row.failures;
@@ -280,7 +282,7 @@ bool speed(std::size_t largest) {
   for (const auto& row : rows) {
     for (const std::size_t files : campaignSizes(largest)) {
       const std::vector<Run> runs =
-          drawCampaign(std::vector<double>(files, kTemperature), 99, 0.0, row.shape,
+          drawCampaign(std::vector<double>(files, kTemperature), 99, kNeutrons, 0.0, row.shape,
                        row.shape ? kLongFlightPath : BeamTruth{}.timing);
       const std::vector<JointSpectrum> spectra = spectraOf(runs, row.settings);
       const double separate = secondsOf([&] {
@@ -317,8 +319,10 @@ int main(int argc, char** argv) {
   report("Gemeinsame Fits, " + formatInteger(campaigns) + " Kampagnen je Zeile, seed " +
          formatInteger(static_cast<std::int64_t>(kSeed)));
   bool ran = sharedTemperature(campaigns);
-  ran = sharedShape(campaigns, std::nullopt) && ran;
-  ran = sharedShape(campaigns, kOddCutoff) && ran;
+  for (const double neutrons : {kNeutrons, 10.0 * kNeutrons}) {
+    ran = sharedShape(campaigns, neutrons, std::nullopt) && ran;
+    ran = sharedShape(campaigns, neutrons, kOddCutoff) && ran;
+  }
   ran = sharedOffset(campaigns) && ran;
   report("Zeit:");
   ran = speed(largest) && ran;

@@ -11,27 +11,20 @@
 
 namespace {
 
-// The shape is not determined where the profile deviance anywhere on a grid
-// of lambda1 over the starts' range, outside lambda1's interval, stays
+// The shape is not determined where the profile deviance anywhere on the
+// grid of lambda1 (kCutoffGridStep), outside lambda1's interval, stays
 // within the error level of the minimum (a second valley: the points
 // within one standard deviation are not one interval), or where a shape
-// parameter is this correlated with another. The grid is fine enough that a
-// valley as narrow as lambda1's usual interval (a few tenths of an Angstrom)
-// cannot hide between two of its points.
-constexpr double kCutoffGridStep = 0.1;
+// parameter is this correlated with another.
 constexpr double kLargestShapeCorrelation = 0.99;
-// A sigma stands where the profile is close to the parabola the covariance
-// assumes: where each end of the interval (its distance from the minimum,
-// the rise there the error level) and each point of kParabolaChecks on
-// either side (or the bound, where nearer) implies a sigma, distance /
-// sqrt(rise), within the mismatch given of the covariance's. Then a
-// reader's +-sigma is the interval. A weak epithermal part leaves profiles
-// of lambda1 that are parabolic within one sigma but flatten towards the
-// truth beyond it; with the ends alone checked, their sigmas covered the
-// truth in one fit in eight, with 2 sigmas checked too in one in three. A
-// skew grows with the distance, and a moderate one leaves the interval
-// honest: lambda2 a few sigmas above its bound implies 1.22 sigma at 3
-// sigma on expected counts.
+// The mismatches followsItsParabola allows: the interval's ends and the
+// profile at 2 and 3 sigma. A weak epithermal part leaves profiles of
+// lambda1 that are parabolic within one sigma but flatten towards the truth
+// beyond it; with the ends alone checked, their sigmas covered the truth in
+// one fit in eight, with 2 sigmas checked too in one in three. A skew grows
+// with the distance, and a moderate one leaves the interval honest: lambda2
+// a few sigmas above its bound implies 1.22 sigma at 3 sigma on expected
+// counts.
 struct ParabolaCheck {
   double sigmas;
   double mismatch;
@@ -53,15 +46,23 @@ EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
   if (!interval.lower || !interval.upper) {
     return EpithermalSigma::ProfileOpen;
   }
-  const double sigma = fit.sigma[parameter];
-  const double value = fit.values[parameter];
-  const ParameterDescription description = modelParameters(fit.composition)[parameter];
+  const bool parabolic =
+      followsItsParabola(profile, modelParameters(fit.composition)[parameter], parameter,
+                         fit.values[parameter], fit.sigma[parameter], fit.deviance, interval);
+  return parabolic ? EpithermalSigma::Honest : EpithermalSigma::ProfileNotParabolic;
+}
+
+}  // namespace
+
+bool followsItsParabola(DevianceProfile& profile, const ParameterDescription& description,
+                        std::size_t parameter, double value, double sigma, double minimum,
+                        const ProfileInterval& interval) {
   const auto parabolic = [sigma](double distance, double rise, double mismatch) {
     return rise > 0.0 && std::abs(distance / std::sqrt(rise) / sigma - 1.0) <= mismatch;
   };
   for (const double end : {*interval.lower, *interval.upper}) {
     if (!parabolic(std::abs(end - value), kDevianceErrorLevel, kIntervalEnd.mismatch)) {
-      return EpithermalSigma::ProfileNotParabolic;
+      return false;
     }
   }
   for (const int side : {-1, 1}) {
@@ -75,15 +76,13 @@ EpithermalSigma sigmaOfProfile(const LikelihoodFit& fit, std::size_t parameter,
         break;
       }
       const std::optional<double> deviance = profile.at(parameter, far);
-      if (!deviance || !parabolic(distance, *deviance - fit.deviance, check.mismatch)) {
-        return EpithermalSigma::ProfileNotParabolic;
+      if (!deviance || !parabolic(distance, *deviance - minimum, check.mismatch)) {
+        return false;
       }
     }
   }
-  return EpithermalSigma::Honest;
+  return true;
 }
-
-}  // namespace
 
 std::vector<DevianceMinimum> lowOtherValleys(const LikelihoodFit& fit, ModelEvaluation& model) {
   const std::size_t cutoff = partParameter(fit, EpithermalPart::Cutoff);

@@ -18,6 +18,21 @@
 // (a narrow cut-off can trade with a wide one), so these are also where a
 // profile's probe looks for the other valleys.
 inline constexpr std::array<double, 4> kCutoffStarts{0.6, 0.9, 1.4, 2.0};
+// The grid of lambda1 over kCutoffStarts' range on which a profile looks for
+// another valley: fine enough that a valley as narrow as lambda1's usual
+// interval (a few tenths of an Angstrom) cannot hide between two points.
+inline constexpr double kCutoffGridStep = 0.1;
+
+// A sigma stands where the profile is close to the parabola the covariance
+// assumes: where each end of the closed interval (its distance from value,
+// the rise there the error level) and the profile 2 and 3 sigma out on
+// either side (or at the bound, where nearer) each imply a sigma, distance
+// / sqrt(rise), within a fifth (a quarter at 3 sigma) of the covariance's.
+// Then a reader's +-sigma is the interval. profile: about the minimum of
+// deviance minimum where parameter has value.
+bool followsItsParabola(DevianceProfile& profile, const ParameterDescription& description,
+                        std::size_t parameter, double value, double sigma, double minimum,
+                        const ProfileInterval& interval);
 
 // Where the shape of fit is free and not determined, the bottoms of its
 // other valleys that lie less than the error level above fit's minimum

@@ -21,10 +21,6 @@ namespace {
 // minimiser never ends above its start.
 constexpr std::size_t kRankedStarts = 3;
 
-// The grid of cut-offs (Angstrom) over kCutoffStarts' range where the
-// shared lambda1's profile is probed for another valley.
-constexpr double kCutoffGridStep = 0.1;
-
 // First steps of a shared parameter's interval search where the covariance
 // gives no standard deviation, in the parameter's own unit (ln T, angstrom,
 // channels): the search widens from there.
@@ -339,20 +335,46 @@ double otherValleyRise(const JointFit& joint, CostSum& sum, std::size_t cutoff) 
   return rise;
 }
 
-// The verdicts on the shared parameters: on a bound each alone; a shape
-// with another valley near as deep, every part of it.
+// A shared value on its bound, with the relative margin the minimiser
+// leaves there.
+bool onBound(const JointFit& joint, std::size_t parameter) {
+  const ParameterDescription& description = joint.parameters[parameter];
+  const double value = joint.minimum.values[parameter];
+  const double margin = 1e-9 * std::max(1.0, std::abs(value));
+  return value - description.lower <= margin || description.upper - value <= margin;
+}
+
+// The verdicts on the shared parameters: a value on its bound; every part
+// of a shape where one part lies on its bound (a cut-off as sharp as the
+// narrowest allowed: there the deviance is not regular, and on drawn
+// campaigns lambda1's interval missed the truth by up to five of its
+// widths), where lambda1 has another valley near as deep, or where its
+// profile does not follow its sigma's parabola.
 void judgeShared(JointFit& joint, CostSum& sum, std::optional<std::size_t> cutoff) {
+  bool shapeOnBound = false;
+  bool parabolic = true;
   if (cutoff) {
+    const SharedEstimate& estimate = joint.shared[*cutoff];
+    DevianceProfile profile(sum, joint.minimum);
+    parabolic = estimate.sigma > 0.0 && estimate.interval.lower && estimate.interval.upper &&
+                followsItsParabola(profile, joint.parameters[*cutoff], *cutoff, estimate.value,
+                                   estimate.sigma, joint.minimum.deviance, estimate.interval);
     joint.otherValleyRise = otherValleyRise(joint, sum, *cutoff);
+    // The shape's parts stand together among the shared parameters, lambda1
+    // in the middle (kEpithermalShapeParts).
+    for (const std::size_t part : {*cutoff - 1, *cutoff, *cutoff + 1}) {
+      shapeOnBound = shapeOnBound || onBound(joint, part);
+    }
   }
   for (SharedEstimate& estimate : joint.shared) {
-    const ParameterDescription& description = joint.parameters[estimate.parameter];
-    const double value = joint.minimum.values[estimate.parameter];
-    const double margin = 1e-9 * std::max(1.0, std::abs(value));
-    if (value - description.lower <= margin || description.upper - value <= margin) {
+    const bool ofShape =
+        cutoff && estimate.parameter + 1 >= *cutoff && estimate.parameter <= *cutoff + 1;
+    if (onBound(joint, estimate.parameter) || (ofShape && shapeOnBound)) {
       estimate.verdict = SharedVerdict::OnBound;
-    } else if (joint.otherValleyRise < kSecondValleyDistance) {
+    } else if (ofShape && joint.otherValleyRise < kSecondValleyDistance) {
       estimate.verdict = SharedVerdict::SecondValley;
+    } else if (ofShape && !parabolic) {
+      estimate.verdict = SharedVerdict::NotParabolic;
     }
   }
 }

@@ -36,7 +36,13 @@ enum class SharedVerdict {
   // above the minimum: a draw puts the wrong one deepest too often for an
   // interval about the deepest alone (every part of the shape).
   SecondValley,
-  OnBound,  // the value lies on a bound of the parameter's range
+  // The value lies on a bound of the parameter's range; for the parts of a
+  // shape, where any part does.
+  OnBound,
+  // The profile of the shared lambda1 does not follow the parabola of its
+  // sigma (followsItsParabola; every part of the shape): at few counts the
+  // shape's deviance is not regular even where it has one valley.
+  NotParabolic,
 };
 
 // A shared parameter at the joint minimum, in the unit it is reported in

@@ -129,13 +129,13 @@ constexpr EpithermalShape kModeratorShape{.alpha = 0.05, .cutoff = 0.9, .cutoffW
 constexpr ChannelTiming kLongFlightPath{.flightPath = 1.0, .dwellTime = 2.5e-6};
 const std::vector<double> kCampaignTemperatures{250.0, 300.0, 350.0, 300.0, 250.0, 350.0};
 
-// Six runs at 1e5 neutrons with a tenth of their counts epithermal, on a
-// flight path of 1 m where the cut-off spans channels: a run alone leaves
-// lambda1 loose.
-JointFit sharedShapeCampaign(std::uint64_t seed) {
+// Six runs with a tenth of their counts epithermal, on a flight path of 1 m
+// where the cut-off spans channels: at 1e5 neutrons a run alone leaves
+// lambda1 loose, and even the six together rarely fix it.
+JointFit sharedShapeCampaign(std::uint64_t seed, double neutrons = kNeutrons) {
   std::vector<std::vector<double>> runs;
   for (std::size_t r = 0; r < kCampaignTemperatures.size(); ++r) {
-    BeamTruth truth = maxwellianBeam({{kCampaignTemperatures[r], kNeutrons}}, kBackgroundCounts);
+    BeamTruth truth = maxwellianBeam({{kCampaignTemperatures[r], neutrons}}, kBackgroundCounts);
     truth.timing = kLongFlightPath;
     truth = withEpithermalPart(truth, 0.1, kModeratorShape);
     runs.push_back(poissonCounts(expectedBeamCounts(truth), seed + r));
@@ -145,10 +145,10 @@ JointFit sharedShapeCampaign(std::uint64_t seed) {
   return fitJointly(spectraOf(runs, settings, kLongFlightPath), shared);
 }
 
-// Together the runs fix lambda1, the test sees runs that share it, and each
-// run keeps its temperature.
+// At 1e6 neutrons a run, the runs together fix lambda1, the test sees runs
+// that share it, and each run keeps its temperature.
 TEST(JointFit, SharedEpithermalShapeIsFixedByTheRunsTogether) {
-  const JointFit joint = sharedShapeCampaign(2612 + 4000);
+  const JointFit joint = sharedShapeCampaign(2612 + 2000, 1e6);
   ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
   ASSERT_EQ(joint.shared.size(), 3u);
   const SharedEstimate& cutoff = joint.shared[1];
@@ -171,15 +171,29 @@ TEST(JointFit, SharedEpithermalShapeIsFixedByTheRunsTogether) {
   }
 }
 
-// A campaign whose deepest valley lies at lambda1 near 1.75, the true one
-// (0.9) about 1 higher: no part of the shape may keep its sigma.
-TEST(JointFit, SecondValleyOfTheSharedShapeWithholdsItsSigma) {
-  const JointFit joint = sharedShapeCampaign(2612 + 5000);
-  ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
-  EXPECT_GT(joint.shared[1].value, 1.4);
-  EXPECT_LT(joint.otherValleyRise, kSecondValleyDistance);
-  for (const SharedEstimate& part : joint.shared) {
-    EXPECT_EQ(part.verdict, SharedVerdict::SecondValley);
+// Where the deviance of the shape is not regular, no part of the shape may
+// keep its sigma: a campaign whose deepest valley lies at lambda1 near 1.75,
+// the true one (0.9) about 1 higher; one whose lambda2 lies on its lower
+// bound, lambda1 at 1.07 with an interval a fifth as wide as the distance;
+// one whose profile of lambda1 flattens beyond its sigma (1.15 +- 0.08).
+TEST(JointFit, ShapeSigmaIsWithheldWhereTheDevianceIsNotRegular) {
+  const struct {
+    std::uint64_t seed;
+    SharedVerdict verdict;
+  } cases[] = {{2612 + 5000, SharedVerdict::SecondValley},
+               {2612, SharedVerdict::OnBound},
+               {2612 + 6000, SharedVerdict::NotParabolic}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const JointFit joint = sharedShapeCampaign(c.seed);
+    ASSERT_EQ(joint.status, LikelihoodStatus::Ok);
+    if (c.verdict == SharedVerdict::SecondValley) {
+      EXPECT_GT(joint.shared[1].value, 1.4);
+      EXPECT_LT(joint.otherValleyRise, kSecondValleyDistance);
+    }
+    for (const SharedEstimate& part : joint.shared) {
+      EXPECT_EQ(part.verdict, c.verdict);
+    }
   }
 }
 
