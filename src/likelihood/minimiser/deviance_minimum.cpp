@@ -48,8 +48,8 @@ bool withinBounds(const ParameterValues& values, const ParameterBounds& bounds) 
 class DampedNewton {
  public:
   DampedNewton(DevianceCost& cost, const ParameterMask& mask, const ParameterBounds& bounds,
-               double tolerance)
-      : cost_(cost), mask_(mask), bounds_(bounds), tolerance_(tolerance) {}
+               double tolerance, const SearchCheck& check)
+      : cost_(cost), mask_(mask), bounds_(bounds), tolerance_(tolerance), check_(check) {}
 
   DevianceMinimum run(const ParameterValues& start);
 
@@ -82,6 +82,7 @@ class DampedNewton {
   const ParameterMask& mask_;
   const ParameterBounds& bounds_;
   double tolerance_;
+  const SearchCheck& check_;
   std::vector<std::size_t> free_;
   // Only parameters that the means are linear in free (amplitudes,
   // background, slope): the deviance is convex in them.
@@ -120,6 +121,10 @@ DevianceMinimum DampedNewton::run(const ParameterValues& start) {
   scale_.resize(size);
   loadDerivatives();
   for (int step = 0; step < kMaxSteps; ++step) {
+    if (check_ && check_(result_.values, result_.edm)) {
+      result_.status = MinimumStatus::GivenUp;
+      return std::move(result_);
+    }
     if (const std::optional<MinimumStatus> end = takeStep()) {
       return finish(*end);
     }
@@ -326,8 +331,8 @@ DevianceMinimum DampedNewton::finish(MinimumStatus status) {
 
 DevianceMinimum minimiseDeviance(DevianceCost& cost, const ParameterValues& start,
                                  const ParameterMask& mask, const ParameterBounds& bounds,
-                                 double tolerance) {
-  return DampedNewton(cost, mask, bounds, tolerance).run(start);
+                                 double tolerance, const SearchCheck& check) {
+  return DampedNewton(cost, mask, bounds, tolerance, check).run(start);
 }
 
 ParameterBounds parameterBounds(const std::vector<ParameterDescription>& parameters) {

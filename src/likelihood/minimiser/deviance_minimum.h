@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "likelihood/minimiser/deviance_cost.h"
 
 // Why a minimisation stopped.
@@ -8,6 +10,7 @@ enum class MinimumStatus {
   InfeasibleStart,  // the start lies outside the bounds or gives a mean its count forbids
   NoDescent,        // no step, however damped, lowers the deviance, yet much is promised
   StepLimit,        // still descending after the most steps allowed
+  GivenUp,          // the caller's check found the minimum of no use (SearchCheck)
 };
 
 // The smallest deviance over some of the parameters, the others held.
@@ -21,6 +24,16 @@ struct DevianceMinimum {
   int calls = 0;  // evaluations of the cost
   bool converged() const { return status == MinimumStatus::Converged; }
 };
+
+// The decrease a further step may promise at most where a search has settled,
+// unless asked otherwise: far below what intervals resolve.
+inline constexpr double kSettledTolerance = 1e-9;
+
+// Asked before every step of a search with the values reached and the edm
+// of the step before (0 before the first): true gives the search up there,
+// with its deviance left unknown. A check that answers false changes
+// nothing of the search.
+using SearchCheck = std::function<bool(const ParameterValues& values, double edm)>;
 
 // Where the parameters may go. A step that would leave them stops on the
 // bound; a parameter on its bound stays there while the deviance would fall
@@ -44,7 +57,8 @@ ParameterBounds parameterBounds(const std::vector<ParameterDescription>& paramet
 // that lies lower. Converged when the expected further decrease lies below
 // tolerance, or, while such poor steps creep along a flat valley, below
 // 1e-5 (restarting there gains less than an interval can resolve). At most
-// 200 steps.
+// 200 steps; check, where given, may give the search up before any.
 DevianceMinimum minimiseDeviance(DevianceCost& cost, const ParameterValues& start,
                                  const ParameterMask& mask, const ParameterBounds& bounds,
-                                 double tolerance = 1e-9);
+                                 double tolerance = kSettledTolerance,
+                                 const SearchCheck& check = {});

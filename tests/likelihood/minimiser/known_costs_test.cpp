@@ -200,4 +200,47 @@ TEST(KnownCosts, FailuresSayWhy) {
   EXPECT_TRUE(covariance.matrix.empty());
 }
 
+// A caller's check sees every step and changes none of them while it
+// answers false; where it answers true, the search stops there.
+TEST(KnownCosts, ASearchCheckLeavesTheStepsOrGivesUpWhereItSays) {
+  SumOfSquares cost(
+      unbounded(2),
+      [](const ParameterValues& x) {
+        return std::vector<double>{10.0 * (x[1] - x[0] * x[0]), 1.0 - x[0]};
+      },
+      [](const ParameterValues& x) {
+        return std::vector<std::vector<double>>{{-20.0 * x[0], 10.0}, {-1.0, 0.0}};
+      });
+  const ParameterValues start{-1.2, 1.0};
+  const ParameterMask free{true, true};
+  const ParameterBounds bounds = parameterBounds(cost.parameters());
+  const DevianceMinimum unchecked = minimiseDeviance(cost, start, free, bounds);
+  std::vector<ParameterValues> seen;
+  std::vector<double> edms;
+  const DevianceMinimum checked = minimiseDeviance(cost, start, free, bounds, kSettledTolerance,
+                                                   [&](const ParameterValues& values, double edm) {
+                                                     seen.push_back(values);
+                                                     edms.push_back(edm);
+                                                     return false;
+                                                   });
+  EXPECT_EQ(checked.status, unchecked.status);
+  EXPECT_EQ(checked.values, unchecked.values);
+  EXPECT_EQ(checked.deviance, unchecked.deviance);
+  EXPECT_EQ(checked.calls, unchecked.calls);
+  ASSERT_GT(seen.size(), 5U);
+  EXPECT_EQ(seen.front(), start);
+  EXPECT_EQ(edms.front(), 0.0);
+  EXPECT_GT(edms[1], 0.0);
+
+  constexpr std::size_t kStop = 4;
+  std::size_t asked = 0;
+  const DevianceMinimum givenUp =
+      minimiseDeviance(cost, start, free, bounds, kSettledTolerance,
+                       [&](const ParameterValues&, double) { return ++asked == kStop; });
+  EXPECT_EQ(givenUp.status, MinimumStatus::GivenUp);
+  EXPECT_FALSE(givenUp.converged());
+  EXPECT_EQ(asked, kStop);
+  EXPECT_EQ(givenUp.values, seen[kStop - 1]);
+}
+
 }  // namespace
