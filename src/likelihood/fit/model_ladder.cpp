@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "likelihood/fit/epithermal_description.h"
 #include "likelihood/fit/held_components.h"
+#include "likelihood/fit/profile_floor.h"
 
 namespace {
 
@@ -30,6 +33,18 @@ constexpr double kSplitLogDistance = 0.3;
 // deviance has more than one valley along lambda1.
 constexpr double kEpithermalStartPerNeutron = 0.01;
 constexpr std::size_t kRefinedCutoffStarts = 2;
+// Of the others' starts, most lie at temperatures far from the counts, and
+// only the best two are refined. Once a start's profile search promises
+// less than this decrease a step (deviance), a few steps from the start,
+// the floor of the profile there (profile_floor.h) is asked, once; where it
+// already lies above the second best profile found, the profile cannot be
+// one of the two, and its search is given up. Asked later as well, the
+// floor saved no more than it cost. It must clear that deviance by this
+// share of itself, far more than its rounding (the Newton step it rests on
+// is solved to some 1e-8), so that no profile that could be refined is
+// left out.
+constexpr double kScreeningDecrement = 1e6;
+constexpr double kFloorMargin = 1e-3;
 
 // The background starts from the mean of the last part of the fitted
 // channels, where the thermal flux has died away.
@@ -177,6 +192,90 @@ struct EpithermalMinimum {
   bool shapeHeld = false;
 };
 
+// The starts of lambda1 (or the held shape) on maxwellians, for a model of
+// composition with parameterCount parameters: phi at
+// kEpithermalStartPerNeutron of their neutrons, alpha and lambda2 the
+// typical shape's.
+std::vector<ParameterValues> cutoffStarts(const ModelComposition& composition,
+                                          const LikelihoodSettings& settings,
+                                          const ParameterValues& maxwellians,
+                                          std::size_t parameterCount) {
+  const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
+  const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
+  ParameterValues base = maxwellians;
+  base.resize(parameterCount, 0.0);
+  double neutrons = 0.0;
+  for (std::size_t i = 0; i < composition.components; ++i) {
+    neutrons += maxwellians[amplitudeParameter(i)];
+  }
+  base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
+  base[at(EpithermalPart::Alpha)] = shape.alpha;
+  base[at(EpithermalPart::Cutoff)] = shape.cutoff;
+  base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
+  std::vector<double> cutoffs{shape.cutoff};
+  if (!settings.epithermalShape) {
+    cutoffs.assign(kCutoffStarts.begin(), kCutoffStarts.end());
+  }
+  std::vector<ParameterValues> starts;
+  for (const double cutoff : cutoffs) {
+    starts.push_back(base);
+    starts.back()[at(EpithermalPart::Cutoff)] = cutoff;
+  }
+  return starts;
+}
+
+// The linear profiles at every start of lambda1 on each of others (their
+// linear parameters started afresh), in the order of others and of the
+// cut-offs, leaving out those that do not settle and those whose floor
+// shows that they cannot be among the kRefinedCutoffStarts lowest: the
+// lowest are the same as of every profile, each to the last bit.
+std::vector<DevianceMinimum> otherProfiles(ModelEvaluation& model, const SpectrumData& data,
+                                           const LikelihoodSettings& settings,
+                                           const ParameterValues& thermal,
+                                           std::span<const ParameterValues> others,
+                                           double backgroundStart) {
+  const ParameterMask linear = freeParameters(model.composition(), settings, false);
+  // Nearest the fit's temperature first: there the lowest profiles lie, and
+  // the sooner they are known, the more of the rest their floors rule out.
+  std::vector<std::size_t> order(others.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto distance = [&](std::size_t index) {
+    return std::abs(others[index][kLogTemperature] - thermal[kLogTemperature]);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+  std::vector<std::vector<DevianceMinimum>> profiles(others.size());
+  std::vector<double> lowest;  // ascending, at most kRefinedCutoffStarts
+  for (const std::size_t index : order) {
+    for (const ParameterValues& shapes :
+         cutoffStarts(model.composition(), settings, others[index], model.parameters().size())) {
+      const ParameterValues start = linearStart(model, data.counts, shapes, backgroundStart);
+      bool screened = false;
+      const SearchCheck hopeless = [&](const ParameterValues& values, double edm) {
+        if (screened || lowest.size() < kRefinedCutoffStarts ||
+            !(edm > 0.0 && edm < kScreeningDecrement)) {
+          return false;
+        }
+        screened = true;
+        const double floor = linearProfileFloor(model, data.counts, values, linear);
+        return floor > lowest.back() + kFloorMargin * std::abs(floor);
+      };
+      DevianceMinimum minimum = minimise(model, start, linear, {}, hopeless);
+      if (minimum.converged()) {
+        lowest.insert(std::upper_bound(lowest.begin(), lowest.end(), minimum.deviance),
+                      minimum.deviance);
+        lowest.resize(std::min(lowest.size(), kRefinedCutoffStarts));
+        profiles[index].push_back(std::move(minimum));
+      }
+    }
+  }
+  std::vector<DevianceMinimum> all;
+  for (std::vector<DevianceMinimum>& ofOne : profiles) {
+    std::move(ofOne.begin(), ofOne.end(), std::back_inserter(all));
+  }
+  return all;
+}
+
 // The best fit of model (the components of thermal and the epithermal term)
 // from starts made of the fit thermal and, where given, of the Maxwellians
 // in others (their linear parameters started afresh): phi and the linear
@@ -190,47 +289,19 @@ EpithermalMinimum addEpithermal(ModelEvaluation& model, const SpectrumData& data
   const ModelComposition& composition = model.composition();
   const ParameterMask linear = freeParameters(composition, settings, false);
   const ParameterMask free = freeParameters(composition, settings, true);
-  const auto at = [&](EpithermalPart part) { return epithermalParameter(composition, part); };
-  const EpithermalShape shape = settings.epithermalShape.value_or(kTypicalEpithermalShape);
-
-  // The linear profiles at every start of lambda1 on maxwellians.
-  const auto profilesOn = [&](const ParameterValues& maxwellians, bool afresh,
-                              std::vector<DevianceMinimum>& starts) {
-    ParameterValues base = maxwellians;
-    base.resize(model.parameters().size(), 0.0);
-    double neutrons = 0.0;
-    for (std::size_t i = 0; i < composition.components; ++i) {
-      neutrons += maxwellians[amplitudeParameter(i)];
-    }
-    base[at(EpithermalPart::Phi)] = kEpithermalStartPerNeutron * neutrons;
-    base[at(EpithermalPart::Alpha)] = shape.alpha;
-    base[at(EpithermalPart::Cutoff)] = shape.cutoff;
-    base[at(EpithermalPart::CutoffWidth)] = shape.cutoffWidth;
-    std::vector<double> cutoffs{shape.cutoff};
-    if (!settings.epithermalShape) {
-      cutoffs.assign(kCutoffStarts.begin(), kCutoffStarts.end());
-    }
-    for (const double cutoff : cutoffs) {
-      ParameterValues start = base;
-      start[at(EpithermalPart::Cutoff)] = cutoff;
-      if (afresh) {
-        start = linearStart(model, data.counts, start, backgroundStart);
-      }
-      DevianceMinimum minimum = minimise(model, start, linear);
-      if (minimum.converged()) {
-        starts.push_back(std::move(minimum));
-      }
-    }
-  };
   // The fit's own starts are refined whatever the others give: a start from
   // another temperature can profile lower and still lead into a shallower
   // valley.
   std::vector<DevianceMinimum> own;
-  profilesOn(thermal, false, own);
-  std::vector<DevianceMinimum> fromOthers;
-  for (const ParameterValues& other : others) {
-    profilesOn(other, true, fromOthers);
+  for (const ParameterValues& start :
+       cutoffStarts(composition, settings, thermal, model.parameters().size())) {
+    DevianceMinimum minimum = minimise(model, start, linear);
+    if (minimum.converged()) {
+      own.push_back(std::move(minimum));
+    }
   }
+  std::vector<DevianceMinimum> fromOthers =
+      otherProfiles(model, data, settings, thermal, others, backgroundStart);
   if (own.empty() && fromOthers.empty()) {
     return {};
   }

@@ -35,7 +35,9 @@ struct LadderRung {
 // Maxwellians of its rung and, with one component, from every temperature
 // of the coarse grid: phi and the linear parameters profiled at several
 // cut-offs lambda1 on each, the best two refined with every parameter free
-// (where neither settles, the best one's shape is held). The ladder ends at
+// (where neither settles, the best one's shape is held); a profile whose
+// floor (profile_floor.h) shows that it cannot be among the best two is
+// given up early. The ladder ends at
 // the first rung whose search does not converge.
 std::vector<LadderRung> climbModelLadder(const SpectrumData& data,
                                          const LikelihoodSettings& settings, double backgroundStart,

@@ -23,8 +23,13 @@ bool withinBounds(const ParameterValues& values,
 // step either goes on (none) or ends the search with a status.
 class DampedNewton {
  public:
-  DampedNewton(DevianceCost& cost, const ParameterMask& mask, const MinimiserStrategy& strategy)
-      : cost_(cost), parameters_(cost.parameters()), mask_(mask), strategy_(strategy) {}
+  DampedNewton(DevianceCost& cost, const ParameterMask& mask, const MinimiserStrategy& strategy,
+               const SearchCheck& check)
+      : cost_(cost),
+        parameters_(cost.parameters()),
+        mask_(mask),
+        strategy_(strategy),
+        check_(check) {}
 
   DevianceMinimum run(const ParameterValues& start);
 
@@ -60,6 +65,7 @@ class DampedNewton {
   const std::vector<ParameterDescription>& parameters_;
   const ParameterMask& mask_;
   const MinimiserStrategy& strategy_;
+  const SearchCheck& check_;
   std::vector<std::size_t> free_;
   // Only parameters that the means are linear in free (amplitudes,
   // background, slope): the deviance is convex in them.
@@ -99,6 +105,10 @@ DevianceMinimum DampedNewton::run(const ParameterValues& start) {
   scale_.resize(size);
   loadDerivatives();
   for (int step = 0; step < strategy_.maxSteps; ++step) {
+    if (check_ && check_(result_.values, result_.edm)) {
+      result_.status = MinimumStatus::GivenUp;
+      return std::move(result_);
+    }
     if (const std::optional<MinimumStatus> end = takeStep()) {
       return finish(*end);
     }
@@ -306,6 +316,7 @@ DevianceMinimum DampedNewton::finish(MinimumStatus status) {
 }  // namespace
 
 DevianceMinimum minimise(DevianceCost& cost, const ParameterValues& start,
-                         const ParameterMask& mask, const MinimiserStrategy& strategy) {
-  return DampedNewton(cost, mask, strategy).run(start);
+                         const ParameterMask& mask, const MinimiserStrategy& strategy,
+                         const SearchCheck& check) {
+  return DampedNewton(cost, mask, strategy, check).run(start);
 }

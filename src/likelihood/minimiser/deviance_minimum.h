@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "likelihood/minimiser/deviance_cost.h"
 #include "likelihood/minimiser/strategy.h"
 
@@ -9,6 +11,7 @@ enum class MinimumStatus {
   InfeasibleStart,  // the start lies outside the bounds or gives a mean its count forbids
   NoDescent,        // no step, however damped, lowers the deviance, yet much is promised
   StepLimit,        // still descending after the most steps allowed
+  GivenUp,          // the caller's check found the minimum of no use (SearchCheck)
 };
 
 // The smallest deviance over some of the parameters, the others held.
@@ -24,6 +27,12 @@ struct DevianceMinimum {
   bool converged() const { return status == MinimumStatus::Converged; }
 };
 
+// Asked before every step of a search with the values reached and the edm
+// of the step before (0 before the first): true gives the search up there,
+// with its deviance left unknown. A check that answers false changes
+// nothing of the search.
+using SearchCheck = std::function<bool(const ParameterValues& values, double edm)>;
+
 // Minimises the deviance over the parameters free in mask, starting from
 // start, which must give every channel a mean that its count allows (finite
 // deviance) and lie within the bounds of the cost's parameters. A step that
@@ -37,6 +46,8 @@ struct DevianceMinimum {
 // to the minimum of the parabola along it where that lies lower. Converged
 // when the expected further decrease lies below strategy.tolerance, or,
 // while such poor steps creep along a flat valley, below
-// strategy.settledDecrement.
+// strategy.settledDecrement. check, where given, may give the search up
+// before any step.
 DevianceMinimum minimise(DevianceCost& cost, const ParameterValues& start,
-                         const ParameterMask& mask, const MinimiserStrategy& strategy = {});
+                         const ParameterMask& mask, const MinimiserStrategy& strategy = {},
+                         const SearchCheck& check = {});

@@ -207,19 +207,20 @@ void EpithermalTerm::add(std::span<const double> values, std::span<double> count
   if (wantsDerivatives(slopes)) {
     shapeDerivativesWanted_ = needDerivatives;
   }
-  if (shape.alpha != sharesShape_.alpha || shape.cutoff != sharesShape_.cutoff ||
-      shape.cutoffWidth != sharesShape_.cutoffWidth || offset != sharesOffset_ ||
-      (needDerivatives && !sharesHaveDerivatives_)) {
+  const SharesKey key{.shape = shape, .offset = offset};
+  if (key != sharesKey_ || (needDerivatives && !sharesHaveDerivatives_)) {
     // As for a Maxwellian component: the derivatives a search will ask for
     // at a point it takes are made with the shares.
     const bool makeDerivatives = needDerivatives || shapeDerivativesWanted_;
-    EpithermalSlopes into{};
-    if (makeDerivatives) {
-      into = {perAlpha_, perCutoff_, perCutoffWidth_, perTimeOffset_};
+    if (makeDerivatives || !takeKept(key)) {
+      EpithermalSlopes into{};
+      if (makeDerivatives) {
+        into = {perAlpha_, perCutoff_, perCutoffWidth_, perTimeOffset_};
+      }
+      channelEpithermalShares(shape, offset, timing_, response_, shares_, into);
+      keepShares(key);
     }
-    channelEpithermalShares(shape, offset, timing_, response_, shares_, into);
-    sharesShape_ = shape;
-    sharesOffset_ = offset;
+    sharesKey_ = key;
     sharesHaveDerivatives_ = makeDerivatives;
   }
   const double phi = values[indices_.phi];
@@ -239,4 +240,38 @@ void EpithermalTerm::add(std::span<const double> values, std::span<double> count
       outputs[d][k] = (shared ? outputs[d][k] : 0.0) + phi * (*stores[d])[k];
     }
   }
+}
+
+std::vector<EpithermalTerm::KeptShares>::iterator EpithermalTerm::keptOf(const SharesKey& key) {
+  const auto kept =
+      std::find_if(kept_.begin(), kept_.end(), [&](const KeptShares& k) { return k.key == key; });
+  if (kept != kept_.end()) {
+    // Now the most recently used.
+    std::rotate(kept, kept + 1, kept_.end());
+    return kept_.end() - 1;
+  }
+  return kept_.end();
+}
+
+bool EpithermalTerm::takeKept(const SharesKey& key) {
+  const auto kept = keptOf(key);
+  if (kept == kept_.end()) {
+    return false;
+  }
+  std::copy(kept->shares.begin(), kept->shares.end(), shares_.begin());
+  return true;
+}
+
+void EpithermalTerm::keepShares(const SharesKey& key) {
+  if (keptOf(key) != kept_.end()) {
+    return;  // made anew with derivatives: the shares are the same
+  }
+  if (kept_.size() < kKeptEpithermalShapes) {
+    kept_.push_back({.key = key, .shares = shares_});
+    return;
+  }
+  // The least recently used gives its place, and its storage, to key.
+  std::rotate(kept_.begin(), kept_.begin() + 1, kept_.end());
+  kept_.back().key = key;
+  std::copy(shares_.begin(), shares_.end(), kept_.back().shares.begin());
 }

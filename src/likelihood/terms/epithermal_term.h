@@ -20,6 +20,7 @@ struct EpithermalShape {
   double alpha = 0.0;        // the spectrum falls as lambda^-(1 + 2 alpha)
   double cutoff = 1.0;       // lambda1, Angstrom
   double cutoffWidth = 0.1;  // lambda2, Angstrom, > 0
+  bool operator==(const EpithermalShape&) const = default;
 };
 
 // A moderator's shape as facilities publish it: a little steeper than 1/E,
@@ -63,6 +64,12 @@ void channelEpithermalShares(const EpithermalShape& shape, double timeOffset, Ch
                              const DetectorResponse& response, std::span<double> shares,
                              const EpithermalSlopes& slopes = {});
 
+// How many shapes' shares a term keeps besides those of its last call: a
+// multi-start profiles the same few cut-offs at one temperature after
+// another, and making the shares costs about as much as minimising such a
+// profile.
+inline constexpr std::size_t kKeptEpithermalShapes = 4;
+
 // phi times channelEpithermalShares.
 class EpithermalTerm final : public ModelTerm {
  public:
@@ -83,11 +90,29 @@ class EpithermalTerm final : public ModelTerm {
   ChannelTiming timing_;
   DetectorResponse response_;
   Indices indices_;
+  // What the shares depend on besides the instrument.
+  struct SharesKey {
+    EpithermalShape shape;
+    double offset = 0.0;
+    bool operator==(const SharesKey&) const = default;
+  };
+  struct KeptShares {
+    SharesKey key;
+    std::vector<double> shares;
+  };
+  // The kept shares of key, made the most recently used; kept_.end() where none.
+  std::vector<KeptShares>::iterator keptOf(const SharesKey& key);
+  // Copies the kept shares of key into shares_, where there are any.
+  bool takeKept(const SharesKey& key);
+  // Keeps shares_, just made for key.
+  void keepShares(const SharesKey& key);
+
   // Kept while the shape and the offset stay: most steps of the search move
   // only the linear parameters.
   std::vector<double> shares_, perAlpha_, perCutoff_, perCutoffWidth_, perTimeOffset_;
-  EpithermalShape sharesShape_{.alpha = 0.0, .cutoff = 0.0, .cutoffWidth = 0.0};
-  double sharesOffset_ = 0.0;
+  SharesKey sharesKey_{.shape = {.alpha = 0.0, .cutoff = 0.0, .cutoffWidth = 0.0}};
   bool sharesHaveDerivatives_ = false;
   bool shapeDerivativesWanted_ = false;  // by the last call that wanted any derivative
+  // Up to kKeptEpithermalShapes, the least recently used first.
+  std::vector<KeptShares> kept_;
 };

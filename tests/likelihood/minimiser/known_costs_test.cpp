@@ -110,4 +110,38 @@ TEST(KnownCosts, FailuresSayWhy) {
   EXPECT_TRUE(covariance.matrix.empty());
 }
 
+// A caller's check sees every step and changes none of them while it
+// answers false; where it answers true, the search stops there.
+TEST(KnownCosts, ASearchCheckLeavesTheStepsOrGivesUpWhereItSays) {
+  SumOfSquares cost = rosenbrock();
+  const ParameterValues start{-1.2, 1.0};
+  const ParameterMask free{true, true};
+  const DevianceMinimum unchecked = minimise(cost, start, free);
+  std::vector<ParameterValues> seen;
+  std::vector<double> edms;
+  const DevianceMinimum checked =
+      minimise(cost, start, free, {}, [&](const ParameterValues& values, double edm) {
+        seen.push_back(values);
+        edms.push_back(edm);
+        return false;
+      });
+  EXPECT_EQ(checked.status, unchecked.status);
+  EXPECT_EQ(checked.values, unchecked.values);
+  EXPECT_EQ(checked.deviance, unchecked.deviance);
+  EXPECT_EQ(checked.calls, unchecked.calls);
+  ASSERT_GT(seen.size(), 5U);
+  EXPECT_EQ(seen.front(), start);
+  EXPECT_EQ(edms.front(), 0.0);
+  EXPECT_GT(edms[1], 0.0);
+
+  constexpr std::size_t kStop = 4;
+  std::size_t asked = 0;
+  const DevianceMinimum givenUp = minimise(
+      cost, start, free, {}, [&](const ParameterValues&, double) { return ++asked == kStop; });
+  EXPECT_EQ(givenUp.status, MinimumStatus::GivenUp);
+  EXPECT_FALSE(givenUp.converged());
+  EXPECT_EQ(asked, kStop);
+  EXPECT_EQ(givenUp.values, seen[kStop - 1]);
+}
+
 }  // namespace

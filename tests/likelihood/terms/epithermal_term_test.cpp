@@ -1,7 +1,8 @@
 // The epithermal term's channel shares against adaptive integration over
 // flight time, written out independently of the program's rule: near time
 // zero, at the cut-off, far behind it, on long flight paths, through coarse
-// channels and through an opening wider than a channel.
+// channels and through an opening wider than a channel; and the term's
+// kept shares against those made afresh.
 #include "likelihood/terms/epithermal_term.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <boost/math/quadrature/gauss.hpp>
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,62 @@ TEST(EpithermalTerm, DerivativesMatchDifferenceQuotients) {
         EXPECT_NEAR(perCutoff[k], byCutoff[k], 1e-5 * largest) << k;
         EXPECT_NEAR(perWidth[k], byWidth[k], 1e-5 * largest) << k;
         EXPECT_NEAR(perOffset[k], byOffset[k], 1e-6 * largest) << k;
+      }
+    }
+  }
+}
+
+// A multi-start returns to shapes it profiled before, and the term hands
+// back the shares it kept of them. Whatever it keeps must be exactly what it
+// would make: the shape and the offset each tell shares apart, a shape
+// pushed out by newer ones is made again, and kept shares (made without
+// derivatives) do not stand in where derivatives are asked for.
+TEST(EpithermalTerm, KeptSharesAreThoseOfTheirShapeAndOffset) {
+  constexpr std::size_t kChannels = 120;
+  const DetectorResponse response{.thin = true};
+  const auto cutAt = [](double cutoff) {
+    EpithermalShape shape = kTypicalEpithermalShape;
+    shape.cutoff = cutoff;
+    return shape;
+  };
+  const EpithermalShape steep{.alpha = 0.3, .cutoff = 0.9, .cutoffWidth = 0.05};
+  const struct {
+    EpithermalShape shape;
+    double offset;
+    bool derivatives;
+  } visits[] = {
+      {cutAt(0.6), 0.0, false}, {cutAt(0.9), 0.0, false}, {cutAt(0.6), 0.0, false},
+      {cutAt(0.6), 1.5, false}, {cutAt(1.4), 0.0, false}, {cutAt(2.0), 0.0, false},
+      {steep, 0.0, false},      {cutAt(0.9), 0.0, false}, {cutAt(2.0), 0.0, false},
+      {steep, 0.0, true},       {cutAt(0.6), 1.5, false}, {cutAt(1.4), 0.0, false},
+      {steep, 0.0, false},
+  };
+  EpithermalTerm term(kChannels, kDefaultInstrument, response,
+                      {.phi = 0, .alpha = 1, .cutoff = 2, .cutoffWidth = 3, .timeOffset = 4});
+  constexpr double kPhi = 2.0;
+  for (std::size_t v = 0; v < std::size(visits); ++v) {
+    SCOPED_TRACE(v);
+    const auto& visit = visits[v];
+    std::vector<double> shares(kChannels), perAlpha(kChannels), perCutoff(kChannels),
+        perWidth(kChannels);
+    channelEpithermalShares(visit.shape, visit.offset, kDefaultInstrument, response, shares,
+                            {perAlpha, perCutoff, perWidth, {}});
+    std::vector<double> counts(kChannels, 0.0), phiSlope(kChannels), alphaSlope(kChannels),
+        cutoffSlope(kChannels), widthSlope(kChannels);
+    std::vector<std::span<double>> slopes(5);
+    if (visit.derivatives) {
+      slopes = {phiSlope, alphaSlope, cutoffSlope, widthSlope, {}};
+    }
+    const std::vector<double> values{kPhi, visit.shape.alpha, visit.shape.cutoff,
+                                     visit.shape.cutoffWidth, visit.offset};
+    term.add(values, counts, slopes);
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      ASSERT_EQ(term.shares()[k], shares[k]) << "channel " << k + 1;
+      ASSERT_EQ(counts[k], kPhi * shares[k]) << "channel " << k + 1;
+      if (visit.derivatives) {
+        ASSERT_EQ(alphaSlope[k], kPhi * perAlpha[k]) << "channel " << k + 1;
+        ASSERT_EQ(cutoffSlope[k], kPhi * perCutoff[k]) << "channel " << k + 1;
+        ASSERT_EQ(widthSlope[k], kPhi * perWidth[k]) << "channel " << k + 1;
       }
     }
   }
