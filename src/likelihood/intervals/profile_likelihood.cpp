@@ -87,8 +87,7 @@ std::optional<double> DevianceProfile::at(std::size_t held, double value) {
 
 ProfileInterval DevianceProfile::interval(std::size_t held, double step, double level) {
   const ProfileStrategy& tuning = strategy_.profile;
-  const double lowest = cost_.parameters()[held].lower;
-  const double highest = cost_.parameters()[held].upper;
+  const ParameterDescription& range = cost_.parameters()[held];
   const double minimum = best_.deviance;
   ProfileInterval result;
   const double centre = best_.values[held];
@@ -116,8 +115,8 @@ ProfileInterval DevianceProfile::interval(std::size_t held, double step, double 
           distance = 0.5 * (distance + side * (inside - centre));
         }
         value = centre + side * distance;
-        atLimit = value <= lowest || value >= highest;
-        value = std::clamp(value, lowest, highest);
+        atLimit = value <= range.lower || value >= range.upper;
+        value = std::clamp(value, range.lower, range.upper);
         deviance = at(held, value);
       }
       if (!deviance) {
