@@ -335,15 +335,6 @@ double otherValleyRise(const JointFit& joint, CostSum& sum, std::size_t cutoff) 
   return rise;
 }
 
-// A shared value on its bound, with the relative margin the minimiser
-// leaves there.
-bool onBound(const JointFit& joint, std::size_t parameter) {
-  const ParameterDescription& description = joint.parameters[parameter];
-  const double value = joint.minimum.values[parameter];
-  const double margin = 1e-9 * std::max(1.0, std::abs(value));
-  return value - description.lower <= margin || description.upper - value <= margin;
-}
-
 // The verdicts on the shared parameters: a value on its bound; every part
 // of a shape where one part lies on its bound (a cut-off as sharp as the
 // narrowest allowed: there the deviance is not regular, and on drawn
@@ -363,13 +354,14 @@ void judgeShared(JointFit& joint, CostSum& sum, std::optional<std::size_t> cutof
     // The shape's parts stand together among the shared parameters, lambda1
     // in the middle (kEpithermalShapeParts).
     for (const std::size_t part : {*cutoff - 1, *cutoff, *cutoff + 1}) {
-      shapeOnBound = shapeOnBound || onBound(joint, part);
+      shapeOnBound = shapeOnBound || onBound(joint.parameters[part], joint.minimum.values[part]);
     }
   }
   for (SharedEstimate& estimate : joint.shared) {
     const bool ofShape =
         cutoff && estimate.parameter + 1 >= *cutoff && estimate.parameter <= *cutoff + 1;
-    if (onBound(joint, estimate.parameter) || (ofShape && shapeOnBound)) {
+    if (onBound(joint.parameters[estimate.parameter], joint.minimum.values[estimate.parameter]) ||
+        (ofShape && shapeOnBound)) {
       estimate.verdict = SharedVerdict::OnBound;
     } else if (ofShape && joint.otherValleyRise < kSecondValleyDistance) {
       estimate.verdict = SharedVerdict::SecondValley;

@@ -8,17 +8,14 @@
 
 namespace {
 
-// A fitted parameter on its bound, with the relative margin the minimiser
-// leaves there.
+// A fitted parameter on its bound.
 bool anyOnBound(const LikelihoodFit& fit) {
   const std::vector<ParameterDescription> parameters = modelParameters(fit.composition);
   for (std::size_t p = 0; p < parameters.size(); ++p) {
     if (!fit.free[p]) {
       continue;
     }
-    const double value = fit.values[p];
-    const double margin = 1e-9 * std::max(1.0, std::abs(value));
-    if (value - parameters[p].lower <= margin || parameters[p].upper - value <= margin) {
+    if (onBound(parameters[p], fit.values[p])) {
       return true;
     }
   }

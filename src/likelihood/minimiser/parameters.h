@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -29,4 +31,11 @@ using ParameterMask = std::vector<bool>;
 
 inline bool isFree(const ParameterMask& mask, std::size_t parameter) {
   return parameter < mask.size() && mask[parameter];
+}
+
+// A minimum's value lies on a bound of parameter, within the relative
+// margin the minimiser leaves there.
+inline bool onBound(const ParameterDescription& parameter, double value) {
+  const double margin = 1e-9 * std::max(1.0, std::abs(value));
+  return value - parameter.lower <= margin || parameter.upper - value <= margin;
 }
